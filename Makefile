@@ -1,0 +1,46 @@
+# Everyday entry points. `make run` and `make test` work on a fresh Debian 12 machine:
+# both install what is missing first (scripts/setup), then configure and build.
+
+BUILD     ?= build
+BUILD_TYPE ?= Release
+JOBS      ?= $(shell nproc)
+
+# ccache keys on paths relative to the project, so separate checkouts and CI share hits.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+
+STANDALONE := $(BUILD)/Tarvix_artefacts/$(BUILD_TYPE)/Standalone/Tarvix
+
+.PHONY: setup configure build run test bench tsan clean format
+
+setup:
+	bash scripts/setup
+
+configure: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(STANDALONE)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+bench: build
+	$(BUILD)/bench/tarvix_bench --benchmark_min_time=0.5
+
+tsan: setup
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIX_TSAN=ON \
+	      -DTARVIX_BUILD_PLUGIN=OFF -DTARVIX_BUILD_HOST_TESTS=OFF
+	cmake --build build-tsan -j $(JOBS) --target tarvix_tests_detect tarvix_tests_engine
+	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
+	    ctest --output-on-failure -L "detect|engine" --timeout 900
+
+format:
+	find src tests cli bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) build-tsan

@@ -1,0 +1,181 @@
+#include "engine/TarvixAudioProcessor.h"
+
+#include "model/NoteMath.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int keyStepUpDirection = 1;
+constexpr int keyStepDownDirection = -1;
+constexpr double detectionThreadStopTimeoutMs = 1000.0;
+} // namespace
+
+TarvixAudioProcessor::TarvixAudioProcessor()
+    : AudioProcessor(BusesProperties()
+                         .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                         .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      freqShiftNormMap(std::make_shared<FreqShiftNormMap>()),
+      parameters(*this, nullptr, "PARAMS", createParameterLayout(freqShiftNormMap)),
+      pitchShifter(std::make_unique<tarvix::SpectralPitchShifter>(44100.0, 1.0, 2, 512))
+{
+    freqShiftParam = dynamic_cast<juce::AudioParameterFloat*>(parameters.getParameter("freqShift"));
+    keyStepUpParam = dynamic_cast<juce::AudioParameterBool*>(parameters.getParameter("keyStepUp"));
+    keyStepDownParam = dynamic_cast<juce::AudioParameterBool*>(parameters.getParameter("keyStepDown"));
+    parameters.addParameterListener("keyStepUp", this);
+    parameters.addParameterListener("keyStepDown", this);
+}
+
+TarvixAudioProcessor::~TarvixAudioProcessor()
+{
+    parameters.removeParameterListener("keyStepUp", this);
+    parameters.removeParameterListener("keyStepDown", this);
+    cancelPendingUpdate();
+    juce::ignoreUnused(detectionThreadStopTimeoutMs);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout TarvixAudioProcessor::createParameterLayout(
+    std::shared_ptr<FreqShiftNormMap> map)
+{
+    // The range follows the knob mapping: both conversions read the shared map, so host
+    // automation and the saved normalised value use the same curve as the on-screen knob.
+    juce::NormalisableRange<float> range(
+        -5000.0f, 5000.0f,
+        [map](float, float, float normalised) { return tarvix::mapFromKnob(*map, normalised); },
+        [map](float, float, float hz) { return tarvix::mapToKnob(*map, hz); },
+        [](float start, float end, float value)
+        {
+            const float clamped = value < start ? start : std::min(end, value);
+            return static_cast<float>(std::round(clamped / 0.001f) * 0.001);
+        });
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add(std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{"freqShift", 1}, "Freq Shift", range, 0.0f,
+        juce::AudioParameterFloatAttributes()
+            .withLabel("Hz")
+            .withStringFromValueFunction([](float value, int)
+                                         { return juce::String(value, 3) + " Hz"; })
+            .withValueFromStringFunction([](const juce::String& text)
+                                         { return tarvix::parseHzText(text.toStdString()); })));
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"keyStepUp", 1}, "Key +", false,
+                                                          juce::AudioParameterBoolAttributes().withLabel("+")));
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"keyStepDown", 1}, "Key -", false,
+                                                          juce::AudioParameterBoolAttributes().withLabel("-")));
+    return layout;
+}
+
+bool TarvixAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+juce::AudioProcessorEditor* TarvixAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+//==============================================================================
+void TarvixAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    shifter.prepare(sampleRate);
+    pitchShifter->prepare(sampleRate, maximumExpectedSamplesPerBlock, getTotalNumOutputChannels());
+    keyDetector.setSampleRate(sampleRate);
+    keyDetector.prepareCapture(3.0);
+    prepareDryPath(sampleRate, maximumExpectedSamplesPerBlock, std::max(1, getTotalNumOutputChannels()));
+
+    activePitchMode.store(pitchRatioMode.load(), std::memory_order_relaxed);
+    engineFadeGain.store(1.0f, std::memory_order_relaxed);
+    engineFadeState.store(EngineFadeState::Idle, std::memory_order_relaxed);
+    reportedLatency.store(-1, std::memory_order_relaxed);
+    bypassMix = 0.0f;
+    updateReportedLatency();
+
+    if (wrapperType == wrapperType_Standalone)
+        resetTempoTracker();
+}
+
+void TarvixAudioProcessor::releaseResources() {}
+
+void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Only the last note-on of the block counts; note-ons with velocity 0 are note-offs.
+    int lastNote = -1;
+    for (const auto metadata : midi)
+    {
+        const auto* data = metadata.data;
+        if (metadata.numBytes >= 3 && (data[0] & 0xf0) == 0x90 && data[2] != 0)
+            lastNote = data[1];
+    }
+    midi.clear();
+
+    if (lastNote >= 0)
+        setTargetFromMidiNote(lastNote);
+
+    advanceMotionRec(buffer.getNumSamples());
+    processAudio(buffer, false);
+}
+
+void TarvixAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    midi.clear();
+    processAudio(buffer, true);
+}
+
+//==============================================================================
+void TarvixAudioProcessor::parameterChanged(const juce::String& parameterID, float newValue)
+{
+    if (suppressKeyStepEcho.load() || newValue < 0.5f)
+        return;
+    int step = 0;
+    if (parameterID == "keyStepUp")
+        step = keyStepUpDirection;
+    else if (parameterID == "keyStepDown")
+        step = keyStepDownDirection;
+    else
+        return;
+    pendingKeySteps.fetch_add(step);
+    triggerAsyncUpdate();
+}
+
+void TarvixAudioProcessor::handleAsyncUpdate()
+{
+    const int steps = pendingKeySteps.exchange(0);
+    for (int i = 0; i < std::abs(steps); ++i)
+        stepTargetKey(steps > 0 ? 1 : -1);
+
+    // Put the momentary step parameters back to off without taking that as new steps.
+    suppressKeyStepEcho.store(true);
+    for (auto* param : {keyStepUpParam, keyStepDownParam})
+    {
+        if (param == nullptr || static_cast<juce::AudioProcessorParameter*>(param)->getValue() < 0.5f)
+            continue;
+        param->beginChangeGesture();
+        if (static_cast<juce::AudioProcessorParameter*>(param)->getValue() >= 0.5f)
+            param->setValueNotifyingHost(0.0f);
+        param->endChangeGesture();
+    }
+    suppressKeyStepEcho.store(false);
+}
+
+//==============================================================================
+void TarvixAudioProcessor::trackTempo(const juce::AudioBuffer<float>& buffer, int numSamples, double sampleRate)
+{
+    tempoTracker.process(buffer, numSamples, sampleRate);
+}
+
+void TarvixAudioProcessor::resetTempoTracker()
+{
+    tempoTracker.reset();
+}
+
+void TarvixAudioProcessor::advanceMotionRec(int)
+{
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+
+namespace tarvix::test
+{
+
+// Counts heap allocations made by the current thread while an instance is alive.
+// Used to show that audio-thread code allocates nothing after prepare.
+class AllocationCounter
+{
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+    std::size_t count() const;
+};
+
+} // namespace tarvix::test
