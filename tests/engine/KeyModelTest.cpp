@@ -163,11 +163,12 @@ TEST_F(KeyModel, ModeChangesBumpTheVersionOnlyWhenTheyChangeSomething)
 TEST_F(KeyModel, RefreshKeepsHzAndMovesOnlyThePosition)
 {
     proc.setShiftHz(100.0f);
-    const float before = proc.freqShiftParam->getValue();
+    const float before = static_cast<juce::AudioProcessorParameter*>(proc.freqShiftParam)->getValue();
     proc.setOriginalFinePosHz(1000.0f);
     EXPECT_NEAR(proc.getKnobHz(), 100.0f, 0.001f);
-    EXPECT_NE(proc.freqShiftParam->getValue(), before);
-    EXPECT_NEAR(proc.freqShiftParam->getValue(), 0.5f + 0.25f * 100.0f / 1000.0f, 1e-5f);
+    EXPECT_NE(static_cast<juce::AudioProcessorParameter*>(proc.freqShiftParam)->getValue(), before);
+    EXPECT_NEAR(static_cast<juce::AudioProcessorParameter*>(proc.freqShiftParam)->getValue(),
+                0.5f + 0.25f * 100.0f / 1000.0f, 1e-5f);
 }
 
 TEST_F(KeyModel, RangeSettersClampAndReclampTheKnob)

@@ -42,10 +42,11 @@ TEST_F(ProcessorCore, FreqShiftTextConversions)
     ASSERT_NE(param, nullptr);
     EXPECT_EQ(param->getName(100), "Freq Shift");
     EXPECT_EQ(param->getLabel(), "Hz");
-    EXPECT_FLOAT_EQ(param->getValueForText("250 Hz"), param->convertTo0to1(250.0f));
-    EXPECT_FLOAT_EQ(param->convertFrom0to1(param->getValueForText("-1.2k")), -1200.0f);
-    EXPECT_FLOAT_EQ(param->convertFrom0to1(param->getValueForText("1.5 kHz")), 1.5f);
-    EXPECT_FLOAT_EQ(param->convertFrom0to1(param->getValueForText("abc")), 0.0f);
+    const juce::AudioProcessorParameter& hostView = *param;
+    EXPECT_FLOAT_EQ(hostView.getValueForText("250 Hz"), param->convertTo0to1(250.0f));
+    EXPECT_FLOAT_EQ(param->convertFrom0to1(hostView.getValueForText("-1.2k")), -1200.0f);
+    EXPECT_FLOAT_EQ(param->convertFrom0to1(hostView.getValueForText("1.5 kHz")), 1.5f);
+    EXPECT_FLOAT_EQ(param->convertFrom0to1(hostView.getValueForText("abc")), 0.0f);
 
     *param = 123.4567f;
     EXPECT_NEAR(param->get(), 123.457f, 1e-4f);
@@ -72,8 +73,10 @@ TEST_F(ProcessorCore, BusLayouts)
         Set in, out;
         bool supported;
     } cases[] = {
-        {Set::stereo(), Set::stereo(), true},      {Set::mono(), Set::mono(), true},
-        {Set::mono(), Set::stereo(), false},       {Set::stereo(), Set::mono(), false},
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::mono(), true},
+        {Set::mono(), Set::stereo(), false},
+        {Set::stereo(), Set::mono(), false},
         {Set::create5point1(), Set::create5point1(), false},
     };
     for (const auto& c : cases)
@@ -104,9 +107,12 @@ TEST_F(ProcessorCore, MidiNoteRangeRules)
     {
         int mode, currentTarget, note, expected;
     } cases[] = {
-        {TarvixAudioProcessor::SetToKeyOctave, 70, 48, 60}, {TarvixAudioProcessor::SetToKeyOctave, -5, 64, -8},
-        {TarvixAudioProcessor::SetToKeyOctave, 48, 61, 49}, {TarvixAudioProcessor::SetToKeyOctave, -12, 0, -12},
-        {TarvixAudioProcessor::FullRange, 60, 127, 108},   {TarvixAudioProcessor::FullRange, 60, 0, 0},
+        {TarvixAudioProcessor::SetToKeyOctave, 70, 48, 60},
+        {TarvixAudioProcessor::SetToKeyOctave, -5, 64, -8},
+        {TarvixAudioProcessor::SetToKeyOctave, 48, 61, 49},
+        {TarvixAudioProcessor::SetToKeyOctave, -12, 0, -12},
+        {TarvixAudioProcessor::FullRange, 60, 127, 108},
+        {TarvixAudioProcessor::FullRange, 60, 0, 0},
         {TarvixAudioProcessor::FullRange, 48, 61, 61},
     };
     for (const auto& c : cases)

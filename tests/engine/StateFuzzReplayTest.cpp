@@ -41,8 +41,8 @@ TEST(StateFuzzReplay, MutatedBlocks)
     source.getStateInformation(valid);
 
     // Attribute values a damaged or hand-edited file may carry.
-    const char* oddValues[] = {"nan", "inf", "-inf", "1e39", "-1e39", "99999999999", "-2147483649", "", "x",
-                               "0x7f", "1.#INF", "-0", "3.4e38"};
+    const char* oddValues[] = {"nan", "inf", "-inf", "1e39",   "-1e39", "99999999999", "-2147483649",
+                               "",    "x",   "0x7f", "1.#INF", "-0",    "3.4e38"};
 
     std::mt19937 rng(20261214);
     TarvixAudioProcessor proc;
@@ -62,7 +62,8 @@ TEST(StateFuzzReplay, MutatedBlocks)
             break;
         case 2: // rewrite the length field
         {
-            const juce::uint32 length = rng() % 3 == 0 ? static_cast<juce::uint32>(rng()) : static_cast<juce::uint32>(rng() % (size + 64));
+            const juce::uint32 length = rng() % 3 == 0 ? static_cast<juce::uint32>(rng())
+                                                       : static_cast<juce::uint32>(rng() % (size + 64));
             std::memcpy(bytes + 4, &length, 4);
             break;
         }

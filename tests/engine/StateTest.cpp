@@ -38,7 +38,8 @@ void restore(TarvixAudioProcessor& proc, const juce::MemoryBlock& block)
 juce::String settingsOf(TarvixAudioProcessor& proc)
 {
     const auto block = stateOf(proc);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
     return xml != nullptr ? xml->toString(juce::XmlElement::TextFormat().singleLine()) : juce::String();
 }
 } // namespace

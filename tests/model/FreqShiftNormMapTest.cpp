@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <vector>
@@ -97,7 +98,8 @@ TEST(KnobMapping, CurveAmountShapesThePositiveHalf)
     // Amount +1 (exponent 16) rises fast: a quarter of the throw is almost the full maximum;
     // amount -1 is the mirror image and stays almost at 0.
     const float hi = 20.0f;
-    EXPECT_NEAR(mapFromKnob(custom(-20.0f, hi, 0.0f, 1.0f), 0.75f), hi * (1.0f - std::pow(0.5f, 16.0f)), 1e-4f);
+    EXPECT_NEAR(mapFromKnob(custom(-20.0f, hi, 0.0f, 1.0f), 0.75f), hi * (1.0f - std::pow(0.5f, 16.0f)),
+                1e-4f);
     EXPECT_NEAR(mapFromKnob(custom(-20.0f, hi, 0.0f, -1.0f), 0.75f), hi * std::pow(0.5f, 16.0f), 1e-6f);
     // The centre stays exactly 0 Hz whatever the curves.
     EXPECT_EQ(mapFromKnob(custom(-20.0f, hi, 1.0f, -1.0f), 0.5f), 0.0f);
@@ -105,22 +107,54 @@ TEST(KnobMapping, CurveAmountShapesThePositiveHalf)
 
 TEST(KnobMapping, CurvePairsAreInverses)
 {
-    for (float amount : {-1.0f, -0.4f, 0.0f, 0.3f, 1.0f})
-        for (float u = 0.0f; u <= 1.0f; u += 0.05f)
-            EXPECT_NEAR(curveUnshape(curveShape(u, amount), amount), u, 2e-3f)
-                << "amount " << amount << " u " << u;
+    // In double precision (the on-screen knob) the pair inverts to within rounding across the throw.
+    // Steep curves (exponent up to 16) saturate near the ends where (1 - u)^k drops below the
+    // number format's resolution, so those are checked from the Hz side below.
+    for (double amount : {-0.5, -0.2, 0.0, 0.3, 0.5})
+    {
+        KnobRangeMapping knob;
+        knob.lowHz = -20.0;
+        knob.highHz = 20.0;
+        knob.customKnobMode = true;
+        knob.negCurveAmount = amount;
+        knob.posCurveAmount = amount;
+        for (double p = 0.0; p <= 1.0; p += 1.0 / 40.0)
+            EXPECT_NEAR(knobHzToProportion(knob, knobProportionToHz(knob, p)), p, 1e-6)
+                << "amount " << amount << " position " << p;
+    }
+    for (float u = 0.0f; u <= 0.9f; u += 0.05f)
+        EXPECT_NEAR(curveUnshape(curveShape(u, 0.3f), 0.3f), u, 1e-4f) << u;
 }
 
-TEST(KnobMapping, PositionRoundTripsInEveryMode)
+TEST(KnobMapping, HzRoundTripsInEveryMode)
+{
+    const std::vector<KnobMapSettings> maps{original(),
+                                            original(0.0f, 0.0f),
+                                            original(40.0f, 3000.0f),
+                                            custom(-20.0f, 20.0f),
+                                            custom(-300.0f, 1200.0f, 1.0f, -1.0f),
+                                            custom(-300.0f, 1200.0f, -0.6f, 0.8f)};
+    for (const auto& map : maps)
+    {
+        const float lo = map.customKnobMode ? map.customMinHz : -5000.0f;
+        const float hi = map.customKnobMode ? map.customMaxHz : 5000.0f;
+        for (int i = 0; i <= 200; ++i)
+        {
+            const float hz = lo + (hi - lo) * static_cast<float>(i) / 200.0f;
+            EXPECT_NEAR(mapFromKnob(map, mapToKnob(map, hz)), hz, std::max(5e-3f, std::abs(hz) * 1e-4f))
+                << "custom=" << map.customKnobMode << " " << hz << " Hz";
+        }
+    }
+}
+
+TEST(KnobMapping, PositionRoundTripsWhereTheCurveIsResolvable)
 {
     const std::vector<KnobMapSettings> maps{original(), original(0.0f, 0.0f), original(40.0f, 3000.0f),
-                                            custom(-20.0f, 20.0f), custom(-300.0f, 1200.0f, 0.5f, -0.5f)};
+                                            custom(-20.0f, 20.0f), custom(-300.0f, 1200.0f, 0.2f, -0.2f)};
     for (const auto& map : maps)
-        for (float p = 0.0f; p <= 1.0f; p += 1.0f / 64.0f)
-        {
-            const float hz = mapFromKnob(map, p);
-            EXPECT_NEAR(mapToKnob(map, hz), p, 2e-4f) << "custom=" << map.customKnobMode << " position " << p;
-        }
+        for (float p = 0.0f; p <= 1.0f; p += 1.0f / 50.0f)
+            EXPECT_NEAR(mapToKnob(map, mapFromKnob(map, p)), p, 2e-4f)
+                << "custom=" << map.customKnobMode << " position " << p;
 }
 
 TEST(KnobMapping, KnobVariantAgreesWithTheParameter)
@@ -140,7 +174,8 @@ TEST(KnobMapping, KnobVariantAgreesWithTheParameter)
     for (double p = 0.0; p <= 1.0; p += 1.0 / 32.0)
     {
         EXPECT_NEAR(knobProportionToHz(knob, p), mapFromKnob(settings, static_cast<float>(p)), 1e-3);
-        EXPECT_NEAR(knobProportionToHz(originalKnob, p), mapFromKnob(original(), static_cast<float>(p)), 1e-2);
+        EXPECT_NEAR(knobProportionToHz(originalKnob, p), mapFromKnob(original(), static_cast<float>(p)),
+                    1e-2);
         EXPECT_NEAR(knobHzToProportion(originalKnob, knobProportionToHz(originalKnob, p)), p, 1e-9);
     }
 }

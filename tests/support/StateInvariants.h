@@ -64,7 +64,8 @@ inline std::string firstSettingOutOfRange(const TarvixAudioProcessor& p)
         return "detectCustomMinutes";
     if (!inRange(p.detectCustomSeconds.load(), 0, 59))
         return "detectCustomSeconds";
-    if (!finite(p.detectedHz.load()) || !finite(p.customBaseShiftHz.load()) || !finite(p.freezeAnchorShiftHz.load()))
+    if (!finite(p.detectedHz.load()) || !finite(p.customBaseShiftHz.load()) ||
+        !finite(p.freezeAnchorShiftHz.load()))
         return "shift or frequency not finite";
     if (p.freqShiftParam != nullptr && !inRange(p.freqShiftParam->get(), -5000.0f, 5000.0f))
         return "freqShift";
