@@ -27,8 +27,7 @@ constexpr float design[AnalyticFilter::numSections][4] = {
 constexpr float directWeight = 0.0005241144f;
 } // namespace
 
-AnalyticFilter::AnalyticFilter(float sampleRate, int channels, float gain)
-    : numChannels(std::max(1, channels))
+AnalyticFilter::AnalyticFilter(float sampleRate, int channels, float gain) : numChannels(std::max(1, channels))
 {
     const float s = std::min(20000.0f / sampleRate, 0.46f);
     direct = gain * directWeight * s;

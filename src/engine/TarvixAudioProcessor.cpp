@@ -34,8 +34,8 @@ TarvixAudioProcessor::~TarvixAudioProcessor()
     juce::ignoreUnused(detectionThreadStopTimeoutMs);
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout
-TarvixAudioProcessor::createParameterLayout(std::shared_ptr<FreqShiftNormMap> map)
+juce::AudioProcessorValueTreeState::ParameterLayout TarvixAudioProcessor::createParameterLayout(
+    std::shared_ptr<FreqShiftNormMap> map)
 {
     // The range follows the knob mapping: both conversions read the shared map, so host
     // automation and the saved normalised value use the same curve as the on-screen knob.
@@ -54,15 +54,14 @@ TarvixAudioProcessor::createParameterLayout(std::shared_ptr<FreqShiftNormMap> ma
         juce::ParameterID{"freqShift", 1}, "Freq Shift", range, 0.0f,
         juce::AudioParameterFloatAttributes()
             .withLabel("Hz")
-            .withStringFromValueFunction([](float value, int) { return juce::String(value, 3) + " Hz"; })
+            .withStringFromValueFunction([](float value, int)
+                                         { return juce::String(value, 3) + " Hz"; })
             .withValueFromStringFunction([](const juce::String& text)
                                          { return tarvix::parseHzText(text.toStdString()); })));
-    layout.add(
-        std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"keyStepUp", 1}, "Key +", false,
-                                                   juce::AudioParameterBoolAttributes().withLabel("+")));
-    layout.add(
-        std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"keyStepDown", 1}, "Key -", false,
-                                                   juce::AudioParameterBoolAttributes().withLabel("-")));
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"keyStepUp", 1}, "Key +", false,
+                                                          juce::AudioParameterBoolAttributes().withLabel("+")));
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"keyStepDown", 1}, "Key -", false,
+                                                          juce::AudioParameterBoolAttributes().withLabel("-")));
     return layout;
 }
 
@@ -167,8 +166,7 @@ void TarvixAudioProcessor::handleAsyncUpdate()
 }
 
 //==============================================================================
-void TarvixAudioProcessor::trackTempo(const juce::AudioBuffer<float>& buffer, int numSamples,
-                                      double sampleRate)
+void TarvixAudioProcessor::trackTempo(const juce::AudioBuffer<float>& buffer, int numSamples, double sampleRate)
 {
     tempoTracker.process(buffer, numSamples, sampleRate);
 }
@@ -178,4 +176,6 @@ void TarvixAudioProcessor::resetTempoTracker()
     tempoTracker.reset();
 }
 
-void TarvixAudioProcessor::advanceMotionRec(int) {}
+void TarvixAudioProcessor::advanceMotionRec(int)
+{
+}

@@ -76,8 +76,8 @@ void TarvixAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer, bool b
 void TarvixAudioProcessor::prepareDryPath(double sampleRate, int maximumBlockSize, int numChannels)
 {
     dryDelayChannels = std::max(numChannels, 1);
-    dryDelayLength = std::max(
-        static_cast<int>(tarvix::roundHalfEven(sampleRate * dryDelaySeconds)) + dryDelayHeadroom, 2048);
+    dryDelayLength =
+        std::max(static_cast<int>(tarvix::roundHalfEven(sampleRate * dryDelaySeconds)) + dryDelayHeadroom, 2048);
     dryDelayLines.assign(static_cast<size_t>(dryDelayChannels),
                          std::vector<float>(static_cast<size_t>(dryDelayLength), 0.0f));
     dryDelayWritePos = 0;
@@ -96,8 +96,8 @@ void TarvixAudioProcessor::delayDrySignal(const juce::AudioBuffer<float>& buffer
 
     // Only a block longer than prepared (or more channels) grows the buffer on the audio thread.
     if (n > dryBuffer.getNumSamples() || k > dryBuffer.getNumChannels())
-        dryBuffer.setSize(std::max(k, dryBuffer.getNumChannels()), std::max(n, dryBuffer.getNumSamples()),
-                          false, false, true);
+        dryBuffer.setSize(std::max(k, dryBuffer.getNumChannels()), std::max(n, dryBuffer.getNumSamples()), false,
+                          false, true);
     k = std::min(k, static_cast<int>(dryDelayLines.size()));
 
     int d = 0;
@@ -105,9 +105,8 @@ void TarvixAudioProcessor::delayDrySignal(const juce::AudioBuffer<float>& buffer
     if (latency > 0)
         d = std::min(latency, dryDelayLength - 2);
     else
-        d = std::clamp(pitchRatioMode.load() ? pitchShifter->getLatencySamples()
-                                             : shifter.getLatencySamples(),
-                       0, dryDelayLength - 2);
+        d = std::clamp(pitchRatioMode.load() ? pitchShifter->getLatencySamples() : shifter.getLatencySamples(), 0,
+                       dryDelayLength - 2);
 
     const int length = dryDelayLength;
     const int start = dryDelayWritePos;
