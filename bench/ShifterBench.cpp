@@ -6,6 +6,7 @@
 #include "engine/TarvixAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <complex>
@@ -17,6 +18,12 @@ namespace
 constexpr double benchRate = 48000.0;
 constexpr int benchBlock = 512;
 constexpr int benchChannels = 2;
+
+// The processor needs JUCE's message manager, as in a host; created once for all benchmarks.
+void initialiseJuce()
+{
+    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+}
 
 void setSpeedCounters(benchmark::State& state)
 {
@@ -39,6 +46,7 @@ juce::AudioBuffer<float> makeNoise()
 
 void BM_ProcessorShifterStereo48k(benchmark::State& state)
 {
+    initialiseJuce();
     TarvixAudioProcessor processor;
     processor.setRateAndBufferSizeDetails(benchRate, benchBlock);
     processor.prepareToPlay(benchRate, benchBlock);
@@ -61,6 +69,7 @@ BENCHMARK(BM_ProcessorShifterStereo48k);
 // anti-fold high-pass change on every sample.
 void BM_ProcessorShifterGlidingStereo48k(benchmark::State& state)
 {
+    initialiseJuce();
     TarvixAudioProcessor processor;
     processor.setRateAndBufferSizeDetails(benchRate, benchBlock);
     processor.prepareToPlay(benchRate, benchBlock);
