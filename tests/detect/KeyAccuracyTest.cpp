@@ -197,6 +197,6 @@ TEST_P(KeyAccuracy, FindsTheTonicOfChordProgressionsInAll24Keys)
 INSTANTIATE_TEST_SUITE_P(Settings, KeyAccuracy,
                          ::testing::Values(Setting{"Mix / loop", KeyEstimator::MixLoop, true, 0.78},
                                            Setting{"Auto without key from bass", KeyEstimator::Auto, false,
-                                                   0.0}),
+                                                   0.78}),
                          [](const auto& info)
                          { return info.param.material == KeyEstimator::MixLoop ? "MixLoop" : "Auto"; });
