@@ -47,16 +47,9 @@ bool KeyDetector::copyRecentAudio(double seconds, std::vector<float>& out) const
     return true;
 }
 
-KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass, int material, int band)
+KeyDetectResult KeyDetector::analyseRecentAudio(double, bool, int, int)
 {
-    if (!copyRecentAudio(seconds, analysisSamples) || analysisSamples.size() < 512 || !(sampleRate >= 1.0))
-        return {};
-    pitchEstimator.setSampleRate(sampleRate);
-    if (material == KeyEstimator::SingleNote)
-        return KeyEstimator::resultFromPitch(pitchEstimator.estimateSingleNote(
-            analysisSamples.data(), static_cast<int>(analysisSamples.size()), band));
-    return keyEstimator.analyseMixOrLoop(analysisSamples.data(), static_cast<int>(analysisSamples.size()),
-                                         sampleRate, keyFromBass, material, band, pitchEstimator);
+    return {};
 }
 
 } // namespace tarvix

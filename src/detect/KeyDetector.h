@@ -1,8 +1,6 @@
 #pragma once
 
 #include "detect/KeyDetectResult.h"
-#include "detect/KeyEstimator.h"
-#include "detect/PitchEstimator.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,10 +33,6 @@ private:
     std::vector<float> captureRing;
     std::atomic<int> captureWritePos{0};
     std::atomic<std::int64_t> captureWrittenCount{0};
-
-    PitchEstimator pitchEstimator;
-    KeyEstimator keyEstimator; // the chroma route for "Auto" and "Mix / loop" material
-    std::vector<float> analysisSamples;
 };
 
 } // namespace tarvix

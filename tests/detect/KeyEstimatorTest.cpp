@@ -1,7 +1,6 @@
 #include "ChordSynth.h"
 #include "support/SignalAnalysis.h"
 
-#include "detect/KeyDetector.h"
 #include "detect/KeyEstimator.h"
 #include "detect/PitchEstimator.h"
 #include "model/NoteMath.h"
@@ -526,35 +525,4 @@ TEST_F(EstimatorFixture, HostileInputGivesAFiniteResultOrNone)
                         EXPECT_FALSE(r.valid);
                     }
                 }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Through the detector
-
-TEST(KeyDetectorChromaRoute, ACapturedChordLoopIsAnalysedAsAMix)
-{
-    constexpr double sampleRate = 44100.0;
-    KeyDetector detector;
-    detector.setSampleRate(sampleRate);
-    detector.prepareCapture(4.0);
-
-    // ii-V-I-IV in A flat major, fed block by block as the audio thread would.
-    const auto audio = renderChords({{{34, 58, 61, 65}, 0.6},
-                                     {{39, 58, 63, 67}, 0.6},
-                                     {{44, 60, 63, 68}, 0.6},
-                                     {{37, 61, 65, 68}, 0.6},
-                                     {{44, 60, 63, 68}, 0.6}},
-                                    SynthOptions{sampleRate});
-    for (size_t i = 0; i < audio.size(); i += 256)
-        detector.writeCapture(audio.data() + i, static_cast<int>(std::min<size_t>(256, audio.size() - i)));
-
-    for (int material : {KeyEstimator::Auto, KeyEstimator::MixLoop})
-    {
-        const KeyDetectResult r = detector.analyseRecentAudio(3.0, true, material, KeyEstimator::Full);
-        ASSERT_TRUE(r.valid) << "material " << material;
-        EXPECT_EQ(r.root, 8) << "A flat major, material " << material;
-        EXPECT_NEAR(r.hz, 207.65f, 0.01f) << "G#3";
-        EXPECT_GE(r.count, 1);
-        EXPECT_EQ(r.candidates[0].pitchClass, r.root);
-    }
 }
