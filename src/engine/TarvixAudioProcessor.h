@@ -269,8 +269,8 @@ public:
     std::unique_ptr<KeyDetectThread, KeyDetectThreadDeleter> keyDetectThread{createKeyDetectThread(*this)};
 
 private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(
-        std::shared_ptr<FreqShiftNormMap> map);
+    static juce::AudioProcessorValueTreeState::ParameterLayout
+    createParameterLayout(std::shared_ptr<FreqShiftNormMap> map);
     void applyTarget(int note);
     bool centsLocked() const;
     void setParameterNormalised(juce::RangedAudioParameter* param, float normalised, bool withGesture);
