@@ -1,7 +1,5 @@
 #include "detect/KeyDetector.h"
 
-#include "model/NoteMath.h"
-
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -11,10 +9,6 @@ namespace tarvix
 
 namespace
 {
-constexpr int singleNoteMaterial = 1;
-constexpr int octave3Band = 1;
-constexpr int octaves3And4Band = 2;
-
 // The one place where a reader meets the audio thread's writes without synchronisation: the
 // newest block may be half old, half new in the copy. Kept in its own function so race checkers
 // can be told about exactly this overlap and nothing else.
@@ -38,19 +32,6 @@ KeyDetector::KeyDetector() = default;
 KeyDetector::~KeyDetector()
 {
     delete captureRing.exchange(nullptr);
-}
-
-BandLimits KeyDetector::bandLimitsFor(int band) noexcept
-{
-    switch (band)
-    {
-    case octave3Band:
-        return {130.8128f, 246.9417f, true};
-    case octaves3And4Band:
-        return {130.8128f, 493.8833f, true};
-    default:
-        return {27.5f, 3500.0f, false};
-    }
 }
 
 void KeyDetector::prepareCapture(double seconds)
@@ -130,87 +111,21 @@ std::int64_t KeyDetector::getCapturedCount() const noexcept
 }
 
 //==============================================================================
-KeyDetectResult KeyDetector::resultFromPitch(const PitchEstimate& pitch) const
-{
-    KeyDetectResult result;
-    const int root = pitchClass(hzToMidi(pitch.f0));
-    result.root = root;
-    result.hz = noteToHz(48 + root);
-    result.valid = true;
-    result.cents = centsFromHz(pitch.f0);
-    result.centsValid = true;
-    result.candidates[0] = {root, 1.0f};
-    result.count = 1;
-
-    float largest = 1.0e-12f;
-    for (int k = 0; k < pitch.count; ++k)
-        largest = std::max(largest, pitch.alternatives[static_cast<size_t>(k)].weight);
-    for (int k = 0; k < pitch.count && result.count < 3; ++k)
-    {
-        const auto& alt = pitch.alternatives[static_cast<size_t>(k)];
-        if (alt.pitchClass == root || alt.pitchClass < 0)
-            continue;
-        bool listed = false;
-        for (int c = 0; c < result.count; ++c)
-            listed = listed || result.candidates[static_cast<size_t>(c)].pitchClass == alt.pitchClass;
-        if (!listed)
-            result.candidates[static_cast<size_t>(result.count++)] = {
-                alt.pitchClass, std::clamp(alt.weight / largest, 0.08f, 0.95f)};
-    }
-    return result;
-}
-
 KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass, int material, int band)
 {
-    KeyDetectResult invalid;
     const double rate = sampleRate.load();
     if (!copyRecentAudio(seconds, analysisSamples) || analysisSamples.size() < 512 || !(rate >= 1.0))
-        return invalid;
+        return {};
     const int n = static_cast<int>(analysisSamples.size());
     pitchEstimator.setSampleRate(rate);
 
-    if (material == singleNoteMaterial)
-    {
-        const auto pitch = pitchEstimator.estimateSingleNote(analysisSamples.data(), n, band);
-        if (!pitch.valid || !(pitch.f0 > 1.0f))
-            return invalid;
-        return resultFromPitch(pitch);
-    }
-
-    // ---- Chroma route ("Auto" and "Mix / loop" material) ------------------------------------
-    // TODO(key estimation): the chroma key estimate M comes from KeyEstimator's
-    // chromaKeyAnalysis(samples, rate, keyFromBass, material, band), converted to a result with
-    // root M.root, hz f(48 + M.root), cents 0 (flagged valid) and M's candidates (or the single
-    // candidate (M.root, max(M.confidence, 0.06)) when M has none). Until it lands M is invalid,
-    // so only the narrow bands (through the pitch estimator) give an answer here.
-    static_cast<void>(keyFromBass);
-    KeyDetectResult chroma; // invalid for now
-    // ------------------------------------------------------------------------------------------
-
-    if (band == octave3Band || band == octaves3And4Band)
-    {
-        const auto pitch = pitchEstimator.estimateSingleNote(analysisSamples.data(), n, band);
-        if (pitch.valid && pitch.f0 > 1.0f)
-        {
-            auto result = resultFromPitch(pitch);
-            if (chroma.valid)
-                for (int k = 0; k < chroma.count && result.count < 3; ++k)
-                {
-                    const auto& c = chroma.candidates[static_cast<size_t>(k)];
-                    bool listed = false;
-                    for (int r = 0; r < result.count; ++r)
-                        listed =
-                            listed || result.candidates[static_cast<size_t>(r)].pitchClass == c.pitchClass;
-                    if (!listed)
-                        result.candidates[static_cast<size_t>(result.count++)] = {
-                            c.pitchClass, std::clamp(c.confidence, 0.08f, 0.85f)};
-                }
-            return result;
-        }
-    }
-    if (!chroma.valid)
-        return invalid;
-    return chroma;
+    // Single notes go through the pitch estimator alone; everything else through the chroma key,
+    // which in the narrow bands lets the pitch estimator name the root.
+    if (material == KeyEstimator::SingleNote)
+        return KeyEstimator::resultFromPitch(
+            pitchEstimator.estimateSingleNote(analysisSamples.data(), n, band));
+    return keyEstimator.analyseMixOrLoop(analysisSamples.data(), n, rate, keyFromBass, material, band,
+                                         pitchEstimator);
 }
 
 } // namespace tarvix

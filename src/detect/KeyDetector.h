@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detect/KeyDetectResult.h"
+#include "detect/KeyEstimator.h"
 #include "detect/PitchEstimator.h"
 
 #include <atomic>
@@ -47,9 +48,6 @@ public:
 
     PitchEstimator& getPitchEstimator() noexcept { return pitchEstimator; }
 
-    // The chroma analysis band of a KeyDetectBandMode value.
-    static BandLimits bandLimitsFor(int band) noexcept;
-
     static constexpr int minimumCaptureSamples = 16384;
 
 private:
@@ -80,14 +78,13 @@ private:
         CaptureRing* ring = nullptr;
     };
 
-    KeyDetectResult resultFromPitch(const PitchEstimate& pitch) const;
-
     std::atomic<double> sampleRate{44100.0};
     std::atomic<CaptureRing*> captureRing{nullptr};
     mutable std::atomic<int> ringUsers{0};
     std::mutex reallocationMutex; // message-thread callers only; the audio thread never takes it
 
     PitchEstimator pitchEstimator;
+    KeyEstimator keyEstimator;          // the chroma route for "Auto" and "Mix / loop" material
     std::vector<float> analysisSamples; // reused between analyses
 };
 

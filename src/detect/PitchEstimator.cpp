@@ -1,5 +1,6 @@
 #include "detect/PitchEstimator.h"
 
+#include "detect/KeyEstimator.h"
 #include "model/NoteMath.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@
 
 namespace tarvix
 {
-
-const ScaleMask majorScaleMask{1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1};
-const ScaleMask naturalMinorScaleMask{1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0};
-const ScaleMask harmonicMinorScaleMask{1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1};
-const ScaleMask dorianScaleMask{1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 1, 0};
 
 namespace
 {
@@ -107,29 +103,6 @@ void insertionSort(T* first, int count, Before before)
     }
 }
 } // namespace
-
-float scaleFit(const float* chroma12, int root, const ScaleMask& mask) noexcept
-{
-    double in = 0.0, out = 0.0;
-    for (int p = 0; p < 12; ++p)
-    {
-        const int interval = pitchClass(p - root);
-        (mask[static_cast<size_t>(interval)] != 0 ? in : out) += chroma12[p];
-    }
-    if (in + out <= 1.0e-18)
-        return 0.5f;
-    return static_cast<float>(in / (out * 1.35 + in + 1.0e-18));
-}
-
-float bestScaleFit(const float* chroma12, int root, bool& fitsAsMinor) noexcept
-{
-    const float major = scaleFit(chroma12, root, majorScaleMask);
-    const float minor = std::max({scaleFit(chroma12, root, naturalMinorScaleMask),
-                                  scaleFit(chroma12, root, harmonicMinorScaleMask),
-                                  scaleFit(chroma12, root, dorianScaleMask)});
-    fitsAsMinor = minor >= major;
-    return std::max(major, minor);
-}
 
 //==============================================================================
 PitchEstimator::PitchEstimator()
@@ -305,6 +278,17 @@ bool PitchEstimator::estimateFramePitch(const float* frame, int n, int band, boo
     if (top < 1.0e-12f)
         return false;
 
+    // The thresholds below are relative to the search range alone, so in a range that holds
+    // nothing but window leakage and rounding noise (a note above the band, a DC offset) they
+    // would pick noise ripples as peaks and name a note that is not there. Whatever counts must
+    // stand within 60 dB of the strongest bin of the whole frame.
+    float frameStrongest = 0.0f;
+    for (int k = 0; k <= pitchFftSize / 2; ++k)
+        frameStrongest = std::max(frameStrongest, std::norm(bins[k]));
+    const float audibleFloor = 1.0e-3f * std::sqrt(frameStrongest);
+    if (top < audibleFloor)
+        return false;
+
     // Spectral peaks; a full table keeps the strongest, but lets low peaks (the likely
     // fundamentals of bass notes) displace upper ones more easily.
     const float lowThreshold = std::max(0.03f * top, 1.02f * meanMagnitude);
@@ -313,8 +297,8 @@ bool PitchEstimator::estimateFramePitch(const float* frame, int n, int band, boo
     {
         const float m = magnitudes[static_cast<size_t>(k)];
         const bool low = k * binHz < 100.0;
-        if (m < (low ? lowThreshold : highThreshold) || m < magnitudes[static_cast<size_t>(k - 1)] ||
-            m < magnitudes[static_cast<size_t>(k + 1)])
+        if (m < (low ? lowThreshold : highThreshold) || m < audibleFloor ||
+            m < magnitudes[static_cast<size_t>(k - 1)] || m < magnitudes[static_cast<size_t>(k + 1)])
             continue;
         if (numPeaks < maxPeaks)
         {
@@ -954,7 +938,7 @@ BassEstimate PitchEstimator::estimateBassRoot(const float* samples, int numSampl
     }
 
     // The notes of the middle of the clip decide which scale (and so which root) fits.
-    std::array<float, 12> middle{};
+    Chroma12 middle{};
     double middleTotal = 0.0;
     for (const auto& r : bassRecords)
         if (r.position >= 0.18f && r.position <= 0.82f)
@@ -971,10 +955,10 @@ BassEstimate PitchEstimator::estimateBassRoot(const float* samples, int numSampl
         const auto& c = cands[static_cast<size_t>(p)];
         if (!c.present || c.rare)
             continue;
-        bool minor = false;
-        const float fit = haveMiddle ? bestScaleFit(middle.data(), p, minor) : 0.5f;
-        if (!haveMiddle)
-            minor = false;
+        const auto fitted =
+            haveMiddle ? KeyEstimator::bestScaleFit(middle, p) : KeyEstimator::ScaleFitResult{0.5f, false};
+        const float fit = fitted.fit;
+        const bool minor = fitted.fitsMinor;
         total[static_cast<size_t>(p)] *= 1.3 * fit + 0.45;
         if (fit > bestFit)
         {
@@ -996,8 +980,10 @@ BassEstimate PitchEstimator::estimateBassRoot(const float* samples, int numSampl
     if (!(sum > 1.0e-18))
         return result;
 
-    bool rootMinor = false;
-    const float rootFit = haveMiddle ? bestScaleFit(middle.data(), root, rootMinor) : 0.5f;
+    const auto rootFitted =
+        haveMiddle ? KeyEstimator::bestScaleFit(middle, root) : KeyEstimator::ScaleFitResult{0.5f, false};
+    const float rootFit = rootFitted.fit;
+    const bool rootMinor = rootFitted.fitsMinor;
     const double confidence = total[static_cast<size_t>(root)] / sum * (0.55 * rootFit + 0.75);
     result.root = root;
     result.confidence = static_cast<float>(std::clamp(confidence, 0.0, 1.0));

@@ -50,21 +50,6 @@ struct FramePitch
     int count = 0;
 };
 
-// Scale masks over the intervals 0..11 above a root (1 = in the scale).
-using ScaleMask = std::array<int, 12>;
-extern const ScaleMask majorScaleMask;
-extern const ScaleMask naturalMinorScaleMask;
-extern const ScaleMask harmonicMinorScaleMask;
-extern const ScaleMask dorianScaleMask;
-
-// in / (1.35 * out + in): how much of the chroma energy lies inside the scale on `root`.
-// 0.5 when there is no energy at all.
-float scaleFit(const float* chroma12, int root, const ScaleMask& mask) noexcept;
-
-// The better of the major fit and the best minor fit (natural, harmonic, dorian) of `root`;
-// fitsAsMinor tells whether a minor scale fitted at least as well as major.
-float bestScaleFit(const float* chroma12, int root, bool& fitsAsMinor) noexcept;
-
 // Finds a root note (not a key) in captured audio: the pitch of single-note material, and the
 // pitch class of the lowest sounding notes of a clip. Holds its FFTs and working buffers, so one
 // instance serves one thread at a time; apart from the per-clip bass records nothing is allocated

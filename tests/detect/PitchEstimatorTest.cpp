@@ -197,6 +197,9 @@ TEST_F(PitchEstimatorTest, SweepOfHarmonicTones)
         {
             ++above;
             aboveValid += p.valid ? 1 : 0;
+            EXPECT_FALSE(p.valid &&
+                         pitchClass(hzToMidi(p.f0)) != pitchClass(static_cast<int>(std::round(note))))
+                << hz << " Hz: a note above the band is not found, never misnamed (gave " << p.f0 << " Hz)";
         }
     }
     std::printf("[ sweep    ] 40..480 Hz: %d/%d classes right, cents error mean %.3f max %.3f; "
@@ -218,17 +221,4 @@ TEST_F(PitchEstimatorTest, EstimatesAllocateNothingOnceWarm)
     EXPECT_EQ(counter.count(), 0u);
     EXPECT_TRUE(p.valid);
     EXPECT_TRUE(b.valid);
-}
-
-TEST(ScaleFit, ChordTonesFitRelativeMajorAndMinorAlike)
-{
-    std::array<float, 12> chroma{};
-    chroma[0] = chroma[4] = chroma[7] = 1.0f; // C E G
-    bool minor = false;
-    EXPECT_NEAR(scaleFit(chroma.data(), 0, majorScaleMask), 1.0f, 1e-6f);
-    EXPECT_NEAR(scaleFit(chroma.data(), 9, naturalMinorScaleMask), 1.0f, 1e-6f);
-    EXPECT_NEAR(bestScaleFit(chroma.data(), 9, minor), 1.0f, 1e-6f);
-    EXPECT_TRUE(minor);
-    const std::array<float, 12> silence{};
-    EXPECT_FLOAT_EQ(scaleFit(silence.data(), 3, majorScaleMask), 0.5f);
 }
