@@ -7,6 +7,15 @@ namespace tarvix
 
 using Complex = std::complex<float>;
 
+namespace
+{
+// Written out: the library operator guards against infinities with a slow call.
+inline Complex mul(Complex a, Complex b) noexcept
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+} // namespace
+
 HalfBinFft::HalfBinFft(int sizeToUse)
     : size(std::max(4, sizeToUse / 4 * 4)), half(size / 2), fft(size), modulation(static_cast<size_t>(half)),
       twiddle(static_cast<size_t>(half) + 1), work(static_cast<size_t>(half))
@@ -30,7 +39,7 @@ void HalfBinFft::forward(const float* time, Complex* bins) noexcept
     const float* upper = time + half;
     for (int n = 0; n < half; ++n)
     {
-        const Complex z = Complex(time[n], -upper[n]) * modulation[static_cast<size_t>(n)];
+        const Complex z = mul(Complex(time[n], -upper[n]), modulation[static_cast<size_t>(n)]);
         t[2 * n] = z.real();
         t[2 * n + 1] = z.imag();
     }
@@ -43,7 +52,7 @@ void HalfBinFft::forward(const float* time, Complex* bins) noexcept
         const Complex a = r[k];
         const Complex b = std::conj(r[half - k]);
         const Complex even = 0.5f * (a + b);
-        const Complex odd = 0.5f * (a - b) * twiddle[static_cast<size_t>(k)];
+        const Complex odd = mul(0.5f * (a - b), twiddle[static_cast<size_t>(k)]);
         z[k] = even + Complex(-odd.imag(), odd.real());
     }
 
@@ -68,12 +77,12 @@ void HalfBinFft::inverse(const Complex* bins, float* time) noexcept
     Complex* r = fft.freqData();
     for (int k = 0; k <= half; ++k)
     {
-        const Complex a = z[k % half];
-        const Complex b = std::conj(z[(half - k) % half]);
+        const Complex a = z[k == half ? 0 : k];
+        const Complex b = std::conj(z[k == 0 ? 0 : half - k]);
         const Complex sum = 0.5f * (a + b);
         const Complex diff = 0.5f * (a - b); // divided by i below
         const Complex w = std::conj(twiddle[static_cast<size_t>(k)]);
-        r[k] = sum + w * Complex(diff.imag(), -diff.real());
+        r[k] = sum + mul(w, Complex(diff.imag(), -diff.real()));
     }
     fft.inverse();
 
@@ -81,7 +90,7 @@ void HalfBinFft::inverse(const Complex* bins, float* time) noexcept
     float* upper = time + half;
     for (int n = 0; n < half; ++n)
     {
-        const Complex g = Complex(t[2 * n], t[2 * n + 1]) * std::conj(modulation[static_cast<size_t>(n)]);
+        const Complex g = mul(Complex(t[2 * n], t[2 * n + 1]), std::conj(modulation[static_cast<size_t>(n)]));
         time[n] = g.real();
         upper[n] = -g.imag();
     }

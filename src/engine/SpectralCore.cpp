@@ -30,46 +30,48 @@ double besselI0(double x)
     return sum;
 }
 
-// Value of a per-bin array at a fractional position; outside the spectrum there is nothing.
-template <typename T>
-inline T interpolate(const T* values, float position, int numBins) noexcept
+// Complex arithmetic written out: the library operators guard against infinities with slow
+// calls, and the hot loops here only ever see finite values.
+inline Complex mul(Complex a, Complex b) noexcept
 {
-    if (!(position > -1.0f && position < static_cast<float>(numBins)))
-        return T{};
-    const int i0 = static_cast<int>(std::floor(position));
-    const float frac = position - static_cast<float>(i0);
-    const T v0 = i0 >= 0 ? values[i0] : T{};
-    if (frac == 0.0f)
-        return v0;
-    const T v1 = i0 + 1 < numBins ? values[i0 + 1] : T{};
-    return v0 + (v1 - v0) * frac;
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-// v turned by the phase difference between a and b (a term is dropped when either has no phase).
-inline Complex rotate(Complex v, Complex a, Complex b) noexcept
+inline Complex mulConj(Complex a, Complex b) noexcept // a * conj(b)
 {
-    const Complex r = a * std::conj(b);
-    const float m = std::norm(r);
-    if (!(m > 1.0e-30f))
-        return {};
-    return v * (r / std::sqrt(m));
+    return {a.real() * b.real() + a.imag() * b.imag(), a.imag() * b.real() - a.real() * b.imag()};
 }
 
-inline Complex direction(Complex v) noexcept
+inline float norm2(Complex a) noexcept
 {
-    const float m = std::norm(v);
-    return m > 1.0e-30f ? v / std::sqrt(m) : Complex(1.0f, 0.0f);
+    return a.real() * a.real() + a.imag() * a.imag();
+}
+
+inline Complex scaled(Complex a, float s) noexcept
+{
+    return {a.real() * s, a.imag() * s};
+}
+
+// Unit phase of v, or zero when v has no usable phase.
+inline Complex unit(Complex v) noexcept
+{
+    const float m = norm2(v);
+    return m > tiny ? scaled(v, 1.0f / std::sqrt(m)) : Complex{};
 }
 
 // Rescales v to the given magnitude; when v has no usable size, the prediction takes over,
 // nudged along the input's phase so that a bin without phase history starts in phase with the
 // input rather than at an arbitrary angle.
-inline Complex withMagnitude(Complex v, Complex fallback, Complex inputValue, float magnitude) noexcept
+inline Complex withMagnitude(Complex v, Complex fallback, Complex inputPhase, float magnitude) noexcept
 {
-    if (!(std::norm(v) > tiny))
-        v = fallback + tiny * direction(inputValue);
-    const float m = std::abs(v);
-    return m > 0.0f ? v * (magnitude / m) : Complex(magnitude, 0.0f);
+    float m = norm2(v);
+    if (!(m > tiny))
+    {
+        const Complex nudge = inputPhase == Complex{} ? Complex(1.0f, 0.0f) : inputPhase;
+        v = fallback + scaled(nudge, tiny);
+        m = norm2(v);
+    }
+    return m > 0.0f ? scaled(v, magnitude / std::sqrt(m)) : Complex(magnitude, 0.0f);
 }
 } // namespace
 
@@ -142,6 +144,7 @@ void SpectralCore::configure(int numChannels, int windowLengthToUse, int hopSize
 
     fft = std::make_unique<HalfBinFft>(transformSize);
     frame.assign(static_cast<size_t>(transformSize), 0.0f);
+    linear.assign(static_cast<size_t>(windowLength), 0.0f);
     synthFrame.assign(static_cast<size_t>(transformSize), 0.0f);
 
     const auto perChannel = static_cast<size_t>(channels) * static_cast<size_t>(windowLength);
@@ -155,8 +158,11 @@ void SpectralCore::configure(int numChannels, int windowLengthToUse, int hopSize
     hopTurn.assign(static_cast<size_t>(numBins), Complex(1.0f, 0.0f));
     for (auto* v : {&inputEnergy, &energy, &previousEnergy})
         v->assign(spectra, 0.0f);
-    for (auto* v : {&summedEnergy, &smoothedEnergy, &mapPosition, &mapAmplitude, &peakIn, &peakOut})
+    for (auto* v : {&summedEnergy, &smoothedEnergy, &mapPosition, &mapAmplitude, &peakIn, &peakOut, &tapWeightA,
+                    &tapWeightB, &energyGain})
         v->assign(static_cast<size_t>(numBins), 0.0f);
+    tapIndexA.assign(static_cast<size_t>(numBins), 0);
+    tapIndexB.assign(static_cast<size_t>(numBins), 0);
 
     reset();
 }
@@ -317,17 +323,16 @@ void SpectralCore::analyse() noexcept
         // Oldest history sample first; the frame's time origin is the window peak, and the
         // samples before it wrap to the end of the transform, negated.
         const float* ring = history.data() + static_cast<size_t>(ch) * b;
-        int pos = historyPos;
-        for (int i = 0; i < b; ++i)
-        {
-            const float x = ring[pos] * window[static_cast<size_t>(i)];
-            if (i >= p)
-                frame[static_cast<size_t>(i - p)] = x;
-            else
-                frame[static_cast<size_t>(nfft - p + i)] = -x;
-            if (++pos == b)
-                pos = 0;
-        }
+        float* lin = linear.data();
+        std::copy(ring + historyPos, ring + b, lin);
+        std::copy(ring, ring + historyPos, lin + (b - historyPos));
+        const float* w = window.data();
+        float* f = frame.data();
+        for (int i = p; i < b; ++i)
+            f[i - p] = lin[i] * w[i];
+        float* wrapped = f + (nfft - p);
+        for (int i = 0; i < p; ++i)
+            wrapped[i] = -(lin[i] * w[i]);
         Complex* x = bins(input, ch);
         fft->forward(frame.data(), x);
         float* e = bins(inputEnergy, ch);
@@ -344,7 +349,10 @@ void SpectralCore::analyse() noexcept
             sum[k] += e[k];
     }
 
-    // Smoothed across frequency: the local average that a peak must stand above.
+    // Smoothed across frequency: the local average that a peak must stand above. Only the peak
+    // search reads it, and at ratio 1 there is none.
+    if (multiplier == 1.0f)
+        return;
     float* smooth = smoothedEnergy.data();
     std::copy(sum, sum + numBins, smooth);
     float state = 0.0f;
@@ -450,16 +458,45 @@ void SpectralCore::predict() noexcept
     // The spectra are framed around each frame's own centre, so a partial's phase advances by its
     // whole frequency times the hop. A partial moved from input position p to output bin k must
     // advance by its new frequency: the input's advance plus that of the distance k - p.
-    const double advancePerBin = 2.0 * 3.14159265358979323846 * hop / transformSize;
+    const double advancePerBin = static_cast<double>(hop) / transformSize; // in cycles
+    constexpr double twoPi = 6.283185307179586476925286766559;
     Complex* turn = hopTurn.data();
     if (numPeaks == 0)
         std::fill(turn, turn + numBins, Complex(1.0f, 0.0f));
     else
         for (int k = 0; k < numBins; ++k)
         {
-            const double angle = advancePerBin * (k - static_cast<double>(pos[k]));
-            turn[k] = Complex(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)));
+            double cycles = advancePerBin * (k - static_cast<double>(pos[k]));
+            cycles -= std::nearbyint(cycles);
+            const auto angle = static_cast<float>(cycles * twoPi);
+            turn[k] = Complex(std::cos(angle), std::sin(angle));
         }
+
+    // Linear interpolation at the mapped positions as two taps per bin, shared by the channels;
+    // a tap outside the spectrum gets weight zero. At ratio 1 the taps are (k, 1) and (k, 0), so
+    // values pass through exactly.
+    int* tapA = tapIndexA.data();
+    int* tapB = tapIndexB.data();
+    float* weightA = tapWeightA.data();
+    float* weightB = tapWeightB.data();
+    for (int k = 0; k < numBins; ++k)
+    {
+        const float p = pos[k];
+        energyGain[static_cast<size_t>(k)] = std::max(amp[k], 0.0f);
+        if (!(p > -1.0f && p < static_cast<float>(numBins)))
+        {
+            tapA[k] = tapB[k] = 0;
+            weightA[k] = weightB[k] = 0.0f;
+            continue;
+        }
+        const int i0 = static_cast<int>(p + 1.0f) - 1; // floor for p > -1
+        const float frac = p - static_cast<float>(i0);
+        tapA[k] = std::max(i0, 0);
+        weightA[k] = i0 >= 0 ? 1.0f - frac : 0.0f;
+        tapB[k] = std::min(i0 + 1, numBins - 1);
+        weightB[k] = i0 + 1 < numBins ? frac : 0.0f;
+    }
+    const float* gains = energyGain.data();
 
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -473,14 +510,17 @@ void SpectralCore::predict() noexcept
         float* eOut = bins(energy, ch);
         for (int k = 0; k < numBins; ++k)
         {
-            const float p = pos[k];
-            const float ek = interpolate(e, p, numBins) * std::max(amp[k], 0.0f);
-            const Complex now = interpolate(x, p, numBins);
-            const Complex before = interpolate(xPrev, p, numBins);
-            xi[k] = now;
+            const int a = tapA[k];
+            const int b = tapB[k];
+            const float wa = weightA[k];
+            const float wb = weightB[k];
+            const float ek = (e[a] * wa + e[b] * wb) * gains[k];
+            const Complex now = scaled(x[a], wa) + scaled(x[b], wb);
+            const Complex before = scaled(xPrev[a], wa) + scaled(xPrev[b], wb);
+            xi[k] = unit(now);
             eOut[k] = ek;
             // The previous output advanced by the input's phase change over one hop.
-            pred[k] = y[k] * turn[k] * (now * std::conj(before)) / (std::max(ek, ePrev[k]) + tiny);
+            pred[k] = scaled(mul(mul(y[k], turn[k]), mulConj(now, before)), 1.0f / (std::max(ek, ePrev[k]) + tiny));
         }
     }
 }
@@ -506,16 +546,17 @@ void SpectralCore::synthesise() noexcept
 
         // Phase locking: the bin follows its own prediction and its neighbours in frequency
         // (already finished below, predicted above), each turned by the input's phase relation.
+        const Complex here = xi[k];
         Complex sum = pred[k];
         if (k >= 1)
-            sum += rotate(y[k - 1], xi[k], xi[k - 1]);
+            sum += mul(y[k - 1], mulConj(here, xi[k - 1]));
         if (k >= L)
-            sum += rotate(y[k - L], xi[k], xi[k - L]);
+            sum += mul(y[k - L], mulConj(here, xi[k - L]));
         if (k + 1 < K)
-            sum += rotate(pred[k + 1], xi[k], xi[k + 1]);
+            sum += mul(pred[k + 1], mulConj(here, xi[k + 1]));
         if (k + L < K)
-            sum += rotate(pred[k + L], xi[k], xi[k + L]);
-        y[k] = withMagnitude(sum, pred[k], xi[k], std::sqrt(loudEnergy));
+            sum += mul(pred[k + L], mulConj(here, xi[k + L]));
+        y[k] = withMagnitude(sum, pred[k], here, std::sqrt(loudEnergy));
 
         // The other channels keep their own level and their phase offset to the loudest one, so
         // the stereo image survives; identical channels stay bit-identical.
@@ -531,7 +572,7 @@ void SpectralCore::synthesise() noexcept
                 yc[k] = y[k];
                 continue;
             }
-            yc[k] = withMagnitude(rotate(y[k], xc[k], xi[k]), bins(prediction, ch)[k], xc[k], std::sqrt(ec));
+            yc[k] = withMagnitude(mul(y[k], mulConj(xc[k], here)), bins(prediction, ch)[k], xc[k], std::sqrt(ec));
         }
     }
 }
@@ -545,16 +586,21 @@ void SpectralCore::overlapAdd() noexcept
     for (int ch = 0; ch < channels; ++ch)
     {
         fft->inverse(bins(output, ch), synthFrame.data());
+        const float* t = synthFrame.data();
+        const float* w = window.data();
+        float* lin = linear.data();
+        for (int i = p; i < b; ++i)
+            lin[i] = t[i - p] * w[i] * scale;
+        const float* wrapped = t + (nfft - p);
+        for (int i = 0; i < p; ++i)
+            lin[i] = -(wrapped[i] * w[i] * scale);
+
         float* ring = overlap.data() + static_cast<size_t>(ch) * b;
-        int pos = overlapPos;
-        for (int i = 0; i < b; ++i)
-        {
-            const float s = i >= p ? synthFrame[static_cast<size_t>(i - p)]
-                                   : -synthFrame[static_cast<size_t>(nfft - p + i)];
-            ring[pos] += s * window[static_cast<size_t>(i)] * scale;
-            if (++pos == b)
-                pos = 0;
-        }
+        const int first = b - overlapPos;
+        for (int i = 0; i < first; ++i)
+            ring[overlapPos + i] += lin[i];
+        for (int i = first; i < b; ++i)
+            ring[i - first] += lin[i];
     }
     int pos = overlapPos;
     for (int i = 0; i < b; ++i)

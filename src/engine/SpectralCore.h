@@ -84,6 +84,7 @@ private:
     std::vector<float> windowSquared;
     std::vector<float> frame;      // analysis frame; the zero padding between the halves stays zero
     std::vector<float> synthFrame; // inverse transform output
+    std::vector<float> linear;     // one window of samples in time order
 
     std::vector<float> history; // channels x windowLength ring of the newest input
     int historyPos = 0;
@@ -92,7 +93,7 @@ private:
     int overlapPos = 0;
     int hopPos = 0;
 
-    // Per channel x bin.
+    // Per channel x bin. mappedInput is the unit phase of the input at each output bin's source.
     std::vector<Complex> input, previousInput, output, prediction, mappedInput;
     std::vector<float> inputEnergy, energy, previousEnergy;
 
@@ -100,6 +101,8 @@ private:
     std::vector<float> summedEnergy, smoothedEnergy, mapPosition, mapAmplitude;
     std::vector<float> peakIn, peakOut;
     std::vector<Complex> hopTurn; // extra phase advance per hop of a moved partial
+    std::vector<int> tapIndexA, tapIndexB; // interpolation taps of each output bin's source
+    std::vector<float> tapWeightA, tapWeightB, energyGain;
     int numPeaks = 0;
 
     std::int64_t silentSamples = 0;
