@@ -106,8 +106,8 @@ BlockProcessor makeRubberBand(bool finer)
             float* ptrs[2] = {(*scratch)[0].data(), (*scratch)[1].data()};
             const auto got = static_cast<int>(rb->retrieve(ptrs, static_cast<size_t>(take)));
             for (int ch = 0; ch < 2; ++ch)
-                (*pending)[static_cast<size_t>(ch)].insert((*pending)[static_cast<size_t>(ch)].end(), ptrs[ch],
-                                                           ptrs[ch] + got);
+                (*pending)[static_cast<size_t>(ch)].insert((*pending)[static_cast<size_t>(ch)].end(),
+                                                           ptrs[ch], ptrs[ch] + got);
             available = rb->available();
             if (got <= 0)
                 break;
@@ -216,8 +216,8 @@ void BM_QualityReport(benchmark::State& state)
     const int analyse = static_cast<int>(sampleRate);
     for (auto _ : state)
     {
-        std::printf("\nPitch shift quality at ratio %.2f, stereo %.0f Hz, %d-sample blocks\n", ratio, sampleRate,
-                    blockSize);
+        std::printf("\nPitch shift quality at ratio %.2f, stereo %.0f Hz, %d-sample blocks\n", ratio,
+                    sampleRate, blockSize);
         std::printf("%-26s %8s %12s %14s\n", "engine", "input Hz", "error cents", "spurious dBc");
         for (const auto& engine : engines())
         {
@@ -242,8 +242,8 @@ void BM_QualityReport(benchmark::State& state)
                 // Level and exclusion zone at the measured peak, so that a slightly detuned tone is
                 // not mistaken for a missing one.
                 const double level = tarvix::test::toneLevelDb(steady, analyse, sampleRate, measured);
-                const double spur = tarvix::test::strongestComponentDb(steady, analyse, sampleRate, 20.0, 20000.0,
-                                                                       {measured}, 15.0) -
+                const double spur = tarvix::test::strongestComponentDb(steady, analyse, sampleRate, 20.0,
+                                                                       20000.0, {measured}, 15.0) -
                                     level;
                 std::printf("%-26s %8.0f %12.3f %14.1f\n", engine.name, f, cents, spur);
                 worstCents = std::max(worstCents, std::abs(cents));

@@ -158,8 +158,8 @@ void SpectralCore::configure(int numChannels, int windowLengthToUse, int hopSize
     hopTurn.assign(static_cast<size_t>(numBins), Complex(1.0f, 0.0f));
     for (auto* v : {&inputEnergy, &energy, &previousEnergy})
         v->assign(spectra, 0.0f);
-    for (auto* v : {&summedEnergy, &smoothedEnergy, &mapPosition, &mapAmplitude, &peakIn, &peakOut, &tapWeightA,
-                    &tapWeightB, &energyGain})
+    for (auto* v : {&summedEnergy, &smoothedEnergy, &mapPosition, &mapAmplitude, &peakIn, &peakOut,
+                    &tapWeightA, &tapWeightB, &energyGain})
         v->assign(static_cast<size_t>(numBins), 0.0f);
     tapIndexA.assign(static_cast<size_t>(numBins), 0);
     tapIndexB.assign(static_cast<size_t>(numBins), 0);
@@ -520,7 +520,8 @@ void SpectralCore::predict() noexcept
             xi[k] = unit(now);
             eOut[k] = ek;
             // The previous output advanced by the input's phase change over one hop.
-            pred[k] = scaled(mul(mul(y[k], turn[k]), mulConj(now, before)), 1.0f / (std::max(ek, ePrev[k]) + tiny));
+            pred[k] =
+                scaled(mul(mul(y[k], turn[k]), mulConj(now, before)), 1.0f / (std::max(ek, ePrev[k]) + tiny));
         }
     }
 }
@@ -572,7 +573,8 @@ void SpectralCore::synthesise() noexcept
                 yc[k] = y[k];
                 continue;
             }
-            yc[k] = withMagnitude(mul(y[k], mulConj(xc[k], here)), bins(prediction, ch)[k], xc[k], std::sqrt(ec));
+            yc[k] =
+                withMagnitude(mul(y[k], mulConj(xc[k], here)), bins(prediction, ch)[k], xc[k], std::sqrt(ec));
         }
     }
 }

@@ -100,7 +100,7 @@ private:
     // Per bin, shared by the channels.
     std::vector<float> summedEnergy, smoothedEnergy, mapPosition, mapAmplitude;
     std::vector<float> peakIn, peakOut;
-    std::vector<Complex> hopTurn; // extra phase advance per hop of a moved partial
+    std::vector<Complex> hopTurn;          // extra phase advance per hop of a moved partial
     std::vector<int> tapIndexA, tapIndexB; // interpolation taps of each output bin's source
     std::vector<float> tapWeightA, tapWeightB, energyGain;
     int numPeaks = 0;

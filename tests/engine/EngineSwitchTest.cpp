@@ -168,3 +168,26 @@ TEST_F(SwitchFixture, ProcessBlockDoesNotAllocateInEitherModeOrAcrossTheSwitch)
         EXPECT_EQ(counter.count(), 0u) << (pitchMode ? "Pitchshifters mode" : "shifter mode");
     }
 }
+
+TEST_F(SwitchFixture, RestoredModeJumpDoesNotReplayStaleAudio)
+{
+    // Run the spectral engine on a loud sine, keep that state, and leave it by a faded switch:
+    // the idle engine still holds the sine.
+    processor.setPitchRatioMode(true);
+    processor.prepareToPlay(sampleRate, blockSize);
+    run(40);
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    processor.setPitchRatioMode(false);
+    run(20);
+    ASSERT_FALSE(processor.activePitchMode.load());
+
+    // Silence from here on; restoring the state jumps back to the spectral engine.
+    std::fill(input.begin() + position, input.end(), 0.0f);
+    processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_TRUE(processor.activePitchMode.load());
+    EXPECT_EQ(processor.getLatencySamples(), 5760);
+    const int from = static_cast<int>(output.size());
+    run(20);
+    EXPECT_LT(peakAbs(output.data() + from, 20 * blockSize), 1e-4f) << "old audio came back after the jump";
+}
