@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__) || defined(_M_X64) || defined(_M_AMD64)
+#include <xmmintrin.h>
+#define TARVIX_SPECTRAL_SSE 1
+#endif
+
 namespace tarvix
 {
 
@@ -52,11 +57,73 @@ inline Complex scaled(Complex a, float s) noexcept
     return {a.real() * s, a.imag() * s};
 }
 
+#if TARVIX_SPECTRAL_SSE
+// Hardware estimates refined by one Newton step (about 22 bits): a fraction of the latency of a
+// square root and a division, which otherwise dominate the per-bin work and sit on the serial
+// path of the phase synthesis. Callers keep the argument positive and finite.
+inline float invSqrt(float m) noexcept
+{
+    const float y = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(m)));
+    return y * (1.5f - 0.5f * m * y * y);
+}
+
+inline float reciprocal(float d) noexcept
+{
+    const float y = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(d)));
+    return y * (2.0f - d * y);
+}
+#else
+inline float invSqrt(float m) noexcept
+{
+    return 1.0f / std::sqrt(m);
+}
+
+inline float reciprocal(float d) noexcept
+{
+    return 1.0f / d;
+}
+#endif
+
 // Unit phase of v, or zero when v has no usable phase.
 inline Complex unit(Complex v) noexcept
 {
     const float m = norm2(v);
-    return m > tiny ? scaled(v, 1.0f / std::sqrt(m)) : Complex{};
+    return m > tiny ? scaled(v, invSqrt(m)) : Complex{};
+}
+
+// One pass of a one-pole smoother over n values (reversed: from the last to the first), the
+// state carrying over between passes. Four values per step, each computed from the state four
+// values back, so the serial dependency is a quarter as long as the plain recurrence.
+inline void smoothPass(float* x, int n, bool reversed, float c, float& state) noexcept
+{
+    const float a = 1.0f - c;
+    const float a2 = a * a, a3 = a2 * a, a4 = a2 * a2;
+    const int step = reversed ? -1 : 1;
+    int j = reversed ? n - 1 : 0;
+    int left = n;
+    float s = state;
+    for (; left >= 4; left -= 4, j += 4 * step)
+    {
+        float& x0 = x[j];
+        float& x1 = x[j + step];
+        float& x2 = x[j + 2 * step];
+        float& x3 = x[j + 3 * step];
+        const float u0 = c * x0;
+        const float u1 = c * x1 + a * u0;
+        const float u2 = c * x2 + a * u1;
+        const float u3 = c * x3 + a * u2;
+        x0 = u0 + a * s;
+        x1 = u1 + a2 * s;
+        x2 = u2 + a3 * s;
+        x3 = u3 + a4 * s;
+        s = x3;
+    }
+    for (; left > 0; --left, j += step)
+    {
+        s += c * (x[j] - s);
+        x[j] = s;
+    }
+    state = s;
 }
 
 // Rescales v to the given magnitude; when v has no usable size, the prediction takes over,
@@ -71,7 +138,7 @@ inline Complex withMagnitude(Complex v, Complex fallback, Complex inputPhase, fl
         v = fallback + scaled(nudge, tiny);
         m = norm2(v);
     }
-    return m > 0.0f ? scaled(v, magnitude / std::sqrt(m)) : Complex(magnitude, 0.0f);
+    return m > 0.0f ? scaled(v, magnitude * invSqrt(m)) : Complex(magnitude, 0.0f);
 }
 } // namespace
 
@@ -358,16 +425,8 @@ void SpectralCore::analyse() noexcept
     float state = 0.0f;
     for (int pass = 0; pass < 2; ++pass)
     {
-        for (int k = numBins - 1; k >= 0; --k)
-        {
-            state += smoothingCoeff * (smooth[k] - state);
-            smooth[k] = state;
-        }
-        for (int k = 0; k < numBins; ++k)
-        {
-            state += smoothingCoeff * (smooth[k] - state);
-            smooth[k] = state;
-        }
+        smoothPass(smooth, numBins, true, smoothingCoeff, state);
+        smoothPass(smooth, numBins, false, smoothingCoeff, state);
     }
 }
 
@@ -520,8 +579,8 @@ void SpectralCore::predict() noexcept
             xi[k] = unit(now);
             eOut[k] = ek;
             // The previous output advanced by the input's phase change over one hop.
-            pred[k] =
-                scaled(mul(mul(y[k], turn[k]), mulConj(now, before)), 1.0f / (std::max(ek, ePrev[k]) + tiny));
+            pred[k] = scaled(mul(mul(y[k], turn[k]), mulConj(now, before)),
+                             reciprocal(std::max(ek, ePrev[k]) + tiny));
         }
     }
 }
