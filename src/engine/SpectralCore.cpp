@@ -606,16 +606,18 @@ void SpectralCore::synthesise() noexcept
 
         // Phase locking: the bin follows its own prediction and its neighbours in frequency
         // (already finished below, predicted above), each turned by the input's phase relation.
+        // The finished bin just below is added last: it is the one term that waits for the
+        // previous iteration, so everything else is summed while that is still being computed.
         const Complex here = xi[k];
         Complex sum = pred[k];
-        if (k >= 1)
-            sum += mul(y[k - 1], mulConj(here, xi[k - 1]));
         if (k >= L)
             sum += mul(y[k - L], mulConj(here, xi[k - L]));
         if (k + 1 < K)
             sum += mul(pred[k + 1], mulConj(here, xi[k + 1]));
         if (k + L < K)
             sum += mul(pred[k + L], mulConj(here, xi[k + L]));
+        if (k >= 1)
+            sum += mul(y[k - 1], mulConj(here, xi[k - 1]));
         y[k] = withMagnitude(sum, pred[k], here, std::sqrt(loudEnergy));
 
         // The other channels keep their own level and their phase offset to the loudest one, so
