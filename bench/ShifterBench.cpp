@@ -19,10 +19,13 @@ constexpr double benchRate = 48000.0;
 constexpr int benchBlock = 512;
 constexpr int benchChannels = 2;
 
-// The processor needs JUCE's message manager, as in a host; created once for all benchmarks.
+// The processor needs JUCE's message manager, as in a host; created once for all benchmarks and
+// deliberately never destroyed: tearing JUCE down from a static destructor at exit would run
+// after some of its own statics are gone.
 void initialiseJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    static const auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused(juceInitialiser);
 }
 
 void setSpeedCounters(benchmark::State& state)
