@@ -1,7 +1,7 @@
 // Speed of the frequency shifter: the real processor's processBlock in shifter mode (stereo,
 // 48 kHz, 512-sample blocks), the shifter class alone, and a plain per-sample scalar version of
-// the same filter for comparison. Counters: nsPerFrame (one stereo sample frame) and xRealTime
-// (seconds of audio processed per second of CPU time).
+// the same filter for comparison. Counters: timePerFrame (CPU time per stereo sample frame) and
+// xRealTime (seconds of audio processed per second of CPU time).
 #include "engine/FrequencyShifter.h"
 #include "engine/TarvixAudioProcessor.h"
 
@@ -30,8 +30,9 @@ void initialiseJuce()
 
 void setSpeedCounters(benchmark::State& state)
 {
-    state.counters["nsPerFrame"] = benchmark::Counter(
-        benchBlock * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Inverted rate of sample frames: CPU time per frame, printed with its unit (e.g. "15.4ns").
+    state.counters["timePerFrame"] = benchmark::Counter(
+        benchBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["xRealTime"] =
         benchmark::Counter(benchBlock / benchRate, benchmark::Counter::kIsIterationInvariantRate);
 }
