@@ -120,18 +120,26 @@ void TarvixAudioProcessor::delayDrySignal(const juce::AudioBuffer<float>& buffer
         float* line = dryDelayLines[static_cast<size_t>(j)].data();
         const float* in = buffer.getReadPointer(j);
         float* dry = dryBuffer.getWritePointer(j);
-        // Read index (w - d) mod L, kept as a second wrapping counter: a division per sample
-        // cost more than the rest of the dry path.
+        if (n <= length - d)
+        {
+            // Write the block into the line, then read it back d samples earlier: the read range
+            // cannot reach positions this block has yet to write, so two block copies (each
+            // split at the wrap) give exactly what a sample-by-sample loop would.
+            const int first = std::min(n, length - start);
+            std::copy(in, in + first, line + start);
+            std::copy(in + first, in + n, line);
+            const int readStart = start - d < 0 ? start - d + length : start - d;
+            const int firstRead = std::min(n, length - readStart);
+            std::copy(line + readStart, line + readStart + firstRead, dry);
+            std::copy(line, line + (n - firstRead), dry + firstRead);
+            continue;
+        }
         int w = start;
-        int r = w - d < 0 ? w - d + length : w - d;
         for (int i = 0; i < n; ++i)
         {
             line[w] = in[i];
-            dry[i] = line[r];
-            if (++w == length)
-                w = 0;
-            if (++r == length)
-                r = 0;
+            dry[i] = line[(4 * length - d + w) % length];
+            w = (w + 1) % length;
         }
     }
     dryDelayWritePos = (start + n) % length;
@@ -144,6 +152,7 @@ void TarvixAudioProcessor::runActiveEngine(juce::AudioBuffer<float>& buffer)
     if (n <= 0 || nc <= 0)
         return;
 
+    applyPendingEngineJumpReset();
     const bool requested = pitchRatioMode.load();
     const float ratio = getPitchRatio();
     const auto outStep = static_cast<float>(1.0 / std::max(currentSampleRate * engineFadeOutSeconds, 1.0));
@@ -242,5 +251,24 @@ void TarvixAudioProcessor::updateReportedLatency()
         reportedLatency.store(latency, std::memory_order_relaxed);
         if (latency != getLatencySamples())
             setLatencySamples(latency);
+    }
+}
+
+void TarvixAudioProcessor::applyPendingEngineJumpReset()
+{
+    const int target = engineJumpResetPending.exchange(-1);
+    if (target < 0 || (target == 1) != activePitchMode.load(std::memory_order_relaxed))
+        return;
+    if (target == 1)
+    {
+        if (pitchShifter->isPrepared())
+        {
+            pitchShifter->reset();
+            pitchShifter->setTransposeRatio(pitchShifter->getTransposeRatio());
+        }
+    }
+    else
+    {
+        shifter.reset();
     }
 }
