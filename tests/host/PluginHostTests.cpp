@@ -135,7 +135,11 @@ TEST_P(PluginInHost, IdentityBusesLatencyAndParameters)
 
     p->setRateAndBufferSizeDetails(sampleRate, blockSize);
     p->prepareToPlay(sampleRate, blockSize);
-    processSine(*p, 1000.0, 0.1); // LV2 reports latency through an output port, read after a run
+    // The plug-in learns its latency in prepareToPlay. A VST3 host hears of it through a component
+    // restart delivered on the message thread; an LV2 host reads it from an output port after a run.
+    processSine(*p, 1000.0, 0.1);
+    for (int i = 0; i < 100 && p->getLatencySamples() != 38; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     // max(1, round(48000 / 1260)) samples, the shifter's analytic filter delay.
     EXPECT_EQ(p->getLatencySamples(), 38);
 
