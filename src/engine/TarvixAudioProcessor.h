@@ -134,6 +134,8 @@ public:
     void trackTempo(const juce::AudioBuffer<float>& buffer, int numSamples, double sampleRate);
     void resetTempoTracker();
     double getDisplayBpm() const { return tempoTracker.getDisplayBpm(); }
+    // Audio thread: remembers the host's tempo (0 when it reports none) for getTempoBpm.
+    void noteHostTempo();
 
     //==============================================================================
     // MotionRec per-block step (audio thread)
@@ -228,6 +230,7 @@ public:
     std::atomic<bool> suppressKeyStepEcho{false};
 
     double currentSampleRate = 44100.0;
+    std::atomic<double> hostBpm{0.0};
     tarvix::TempoTracker tempoTracker;
     tarvix::MotionRecEngine motionRec;
 
