@@ -41,6 +41,12 @@ std::vector<std::vector<float>> makeTestSignal(int numChannels, int numSamples, 
     return data;
 }
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ShifterMatchesReference : public ::testing::TestWithParam<ReferenceCase>
 {
 };
