@@ -164,8 +164,13 @@ TEST_F(DetectionJobTest, LengthsFollowTheTempo)
     for (const auto& c :
          {TempoCase{60.0, 30.0, 8.0}, TempoCase{300.0, 12.8, 1.6}, TempoCase{240.0, 16.0, 2.0}})
     {
+        // The host's tempo is read during a block, as a host reports it only then.
         FixedTempo head(c.bpm);
         p.setPlayHead(&head);
+        juce::AudioBuffer<float> buffer(2, block);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p.processBlock(buffer, midi);
         EXPECT_NEAR(p.getAutoMaxLengthSeconds(), c.autoMax, 1e-9) << c.bpm << " BPM";
         p.setDetectLengthBars(2);
         EXPECT_NEAR(p.getDetectionLengthSeconds(), c.twoBars, 1e-9) << c.bpm << " BPM";
