@@ -101,10 +101,18 @@ find_window() {
     sleep 0.5
 }
 
-# Sets X, Y, WIDTH, HEIGHT of the app window.
-window_geometry() {
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+# Sets X, Y, WIDTH, HEIGHT of a window's client area in screen coordinates (xwininfo is exact
+# for windows the window manager has framed, where xdotool's position is not).
+geometry_of() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
 }
+
+window_geometry() { geometry_of "$window"; }
 
 log_lines() { [ -f "$startup_log" ] && wc -l <"$startup_log" || echo 0; }
 
@@ -168,7 +176,7 @@ answer_file_dialog() {
         fail "no '$title' dialog"
     xdotool windowactivate --sync "$dialog" 2>/dev/null || true
     # Into the "file:" box at the bottom of JUCE's file dialog.
-    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    geometry_of "$dialog"
     xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 63)) click 1
     sleep 0.2
     xdotool key ctrl+a
@@ -350,12 +358,15 @@ scenario_corrupt_state() {
     done
 }
 
+# The app's JACK port with the given short name (its client name is JUCE's).
+app_port() { jack_lsp | grep ":$1\$" | grep -v -e '^system:' -e '^tarvix_probe:' | head -n 1; }
+
 # Plays a 1 kHz sine into the app over JACK and checks that it comes back shifted by 150 Hz.
 check_jack_shift() {
     local port_in port_out
     wait_for 20 bash -c "jack_lsp | grep -q ':in_1\$'" || { jack_lsp >&2; fail "the app did not join the JACK graph"; }
-    port_in=$(jack_lsp | grep ':in_1$' | grep -v '^system' | head -n 1)
-    port_out=$(jack_lsp | grep ':out_1$' | grep -v '^system' | head -n 1)
+    port_in=$(app_port in_1)
+    port_out=$(app_port out_1)
     log "app ports: $port_in, $port_out"
     "$TARVIX_PROBE" jack-shift "$port_in" "$port_out" 1000 3 | tee "$run_dir/jack-shift" ||
         fail "the JACK probe failed"
@@ -369,16 +380,53 @@ sys.exit(0 if ok else 1)
 EOF
 }
 
+# While the input is muted the app plays silence.
+check_jack_silent() {
+    wait_for 20 bash -c "jack_lsp | grep -q ':in_1\$'" || { jack_lsp >&2; fail "the app did not join the JACK graph"; }
+    "$TARVIX_PROBE" jack-shift "$(app_port in_1)" "$(app_port out_1)" 1000 1 >"$run_dir/jack-muted" ||
+        fail "the JACK probe failed"
+    local rms
+    rms=$(sed -n 's/^rmsDb=//p' "$run_dir/jack-muted")
+    log "muted input: output at $rms dB"
+    python3 -c "import sys; sys.exit(0 if float('$rms') < -100 else 1)" || fail "sound came through the muted input ($rms dB)"
+}
+
 scenario_jack_audio() {
-    "$TARVIX_PROBE" make-settings "$settings" --shift 150 --unmuted --jack
+    "$TARVIX_PROBE" make-settings "$settings" --shift 150 --jack
     start_display
     start_jack
     start_app
     find_window
+    window_geometry
+    local muted_height=$HEIGHT
+
+    # The input starts muted against feedback: nothing comes through, and the bar says why.
+    check_jack_silent
+    screenshot muted
+    # The bar's "Settings..." button opens the device dialog; its "Mute audio input" toggle
+    # un-mutes.
+    click_at $((WIDTH - 45)) 45
+    local dialog
+    dialog=$(timeout 15 xdotool search --sync --onlyvisible --name '^Audio/MIDI Settings$' | head -n 1) ||
+        fail "the bar's Settings... button opened no device dialog"
+    sleep 0.5
+    geometry_of "$dialog"
+    xdotool mousemove --sync $((X + WIDTH * 35 / 100 + 12)) $((Y + 24)) click 1
+    sleep 0.3
+    screenshot settings-dialog
+    xdotool key Escape
+    wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Audio/MIDI Settings\$' >/dev/null" ||
+        fail "the device dialog did not close"
+    sleep 0.3
+    window_geometry
+    [ "$HEIGHT" -eq $((muted_height - 30)) ] ||
+        fail "the notification bar did not go away (window height $muted_height -> $HEIGHT)"
+
     check_jack_shift
     screenshot jack
     quit_app
     expect_setting shouldMuteInput 0
+    expect_setting audioSetup DEVICESETUP
 }
 
 scenario_no_display() {
