@@ -431,7 +431,10 @@ scenario_jack_audio() {
 
 scenario_no_display() {
     "$TARVIX_PROBE" make-settings "$settings" --shift 150 --unmuted --jack
-    unset DISPLAY WAYLAND_DISPLAY
+    # JUCE falls back to :0 when DISPLAY is unset, and :0 may well be another test's Xvfb: name
+    # a display that cannot exist instead.
+    export DISPLAY=:65000
+    unset WAYLAND_DISPLAY
     start_jack
     start_app
     check_jack_shift
