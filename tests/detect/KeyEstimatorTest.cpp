@@ -225,6 +225,33 @@ TEST(KeyScaleFit, CMajorTriadFitsCMajorAndANaturalMinorAlike)
     EXPECT_FALSE(onC.second) << "C under C-E-G reads as C major";
 }
 
+TEST(KeyScaleFit, APlainMajorScaleIsNotTurnedIntoItsRelativeMinor)
+{
+    // A major scale fits its relative minor exactly as well; neither the bass on the major tonic
+    // nor a bass on another degree may turn that tie into the minor key.
+    struct Case
+    {
+        int tonic;
+        int bass;
+    };
+    for (const Case c : {Case{4, 4}, Case{0, 0}, Case{5, 0}, Case{7, 2}, Case{11, 4}, Case{9, 9}})
+    {
+        Chroma12 scale{};
+        for (int iv : {0, 2, 4, 5, 7, 9, 11})
+            scale[static_cast<size_t>((c.tonic + iv) % 12)] = 1.0f;
+        const auto [pc, minor] = KeyEstimator::relativeKeyCheck(scale, c.bass, 0.5f);
+        EXPECT_FALSE(minor) << "major scale on " << c.tonic << ", bass " << c.bass << " gave class " << pc
+                            << " minor";
+        EXPECT_NE(pc, (c.tonic + 9) % 12) << "major scale on " << c.tonic << ", bass " << c.bass;
+    }
+
+    // A raised seventh makes the minor reading strictly better: that stays minor.
+    const Chroma12 harmonicMinor = classes({9, 11, 0, 2, 4, 5, 8});
+    const auto [pc, minor] = KeyEstimator::relativeKeyCheck(harmonicMinor, 2, 0.5f);
+    EXPECT_EQ(pc, 9);
+    EXPECT_TRUE(minor);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Profiles, chord templates and the bass
 
