@@ -94,9 +94,23 @@ start_app() {
     app_pid=$!
 }
 
+# Prints the id of the first visible window whose title matches, waiting up to $2 seconds. A
+# search can fail on its own while windows come and go (an X error on a window that vanished
+# mid-search), so it is simply repeated.
+search_window() {
+    local pattern=$1 timeout=$2 found=
+    local end=$((SECONDS + timeout))
+    while [ -z "$found" ] && [ $SECONDS -lt $end ]; do
+        found=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1) || found=
+        [ -n "$found" ] || sleep 0.2
+    done
+    [ -n "$found" ] && echo "$found"
+}
+
+window_gone() { [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)" ]; }
+
 find_window() {
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tarvix$' | head -n 1) ||
-        fail "the app window did not appear"
+    window=$(search_window '^Tarvix$' 30) || fail "the app window did not appear"
     # Let it settle at its final place and size.
     sleep 0.5
 }
@@ -115,10 +129,13 @@ geometry_of() {
 window_geometry() { geometry_of "$window"; }
 
 log_lines() { [ -f "$startup_log" ] && wc -l <"$startup_log" || echo 0; }
+log_has_at_least() { [ "$(log_lines)" -ge "$1" ]; }
 
 expect_log_lines() {
     local want=$1
-    wait_for 10 test "$(log_lines)" -ge "$want" || true
+    wait_for 10 log_has_at_least "$want" || true
+    # Anything still being written shows up as a wrong count below.
+    sleep 0.3
     local got
     got=$(log_lines)
     [ "$got" -eq "$want" ] || fail "start-up log has $got lines, expected $want"
@@ -158,7 +175,7 @@ expect_setting() {
 choose_option() {
     local item=$1
     click_at 38 12
-    sleep 0.5
+    sleep 1
     # Keyboard navigation skips the separators.
     for _ in $(seq "$item"); do
         xdotool key Down
@@ -172,8 +189,7 @@ choose_option() {
 answer_file_dialog() {
     local title=$1 path=$2
     local dialog
-    dialog=$(timeout 15 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
-        fail "no '$title' dialog"
+    dialog=$(search_window "^$title\$" 15) || fail "no '$title' dialog"
     xdotool windowactivate --sync "$dialog" 2>/dev/null || true
     # Into the "file:" box at the bottom of JUCE's file dialog.
     geometry_of "$dialog"
@@ -186,8 +202,7 @@ answer_file_dialog() {
     sleep 0.5
     screenshot "$scenario-dialog"
     xdotool key Return
-    wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$title\$' >/dev/null" ||
-        fail "the '$title' dialog did not close"
+    wait_for 10 window_gone "^$title\$" || fail "the '$title' dialog did not close"
 }
 
 native_file_dialogs() { [ -x /usr/bin/zenity ] || [ -x /usr/bin/kdialog ]; }
@@ -333,8 +348,7 @@ scenario_state_file_round_trip() {
     # A file that cannot be written: the user is told, nothing is stored.
     choose_option 2
     answer_file_dialog "Save current state" "/proc/tarvix-cannot-write-here"
-    timeout 10 xdotool search --sync --onlyvisible --name "^Error whilst saving\$" >/dev/null ||
-        fail "no alert for a failed save"
+    search_window "^Error whilst saving\$" 10 >/dev/null || fail "no alert for a failed save"
     screenshot save-error
     xdotool key Return
     sleep 0.5
@@ -407,16 +421,14 @@ scenario_jack_audio() {
     # un-mutes.
     click_at $((WIDTH - 45)) 45
     local dialog
-    dialog=$(timeout 15 xdotool search --sync --onlyvisible --name '^Audio/MIDI Settings$' | head -n 1) ||
-        fail "the bar's Settings... button opened no device dialog"
+    dialog=$(search_window '^Audio/MIDI Settings$' 15) || fail "the bar's Settings... button opened no device dialog"
     sleep 0.5
     geometry_of "$dialog"
     xdotool mousemove --sync $((X + WIDTH * 35 / 100 + 12)) $((Y + 24)) click 1
     sleep 0.3
     screenshot settings-dialog
     xdotool key Escape
-    wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Audio/MIDI Settings\$' >/dev/null" ||
-        fail "the device dialog did not close"
+    wait_for 10 window_gone '^Audio/MIDI Settings$' || fail "the device dialog did not close"
     sleep 0.3
     window_geometry
     [ "$HEIGHT" -eq $((muted_height - 30)) ] ||
