@@ -193,7 +193,10 @@ bool KeyEstimator::frameChroma(const float* frame, int numSamples, Chroma36& chr
     double squares = 0.0;
     for (int i = 0; i < numSamples; ++i)
         squares += static_cast<double>(frame[i]) * frame[i];
-    if (!(std::sqrt(squares / numSamples) >= 0.002))
+    // Quiet frames say nothing about the key; frames holding infinities or NaNs (a misbehaving
+    // plug-in upstream) would poison the whole average.
+    const double rms = std::sqrt(squares / numSamples);
+    if (!(rms >= 0.002) || !std::isfinite(rms))
         return false;
 
     const int n = std::min(numSamples, fftSize);

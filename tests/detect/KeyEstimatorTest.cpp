@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -513,6 +514,25 @@ std::vector<HostileSignal> hostileSignals(double sampleRate)
     return s;
 }
 } // namespace
+
+TEST_F(EstimatorFixture, ABurstOfNonFiniteSamplesDoesNotPoisonTheKey)
+{
+    constexpr double sampleRate = 48000.0;
+    auto audio = renderChords(
+        {{{36, 60, 64, 67}, 0.6}, {{41, 60, 65, 69}, 0.6}, {{43, 59, 62, 67}, 0.6}, {{36, 60, 64, 67}, 0.6}},
+        SynthOptions{});
+    for (size_t i = 20000; i < 20512; ++i)
+        audio[i] =
+            (i % 2 == 0) ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    const KeyEstimate k =
+        estimator.chromaKeyAnalysis(audio.data(), static_cast<int>(audio.size()), sampleRate, false,
+                                    KeyEstimator::Auto, KeyEstimator::Full, pitch);
+    ASSERT_TRUE(k.valid);
+    EXPECT_EQ(k.root, 0) << "the frames around the burst are skipped, the rest is in C major";
+    EXPECT_TRUE(std::isfinite(k.confidence));
+    for (int i = 0; i < k.count; ++i)
+        EXPECT_TRUE(std::isfinite(k.candidates[static_cast<size_t>(i)].confidence));
+}
 
 TEST_F(EstimatorFixture, HostileInputGivesAFiniteResultOrNone)
 {
