@@ -175,7 +175,3 @@ void TarvixAudioProcessor::resetTempoTracker()
 {
     tempoTracker.reset();
 }
-
-void TarvixAudioProcessor::advanceMotionRec(int)
-{
-}
