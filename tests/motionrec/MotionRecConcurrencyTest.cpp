@@ -45,6 +45,36 @@ TEST(MotionRecConcurrency, FileOperationsOnAnotherThreadDoNotHoldUpTheAudioThrea
     juce::TemporaryFile temp(".more");
     ASSERT_TRUE(engine.exportMotionRec(temp.getFile()));
 
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    int blockIndex = 0;
+    struct Timing
+    {
+        double worstMs = 0.0;
+        double totalMs = 0.0;
+        int blocks = 0;
+    };
+    const auto runBlock = [&](Timing& timing)
+    {
+        head.ppq.store(blockIndex * 512.0 * 2.0 / 48000.0);
+        if (blockIndex++ % 50 == 0)
+            for (int lane = 0; lane < motionRecLaneCount; ++lane)
+                engine.nudgeMotionRecLane(lane);
+        buffer.clear();
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock(buffer, midi);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        timing.worstMs = std::max(timing.worstMs, ms);
+        timing.totalMs += ms;
+        ++timing.blocks;
+    };
+
+    // The same work without file operations, so the report separates them from the machine's noise.
+    Timing alone;
+    for (int i = 0; i < 2000; ++i)
+        runBlock(alone);
+
     std::atomic<bool> stop{false};
     std::atomic<int> fileOps{0};
     std::atomic<int> failures{0};
@@ -60,34 +90,21 @@ TEST(MotionRecConcurrency, FileOperationsOnAnotherThreadDoNotHoldUpTheAudioThrea
                 fileOps.fetch_add(2);
             }
         });
-
-    juce::AudioBuffer<float> buffer(2, 512);
-    juce::MidiBuffer midi;
-    double worstMs = 0.0;
-    double totalMs = 0.0;
-    const int blocks = 3000;
-    for (int i = 0; i < blocks; ++i)
-    {
-        head.ppq.store(i * 512.0 * 2.0 / 48000.0);
-        if (i % 50 == 0)
-            for (int lane = 0; lane < motionRecLaneCount; ++lane)
-                engine.nudgeMotionRecLane(lane);
-        buffer.clear();
-        const auto start = std::chrono::steady_clock::now();
-        processor.processBlock(buffer, midi);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        worstMs = std::max(worstMs, ms);
-        totalMs += ms;
-    }
+    Timing withFiles;
+    while ((fileOps.load() < 40 || withFiles.blocks < 2000) && withFiles.blocks < 40000)
+        runBlock(withFiles);
     stop.store(true);
     fileThread.join();
     processor.setPlayHead(nullptr);
 
-    std::cout << "[ timing ] " << blocks << " blocks of 512 samples with " << fileOps.load()
-              << " file operations alongside: worst block " << worstMs << " ms, mean " << totalMs / blocks
-              << " ms (a block lasts 10.7 ms)\n";
-    RecordProperty("worstBlockMs", std::to_string(worstMs));
+    std::cout << "[ timing ] without file operations: " << alone.blocks << " blocks, worst " << alone.worstMs
+              << " ms, mean " << alone.totalMs / alone.blocks << " ms\n"
+              << "[ timing ] with " << fileOps.load()
+              << " exports/imports of 24576-step timelines alongside: " << withFiles.blocks
+              << " blocks, worst " << withFiles.worstMs << " ms, mean "
+              << withFiles.totalMs / withFiles.blocks << " ms (a 512-sample block lasts 10.7 ms)\n";
+    RecordProperty("worstBlockMsAlone", std::to_string(alone.worstMs));
+    RecordProperty("worstBlockMsWithFiles", std::to_string(withFiles.worstMs));
     EXPECT_GT(fileOps.load(), 0);
     EXPECT_EQ(failures.load(), 0);
 }
