@@ -385,12 +385,22 @@ float MotionRecEngine::timelineValue(int lane, int step) const
 
 std::vector<float> MotionRecEngine::copyTimeline(int lane) const
 {
-    if (!isMotionRecLane(lane))
-        return {};
-    std::vector<float> copy(static_cast<size_t>(motionRecMaxSteps));
-    std::lock_guard<SpinLock> hold(laneLock);
-    std::copy(laneTimeline[laneIndex(lane)].begin(), laneTimeline[laneIndex(lane)].end(), copy.begin());
+    std::vector<float> copy;
+    copyTimelineInto(lane, copy);
     return copy;
+}
+
+void MotionRecEngine::copyTimelineInto(int lane, std::vector<float>& dest) const
+{
+    if (!isMotionRecLane(lane))
+    {
+        dest.clear();
+        return;
+    }
+    dest.resize(static_cast<size_t>(motionRecMaxSteps));
+    std::lock_guard<SpinLock> hold(laneLock);
+    const auto& timeline = laneTimeline[laneIndex(lane)];
+    std::copy(timeline.begin(), timeline.end(), dest.begin());
 }
 
 MotionRecOutput MotionRecEngine::getLastOutput() const

@@ -62,6 +62,8 @@ public:
     double getLoopBeats() const;
     float timelineValue(int lane, int step) const;
     std::vector<float> copyTimeline(int lane) const; // allocates: not for the audio thread
+    // Copies a whole timeline into dest, resizing it first (no allocation once dest has the size).
+    void copyTimelineInto(int lane, std::vector<float>& dest) const;
     MotionRecOutput getLastOutput() const;
 
     // For the file reader and writer. copyLoopForExport fills lanes (which the caller has

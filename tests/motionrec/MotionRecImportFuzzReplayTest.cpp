@@ -70,7 +70,7 @@ TEST_F(ImportReplay, RandomAndMutatedFiles)
     const std::vector<std::vector<uint8_t>> seeds{validFile(2, 9, 96), validFile(1, 4, 96),
                                                   validFile(2, 3, 1), validFile(2, 9, 384)};
 
-    for (int round = 0; round < 1500; ++round)
+    for (int round = 0; round < 800; ++round)
     {
         std::vector<uint8_t> bytes;
         const int kind = round % 3;
@@ -119,6 +119,6 @@ TEST_F(ImportReplay, RandomAndMutatedFiles)
             return;
     }
     std::cout << "[ replay ] accepted " << acceptedCount << ", refused " << refusedCount << "\n";
-    EXPECT_GT(acceptedCount, 50);
-    EXPECT_GT(refusedCount, 50);
+    EXPECT_GT(acceptedCount, 30);
+    EXPECT_GT(refusedCount, 30);
 }

@@ -97,18 +97,24 @@ struct MotionRecEngineState
     static MotionRecEngineState capture(const MotionRecEngine& engine)
     {
         MotionRecEngineState s;
+        s.recapture(engine);
+        return s;
+    }
+
+    // Reuses the buffers of an earlier capture, so repeated checks do not churn memory.
+    void recapture(const MotionRecEngine& engine)
+    {
         for (int lane = 0; lane < motionRecLaneCount; ++lane)
         {
-            s.timelines[static_cast<size_t>(lane)] = engine.copyTimeline(lane);
-            s.lastOutput[static_cast<size_t>(lane)] = engine.laneLastOutput[static_cast<size_t>(lane)].load();
+            engine.copyTimelineInto(lane, timelines[static_cast<size_t>(lane)]);
+            lastOutput[static_cast<size_t>(lane)] = engine.laneLastOutput[static_cast<size_t>(lane)].load();
         }
-        s.steps = engine.getStepsPerLoop();
-        s.beats = engine.getLoopBeats();
-        s.customLoop = engine.customLoop.load();
-        s.selector = engine.loopSelector.load();
-        s.minutes = engine.customLoopMinutes.load();
-        s.clock = engine.clockBeats.load();
-        return s;
+        steps = engine.getStepsPerLoop();
+        beats = engine.getLoopBeats();
+        customLoop = engine.customLoop.load();
+        selector = engine.loopSelector.load();
+        minutes = engine.customLoopMinutes.load();
+        clock = engine.clockBeats.load();
     }
 
     bool sameAs(const MotionRecEngineState& o) const
@@ -159,7 +165,9 @@ template <typename Counter = NoAllocationCounter>
 std::string importAndCheck(MotionRecEngine& engine, const void* data, size_t size,
                            bool* acceptedOut = nullptr)
 {
-    const auto before = MotionRecEngineState::capture(engine);
+    static thread_local MotionRecEngineState before;
+    static thread_local MotionRecEngineState after;
+    before.recapture(engine);
     bool accepted = false;
     std::size_t allocated = 0;
     {
@@ -172,7 +180,7 @@ std::string importAndCheck(MotionRecEngine& engine, const void* data, size_t siz
     if (allocated > importAllocationLimitBytes)
         return "import allocated " + std::to_string(allocated) + " bytes";
 
-    const auto after = MotionRecEngineState::capture(engine);
+    after.recapture(engine);
     if (!accepted)
         return after.sameAs(before) ? std::string() : std::string("a refused import changed the engine");
 
