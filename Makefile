@@ -12,7 +12,7 @@ export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 
 STANDALONE := $(BUILD)/Tarvix_artefacts/$(BUILD_TYPE)/Standalone/Tarvix
 
-.PHONY: setup configure build run test bench tsan clean format
+.PHONY: setup configure build run test bench tsan fuzz clean format
 
 setup:
 	bash scripts/setup
@@ -39,8 +39,19 @@ tsan: setup
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
 	    ctest --output-on-failure -L "detect|engine" --timeout 900
 
+# Fuzzers: `make fuzz FUZZER=StateFuzzer SECONDS=600` runs one for a while on its corpus.
+FUZZER  ?= StateFuzzer
+SECONDS ?= 60
+fuzz: setup
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIX_FUZZ=ON \
+	      -DTARVIX_BUILD_PLUGIN=OFF -DTARVIX_BUILD_HOST_TESTS=OFF -DBUILD_TESTING=ON
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZER)
+	mkdir -p build-fuzz/corpus-$(FUZZER)
+	build-fuzz/tests/fuzz/$(FUZZER) -max_total_time=$(SECONDS) build-fuzz/corpus-$(FUZZER) \
+	    tests/fuzz/corpus/$(shell echo $(FUZZER) | sed 's/Fuzzer//' | tr A-Z a-z)
+
 format:
 	find src tests cli bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-tsan
+	rm -rf $(BUILD) build-tsan build-fuzz

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TARVIX_ANALYTIC_SSE2 1
+#else
+#define TARVIX_ANALYTIC_SSE2 0
+#endif
+
 namespace tarvix
 {
 
@@ -25,9 +32,90 @@ constexpr float design[AnalyticFilter::numSections][4] = {
     {-0.09350618f, 0.0051224586f, -0.085275136f, 6.304849f},
 };
 constexpr float directWeight = 0.0005241144f;
+
+#if TARVIX_ANALYTIC_SSE2
+static_assert(AnalyticFilter::numSections == 12, "the SIMD code holds exactly three vectors of sections");
+
+// One complex section: state = pole * state + residue * x, in the operation order of
+// complex<float> arithmetic, for four sections side by side.
+inline void advance(__m128 pr, __m128 pi, __m128 rr, __m128 ri, __m128 xv, __m128& sr, __m128& si) noexcept
+{
+    const __m128 re = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(pr, sr), _mm_mul_ps(pi, si)), _mm_mul_ps(rr, xv));
+    const __m128 im = _mm_add_ps(_mm_add_ps(_mm_mul_ps(pr, si), _mm_mul_ps(pi, sr)), _mm_mul_ps(ri, xv));
+    sr = re;
+    si = im;
+}
+
+// The 12 sections of one channel as three SIMD vectors. The states live in named locals rather
+// than arrays so that the compiler keeps them in registers across a whole run of samples; the
+// recursion would otherwise go through memory on every sample.
+struct SectionLanes
+{
+    const float* poleRe;
+    const float* poleIm;
+    const float* residueRe;
+    const float* residueIm;
+    __m128 sr0, sr1, sr2, si0, si1, si2;
+
+    SectionLanes(const float* pRe, const float* pIm, const float* rRe, const float* rIm, const float* stateRe,
+                 const float* stateIm) noexcept
+        : poleRe(pRe), poleIm(pIm), residueRe(rRe), residueIm(rIm)
+    {
+        sr0 = _mm_loadu_ps(stateRe);
+        sr1 = _mm_loadu_ps(stateRe + 4);
+        sr2 = _mm_loadu_ps(stateRe + 8);
+        si0 = _mm_loadu_ps(stateIm);
+        si1 = _mm_loadu_ps(stateIm + 4);
+        si2 = _mm_loadu_ps(stateIm + 8);
+    }
+
+    void store(float* stateRe, float* stateIm) const noexcept
+    {
+        _mm_storeu_ps(stateRe, sr0);
+        _mm_storeu_ps(stateRe + 4, sr1);
+        _mm_storeu_ps(stateRe + 8, sr2);
+        _mm_storeu_ps(stateIm, si0);
+        _mm_storeu_ps(stateIm + 4, si1);
+        _mm_storeu_ps(stateIm + 8, si2);
+    }
+
+    // Advances all sections by one input sample; the four lanes of sumRe / sumIm add up to the
+    // real / imaginary sum over all sections.
+    inline void step(float x, __m128& sumRe, __m128& sumIm) noexcept
+    {
+        const __m128 xv = _mm_set1_ps(x);
+        advance(_mm_load_ps(poleRe), _mm_load_ps(poleIm), _mm_load_ps(residueRe), _mm_load_ps(residueIm), xv, sr0,
+                si0);
+        advance(_mm_load_ps(poleRe + 4), _mm_load_ps(poleIm + 4), _mm_load_ps(residueRe + 4),
+                _mm_load_ps(residueIm + 4), xv, sr1, si1);
+        advance(_mm_load_ps(poleRe + 8), _mm_load_ps(poleIm + 8), _mm_load_ps(residueRe + 8),
+                _mm_load_ps(residueIm + 8), xv, sr2, si2);
+        sumRe = _mm_add_ps(_mm_add_ps(sr0, sr1), sr2);
+        sumIm = _mm_add_ps(_mm_add_ps(si0, si1), si2);
+    }
+
+    // Advances all sections by one input sample; returns the summed states (re, im) in lanes 0, 1.
+    inline __m128 step(float x) noexcept
+    {
+        const __m128 xv = _mm_set1_ps(x);
+        advance(_mm_load_ps(poleRe), _mm_load_ps(poleIm), _mm_load_ps(residueRe), _mm_load_ps(residueIm), xv,
+                sr0, si0);
+        advance(_mm_load_ps(poleRe + 4), _mm_load_ps(poleIm + 4), _mm_load_ps(residueRe + 4),
+                _mm_load_ps(residueIm + 4), xv, sr1, si1);
+        advance(_mm_load_ps(poleRe + 8), _mm_load_ps(poleIm + 8), _mm_load_ps(residueRe + 8),
+                _mm_load_ps(residueIm + 8), xv, sr2, si2);
+        const __m128 sumRe = _mm_add_ps(_mm_add_ps(sr0, sr1), sr2);
+        const __m128 sumIm = _mm_add_ps(_mm_add_ps(si0, si1), si2);
+        // Horizontal sums of both vectors at once: [R0 I0 R1 I1] + [R2 I2 R3 I3], then fold.
+        const __m128 t = _mm_add_ps(_mm_unpacklo_ps(sumRe, sumIm), _mm_unpackhi_ps(sumRe, sumIm));
+        return _mm_add_ps(t, _mm_movehl_ps(t, t));
+    }
+};
+#endif
 } // namespace
 
-AnalyticFilter::AnalyticFilter(float sampleRate, int channels, float gain) : numChannels(std::max(1, channels))
+AnalyticFilter::AnalyticFilter(float sampleRate, int channels, float gain)
+    : numChannels(std::max(1, channels))
 {
     const float s = std::min(20000.0f / sampleRate, 0.46f);
     direct = gain * directWeight * s;
@@ -47,6 +135,12 @@ std::complex<float> AnalyticFilter::process(float x, int channel) noexcept
 {
     float* sr = stateRe.data() + channel * numSections;
     float* si = stateIm.data() + channel * numSections;
+#if TARVIX_ANALYTIC_SSE2
+    SectionLanes lanes(poleRe, poleIm, residueRe, residueIm, sr, si);
+    const __m128 sums = lanes.step(x);
+    lanes.store(sr, si);
+    return {direct * x + _mm_cvtss_f32(sums), _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 1))};
+#else
     float sumRe = 0.0f, sumIm = 0.0f;
     for (int k = 0; k < numSections; ++k)
     {
@@ -58,6 +152,52 @@ std::complex<float> AnalyticFilter::process(float x, int channel) noexcept
         sumIm += im;
     }
     return {direct * x + sumRe, sumIm};
+#endif
+}
+
+void AnalyticFilter::processShifted(const float* in, const float* cosPhi, const float* sinPhi, float* out,
+                                    int n, int channel) noexcept
+{
+    float* sr = stateRe.data() + channel * numSections;
+    float* si = stateIm.data() + channel * numSections;
+#if TARVIX_ANALYTIC_SSE2
+    // States stay in registers for the whole run; memory is touched only at its ends. Four
+    // samples at a time, the per-sample lane sums are transposed so that the sums over sections
+    // and the oscillator mix run four samples wide.
+    SectionLanes lanes(poleRe, poleIm, residueRe, residueIm, sr, si);
+    const __m128 d = _mm_set1_ps(direct);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps(in + i);
+        __m128 r0, r1, r2, r3, m0, m1, m2, m3;
+        lanes.step(in[i], r0, m0);
+        lanes.step(in[i + 1], r1, m1);
+        lanes.step(in[i + 2], r2, m2);
+        lanes.step(in[i + 3], r3, m3);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
+        const __m128 re = _mm_add_ps(_mm_mul_ps(d, x), _mm_add_ps(_mm_add_ps(r0, r1), _mm_add_ps(r2, r3)));
+        const __m128 im = _mm_add_ps(_mm_add_ps(m0, m1), _mm_add_ps(m2, m3));
+        _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(re, _mm_loadu_ps(cosPhi + i)),
+                                          _mm_mul_ps(im, _mm_loadu_ps(sinPhi + i))));
+    }
+    for (; i < n; ++i)
+    {
+        const float x = in[i];
+        const __m128 sums = lanes.step(x);
+        const float re = direct * x + _mm_cvtss_f32(sums);
+        const float im = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 1));
+        out[i] = re * cosPhi[i] - im * sinPhi[i];
+    }
+    lanes.store(sr, si);
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        const std::complex<float> a = process(in[i], channel);
+        out[i] = a.real() * cosPhi[i] - a.imag() * sinPhi[i];
+    }
+#endif
 }
 
 void AnalyticFilter::reset() noexcept

@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TARVIX_SHIFTER_SSE2 1
+#else
+#define TARVIX_SHIFTER_SSE2 0
+#endif
+
 namespace tarvix
 {
 
@@ -12,6 +19,114 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double restingCutoffHz = 5.0;
+
+#if TARVIX_SHIFTER_SSE2
+// cos and sin of two double-precision phases at once, accurate to about one double ulp, so the
+// float values handed to the mixer are those of std::cos / std::sin rounded to float. A library
+// call per sample would cost more than the whole filter.
+inline void sinCos2(__m128d x, __m128d& sinOut, __m128d& cosOut) noexcept
+{
+    // Quadrant q = round(x * 2 / pi); r = x - q * pi / 2 with pi / 2 split in three parts, the
+    // first two with trailing zero bits so that q * part is exact for |q| < 2^20.
+    const __m128i q = _mm_cvtpd_epi32(_mm_mul_pd(x, _mm_set1_pd(0.63661977236758134308)));
+    const __m128d qd = _mm_cvtepi32_pd(q);
+    __m128d r = _mm_sub_pd(x, _mm_mul_pd(qd, _mm_set1_pd(1.57079632673412561417e+00)));
+    r = _mm_sub_pd(r, _mm_mul_pd(qd, _mm_set1_pd(6.07710050630396597660e-11)));
+    r = _mm_sub_pd(r, _mm_mul_pd(qd, _mm_set1_pd(2.02226624879595063154e-21)));
+
+    const __m128d z = _mm_mul_pd(r, r);
+    // sin(r) on |r| <= pi/4 (degree 13 minimax).
+    __m128d ps = _mm_set1_pd(1.58969099521155010221e-10);
+    ps = _mm_add_pd(_mm_mul_pd(ps, z), _mm_set1_pd(-2.50507602534068634195e-08));
+    ps = _mm_add_pd(_mm_mul_pd(ps, z), _mm_set1_pd(2.75573137070700676789e-06));
+    ps = _mm_add_pd(_mm_mul_pd(ps, z), _mm_set1_pd(-1.98412698298579493134e-04));
+    ps = _mm_add_pd(_mm_mul_pd(ps, z), _mm_set1_pd(8.33333333332248946124e-03));
+    ps = _mm_add_pd(_mm_mul_pd(ps, z), _mm_set1_pd(-1.66666666666666324348e-01));
+    const __m128d s = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(z, r), ps));
+    // cos(r) on |r| <= pi/4 (degree 14 minimax).
+    __m128d pc = _mm_set1_pd(-1.13596475577881948265e-11);
+    pc = _mm_add_pd(_mm_mul_pd(pc, z), _mm_set1_pd(2.08757232129817482790e-09));
+    pc = _mm_add_pd(_mm_mul_pd(pc, z), _mm_set1_pd(-2.75573143513906633035e-07));
+    pc = _mm_add_pd(_mm_mul_pd(pc, z), _mm_set1_pd(2.48015872894767294178e-05));
+    pc = _mm_add_pd(_mm_mul_pd(pc, z), _mm_set1_pd(-1.38888888888741095749e-03));
+    pc = _mm_add_pd(_mm_mul_pd(pc, z), _mm_set1_pd(4.16666666666666019037e-02));
+    const __m128d c = _mm_add_pd(_mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(0.5), z)),
+                                 _mm_mul_pd(_mm_mul_pd(z, z), pc));
+
+    // Odd quadrants swap sin and cos; quadrants 2, 3 negate sin, quadrants 1, 2 negate cos.
+    const __m128i qq = _mm_shuffle_epi32(q, _MM_SHUFFLE(1, 1, 0, 0)); // one q per 64-bit lane
+    const __m128d swap =
+        _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(qq, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
+    const __m128i signBit = _mm_set_epi32(static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0);
+    const __m128d sinSign = _mm_castsi128_pd(_mm_and_si128(_mm_slli_epi32(qq, 30), signBit));
+    const __m128d cosSign =
+        _mm_castsi128_pd(_mm_and_si128(_mm_slli_epi32(_mm_add_epi32(qq, _mm_set1_epi32(1)), 30), signBit));
+    sinOut = _mm_xor_pd(_mm_or_pd(_mm_and_pd(swap, c), _mm_andnot_pd(swap, s)), sinSign);
+    cosOut = _mm_xor_pd(_mm_or_pd(_mm_and_pd(swap, s), _mm_andnot_pd(swap, c)), cosSign);
+}
+#endif
+
+// Oscillator values for a run of phases, as floats (the phase itself stays in double).
+void oscillator(const double* phases, float* cosPhi, float* sinPhi, int n) noexcept
+{
+#if TARVIX_SHIFTER_SSE2
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        __m128d s, c;
+        sinCos2(_mm_loadu_pd(phases + i), s, c);
+        _mm_storel_pi(reinterpret_cast<__m64*>(cosPhi + i), _mm_cvtpd_ps(c));
+        _mm_storel_pi(reinterpret_cast<__m64*>(sinPhi + i), _mm_cvtpd_ps(s));
+    }
+    if (i < n)
+    {
+        __m128d s, c;
+        sinCos2(_mm_set1_pd(phases[i]), s, c);
+        cosPhi[i] = _mm_cvtss_f32(_mm_cvtpd_ps(c));
+        sinPhi[i] = _mm_cvtss_f32(_mm_cvtpd_ps(s));
+    }
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        cosPhi[i] = static_cast<float>(std::cos(phases[i]));
+        sinPhi[i] = static_cast<float>(std::sin(phases[i]));
+    }
+#endif
+}
+
+// The two cascaded high-pass sections for K channels side by side: each section is a recursion
+// with a long dependency chain, so independent channels in one loop keep the CPU busy.
+template <int K, bool perSampleCoefficients, typename Coefficients>
+void highPassChannels(float* const* channels, float* states, int offset, int n, const Coefficients* perSample,
+                      Coefficients fixed) noexcept
+{
+    float s[K][4];
+    float* x[K];
+    for (int k = 0; k < K; ++k)
+    {
+        x[k] = channels[k] + offset;
+        for (int m = 0; m < 4; ++m)
+            s[k][m] = states[4 * k + m];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const Coefficients c = perSampleCoefficients ? perSample[i] : fixed;
+        for (int k = 0; k < K; ++k)
+        {
+            const float in = x[k][i];
+            const float v = c.b0 * in + s[k][0];
+            s[k][0] = c.b1 * in - c.a1 * v + s[k][1];
+            s[k][1] = c.b2 * in - c.a2 * v;
+            const float y = c.b0 * v + s[k][2];
+            s[k][2] = c.b1 * v - c.a1 * y + s[k][3];
+            s[k][3] = c.b2 * v - c.a2 * y;
+            x[k][i] = y;
+        }
+    }
+    for (int k = 0; k < K; ++k)
+        for (int m = 0; m < 4; ++m)
+            states[4 * k + m] = s[k][m];
+}
 } // namespace
 
 FrequencyShifter::FrequencyShifter() = default;
@@ -21,6 +136,13 @@ void FrequencyShifter::buildFilter()
 {
     filter = std::make_unique<AnalyticFilter>(static_cast<float>(sampleRate), numChannels, 2.0f);
     filter->reset();
+    ++filterBuildCount;
+}
+
+void FrequencyShifter::prepare(double newSampleRate, int channels)
+{
+    numChannels = std::max(channels, 1);
+    prepare(newSampleRate);
 }
 
 void FrequencyShifter::prepare(double newSampleRate)
@@ -69,6 +191,78 @@ void FrequencyShifter::setCutoff(double hz) noexcept
     a2 = static_cast<float>((1.0 - alpha) / a0);
 }
 
+// Advances the smoothed shift, the anti-fold cutoff and the oscillator phase over numSamples,
+// exactly as a per-sample loop would, and records each sample's phase. Returns false when
+// nothing but the phase moves in this run (the common case once a glide has settled), so the
+// high-pass can use one set of coefficients; otherwise each sample's coefficients are recorded.
+bool FrequencyShifter::runControls(int numSamples, double* phases, HighPassCoefficients* perSample) noexcept
+{
+    const auto cutoffTargetFor = [this](double shift)
+    {
+        // Downward shifts would fold everything below |shift| through 0 Hz: follow them with
+        // the high-pass.
+        if (shift < -1.0 && -shift >= restingCutoffHz)
+            return std::min(0.45 * sampleRate, -shift);
+        return restingCutoffHz;
+    };
+
+    // The one-pole glides stall a few hundred ulps short of their targets; from then on every
+    // update leaves them exactly where they are, and so does this whole run.
+    const double nextShift = currentShiftHz + (targetShiftHz - currentShiftHz) * shiftSmoothing;
+    const double nextCutoff =
+        currentCutoffHz + (cutoffTargetFor(currentShiftHz) - currentCutoffHz) * cutoffSmoothing;
+    if (nextShift == currentShiftHz && nextCutoff == currentCutoffHz &&
+        !(std::abs(currentCutoffHz - appliedCutoffHz) > 0.25))
+    {
+        const double increment = currentShiftHz * twoPi / sampleRate;
+        double p = phase;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            phases[i] = p;
+            p += increment;
+        }
+        phase = p;
+        return false;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        currentShiftHz += (targetShiftHz - currentShiftHz) * shiftSmoothing;
+        currentCutoffHz += (cutoffTargetFor(currentShiftHz) - currentCutoffHz) * cutoffSmoothing;
+        if (std::abs(currentCutoffHz - appliedCutoffHz) > 0.25)
+            setCutoff(currentCutoffHz);
+        perSample[i] = {b0, b1, b2, a1, a2};
+        phases[i] = phase;
+        phase += currentShiftHz * twoPi / sampleRate;
+    }
+    return true;
+}
+
+void FrequencyShifter::runHighPass(float* const* channels, int nc, int offset, int n,
+                                   const HighPassCoefficients* perSample) noexcept
+{
+    const HighPassCoefficients fixed{b0, b1, b2, a1, a2};
+    int j = 0;
+    for (; j + 1 < nc; j += 2)
+    {
+        if (perSample != nullptr)
+            highPassChannels<2, true>(channels + j, highPassStates.data() + 4 * j, offset, n, perSample,
+                                      fixed);
+        else
+            highPassChannels<2, false>(channels + j, highPassStates.data() + 4 * j, offset, n, perSample,
+                                       fixed);
+    }
+    if (j < nc)
+    {
+        if (perSample != nullptr)
+            highPassChannels<1, true>(channels + j, highPassStates.data() + 4 * j, offset, n, perSample,
+                                      fixed);
+        else
+            highPassChannels<1, false>(channels + j, highPassStates.data() + 4 * j, offset, n, perSample,
+                                       fixed);
+    }
+}
+
 void FrequencyShifter::process(juce::AudioBuffer<float>& buffer) noexcept
 {
     const int nc = buffer.getNumChannels();
@@ -87,37 +281,21 @@ void FrequencyShifter::process(juce::AudioBuffer<float>& buffer) noexcept
 
     float* const* channels = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < n; ++i)
+    alignas(16) double phases[chunkSize];
+    alignas(16) float cosPhi[chunkSize];
+    alignas(16) float sinPhi[chunkSize];
+    HighPassCoefficients coefficients[chunkSize];
+
+    for (int offset = 0; offset < n; offset += chunkSize)
     {
-        currentShiftHz += (targetShiftHz - currentShiftHz) * shiftSmoothing;
-
-        // Downward shifts would fold everything below |shift| through 0 Hz: follow them with
-        // the high-pass.
-        double cutoffTarget = restingCutoffHz;
-        if (currentShiftHz < -1.0 && -currentShiftHz >= restingCutoffHz)
-            cutoffTarget = std::min(0.45 * sampleRate, -currentShiftHz);
-        currentCutoffHz += (cutoffTarget - currentCutoffHz) * cutoffSmoothing;
-        if (std::abs(currentCutoffHz - appliedCutoffHz) > 0.25)
-            setCutoff(currentCutoffHz);
-
-        const auto cosPhi = static_cast<float>(std::cos(phase));
-        const auto sinPhi = static_cast<float>(std::sin(phase));
-        const double increment = currentShiftHz * twoPi / sampleRate;
-
+        const int len = std::min(chunkSize, n - offset);
+        const bool moving = runControls(len, phases, coefficients);
+        oscillator(phases, cosPhi, sinPhi, len);
+        // The high-pass writes its output in place; the analytic filter then reads it back and
+        // writes the shifted signal over it.
+        runHighPass(channels, nc, offset, len, moving ? coefficients : nullptr);
         for (int j = 0; j < nc; ++j)
-        {
-            float* s = highPassStates.data() + j * 4;
-            const float x = channels[j][i];
-            const float v = b0 * x + s[0];
-            s[0] = b1 * x - a1 * v + s[1];
-            s[1] = b2 * x - a2 * v;
-            const float y = b0 * v + s[2];
-            s[2] = b1 * v - a1 * y + s[3];
-            s[3] = b2 * v - a2 * y;
-            const std::complex<float> analytic = filter->process(y, j);
-            channels[j][i] = analytic.real() * cosPhi - analytic.imag() * sinPhi;
-        }
-        phase += increment;
+            filter->processShifted(channels[j] + offset, cosPhi, sinPhi, channels[j] + offset, len, j);
     }
 
     phase = std::fmod(phase, twoPi);

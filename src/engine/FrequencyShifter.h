@@ -22,6 +22,9 @@ public:
 
     // Not for the audio thread: builds the analytic filter for the current channel count.
     void prepare(double sampleRate);
+    // As above, for a known channel count, so that the first block does not have to rebuild the
+    // filter on the audio thread (a mono bus would otherwise allocate there).
+    void prepare(double sampleRate, int numChannels);
     // In place. Builds a new filter only when the channel count changes.
     void process(juce::AudioBuffer<float>& buffer) noexcept;
     // Clears the filter states and jumps to the target shift (no glide after an engine switch).
@@ -31,16 +34,32 @@ public:
     void setTargetShiftHz(float hz) noexcept { targetShiftHz = hz; }
     float getTargetShiftHz() const noexcept { return targetShiftHz; }
     double getCurrentShiftHz() const noexcept { return currentShiftHz; }
+    double getCurrentCutoffHz() const noexcept { return currentCutoffHz; }
     int getLatencySamples() const noexcept { return latencySamples; }
     int getNumChannels() const noexcept { return numChannels; }
+    // How many analytic filters were built so far (prepare and channel-count changes).
+    int getFilterBuildCount() const noexcept { return filterBuildCount; }
+
+    // Samples handled per pass: the oscillator and the smoothed controls are computed for this
+    // many samples at once, then each channel runs through its filters.
+    static constexpr int chunkSize = 64;
 
 private:
+    struct HighPassCoefficients
+    {
+        float b0, b1, b2, a1, a2;
+    };
+
     void buildFilter();
+    bool runControls(int numSamples, double* phases, HighPassCoefficients* perSample) noexcept;
+    void runHighPass(float* const* channels, int numChannels, int offset, int numSamples,
+                     const HighPassCoefficients* perSample) noexcept;
 
     std::unique_ptr<AnalyticFilter> filter;
     std::vector<float> highPassStates; // 4 per channel: two TDF-II states for each of two sections
     int numChannels = 2;
     int latencySamples = 35;
+    int filterBuildCount = 0;
     double sampleRate = 44100.0;
     double phase = 0.0;
     double shiftSmoothing = 0.01;

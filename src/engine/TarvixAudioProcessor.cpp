@@ -82,7 +82,7 @@ juce::AudioProcessorEditor* TarvixAudioProcessor::createEditor()
 void TarvixAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     currentSampleRate = sampleRate;
-    shifter.prepare(sampleRate);
+    shifter.prepare(sampleRate, std::max(1, getTotalNumOutputChannels()));
     pitchShifter->prepare(sampleRate, maximumExpectedSamplesPerBlock, getTotalNumOutputChannels());
     keyDetector.setSampleRate(sampleRate);
     keyDetector.prepareCapture(3.0);

@@ -240,8 +240,8 @@ public:
     tarvix::MotionRecEngine motionRec;
 
 private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(
-        std::shared_ptr<FreqShiftNormMap> map);
+    static juce::AudioProcessorValueTreeState::ParameterLayout
+    createParameterLayout(std::shared_ptr<FreqShiftNormMap> map);
     void applyTarget(int note);
     bool centsLocked() const;
     void setParameterNormalised(juce::RangedAudioParameter* param, float normalised, bool withGesture);

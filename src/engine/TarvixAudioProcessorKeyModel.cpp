@@ -46,7 +46,8 @@ float TarvixAudioProcessor::shiftHzForTarget(int note) const
         const float ct = roundHalfEven(targetCents.load());
         if (note == system && cs == ct)
             return 0.0f;
-        result = noteToHz(note) * std::pow(2.0f, ct / 1200.0f) - noteToHz(system) * std::pow(2.0f, cs / 1200.0f);
+        result =
+            noteToHz(note) * std::pow(2.0f, ct / 1200.0f) - noteToHz(system) * std::pow(2.0f, cs / 1200.0f);
     }
     else
     {

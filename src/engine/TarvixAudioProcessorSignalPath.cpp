@@ -54,6 +54,11 @@ void TarvixAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer, bool b
 
     runActiveEngine(buffer);
 
+    // Not bypassed and no crossfade left: every step below would leave the mix at 0 and the
+    // output untouched.
+    if (target == 0.0f && bypassMix == 0.0f)
+        return;
+
     float* const* wet = buffer.getArrayOfWritePointers();
     const float* const* dry = dryBuffer.getArrayOfReadPointers();
     for (int i = 0; i < n; ++i)
@@ -115,12 +120,18 @@ void TarvixAudioProcessor::delayDrySignal(const juce::AudioBuffer<float>& buffer
         float* line = dryDelayLines[static_cast<size_t>(j)].data();
         const float* in = buffer.getReadPointer(j);
         float* dry = dryBuffer.getWritePointer(j);
+        // Read index (w - d) mod L, kept as a second wrapping counter: a division per sample
+        // cost more than the rest of the dry path.
         int w = start;
+        int r = w - d < 0 ? w - d + length : w - d;
         for (int i = 0; i < n; ++i)
         {
             line[w] = in[i];
-            dry[i] = line[(4 * length - d + w) % length];
-            w = (w + 1) % length;
+            dry[i] = line[r];
+            if (++w == length)
+                w = 0;
+            if (++r == length)
+                r = 0;
         }
     }
     dryDelayWritePos = (start + n) % length;
@@ -159,7 +170,9 @@ void TarvixAudioProcessor::runActiveEngine(juce::AudioBuffer<float>& buffer)
 
     float gain = engineFadeGain.load(std::memory_order_relaxed);
     float* const* channels = buffer.getArrayOfWritePointers();
-    for (int i = 0; i < n; ++i)
+    // Idle at full gain changes nothing sample by sample; skip straight to the end-of-block check.
+    const int fadeSamples = (state == EngineFadeState::Idle && gain >= 1.0f) ? 0 : n;
+    for (int i = 0; i < fadeSamples; ++i)
     {
         if (state == EngineFadeState::FadingOut)
         {

@@ -56,7 +56,8 @@ void TarvixAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     // copyState flushes the parameter values into the tree under the parameter state's lock.
     auto state = parameters.copyState();
 
-    auto set = [&state](const char* name, const juce::var& value) { state.setProperty(name, value, nullptr); };
+    auto set = [&state](const char* name, const juce::var& value)
+    { state.setProperty(name, value, nullptr); };
     auto asDouble = [](const std::atomic<float>& v) { return static_cast<double>(v.load()); };
 
     set("targetMidi", targetMidi.load());
@@ -115,10 +116,10 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
     if (length == 0 || (length & 0x80000000u) != 0)
         return;
-    const auto textSize = std::min(static_cast<size_t>(length), static_cast<size_t>(sizeInBytes - stateHeaderSize));
-    const auto xml =
-        juce::parseXML(juce::String::fromUTF8(reinterpret_cast<const char*>(bytes + stateHeaderSize),
-                                              static_cast<int>(textSize)));
+    const auto textSize =
+        std::min(static_cast<size_t>(length), static_cast<size_t>(sizeInBytes - stateHeaderSize));
+    const auto xml = juce::parseXML(juce::String::fromUTF8(
+        reinterpret_cast<const char*>(bytes + stateHeaderSize), static_cast<int>(textSize)));
     if (xml == nullptr)
         return;
     const auto tree = juce::ValueTree::fromXml(*xml);

@@ -154,8 +154,8 @@ T toHz(const Mapping<T>& m, T position)
 Mapping<float> parameterMapping(const KnobMapSettings& s)
 {
     if (s.customKnobMode)
-        return {s.customMinHz, s.customMaxHz, true, 0.0f, 0.0f, s.customNegCurveAmount, s.customPosCurveAmount,
-                1e-6f};
+        return {s.customMinHz,          s.customMaxHz,          true, 0.0f, 0.0f,
+                s.customNegCurveAmount, s.customPosCurveAmount, 1e-6f};
     return {-5000.0f, 5000.0f, false, s.originalFineNegHz, s.originalFinePosHz, 0.0f, 0.0f, 1e-6f};
 }
 

@@ -124,7 +124,8 @@ int parseNoteName(const std::string& input)
         return notANote;
     const int octave = std::atoi(text.c_str() + octaveIndex);
 
-    const auto it = std::find_if(noteNames.begin(), noteNames.end(), [&](const char* n) { return name == n; });
+    const auto it =
+        std::find_if(noteNames.begin(), noteNames.end(), [&](const char* n) { return name == n; });
     if (it == noteNames.end())
         return notANote;
     const int p = static_cast<int>(it - noteNames.begin());

@@ -49,7 +49,7 @@ protected:
 
 TEST_F(ImportReplay, CommittedCorpus)
 {
-    const auto dir = juce::File(TARVIX_FUZZ_CORPUS_DIR).getChildFile("motionrec");
+    const auto dir = juce::File(TARVIX_SOURCE_DIR).getChildFile("tests/fuzz/corpus/motionrec");
     const auto files = dir.findChildFiles(juce::File::findFiles, false);
     ASSERT_GE(files.size(), 5) << "corpus missing in " << dir.getFullPathName();
     for (const auto& file : files)

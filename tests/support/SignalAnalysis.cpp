@@ -49,7 +49,8 @@ std::vector<double> magnitudeSpectrum(const float* x, int n, int& fftSize)
 }
 } // namespace
 
-std::vector<float> makeSine(double frequencyHz, double sampleRate, int numSamples, float amplitude, double phase)
+std::vector<float> makeSine(double frequencyHz, double sampleRate, int numSamples, float amplitude,
+                            double phase)
 {
     std::vector<float> out(static_cast<size_t>(std::max(0, numSamples)));
     for (int i = 0; i < numSamples; ++i)
@@ -94,8 +95,8 @@ double toneLevelDb(const float* samples, int numSamples, double sampleRate, doub
     return 20.0 * std::log10(amplitude + 1e-20);
 }
 
-double strongestComponentDb(const float* samples, int numSamples, double sampleRate, double minHz, double maxHz,
-                            const std::vector<double>& exclude, double excludeHz)
+double strongestComponentDb(const float* samples, int numSamples, double sampleRate, double minHz,
+                            double maxHz, const std::vector<double>& exclude, double excludeHz)
 {
     int fftSize = 0;
     const auto mags = magnitudeSpectrum(samples, numSamples, fftSize);

@@ -21,8 +21,8 @@ double toneLevelDb(const float* samples, int numSamples, double sampleRate, doub
 
 // Strongest component between minHz and maxHz excluding +-excludeHz around each frequency in
 // `exclude`, in dB relative to a full-scale sine.
-double strongestComponentDb(const float* samples, int numSamples, double sampleRate, double minHz, double maxHz,
-                            const std::vector<double>& exclude, double excludeHz);
+double strongestComponentDb(const float* samples, int numSamples, double sampleRate, double minHz,
+                            double maxHz, const std::vector<double>& exclude, double excludeHz);
 
 double rmsDb(const float* samples, int numSamples);
 float peakAbs(const float* samples, int numSamples);

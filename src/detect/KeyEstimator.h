@@ -1,0 +1,138 @@
+#pragma once
+
+#include "detect/KeyDetectResult.h"
+#include "detect/KeyEstimate.h"
+#include "detect/KeyTemplates.h"
+#include "detect/PitchEstimator.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tarvix
+{
+
+class RealFft;
+
+// Key of mixes and loops: a pitch-class energy profile (chroma) at a third of a semitone,
+// correlated with key profiles and chord templates and refined by the bass root. Holds a
+// 4096-point FFT and its work buffers, so one instance serves one thread at a time.
+class KeyEstimator
+{
+public:
+    // The values of the material and band settings.
+    enum Material
+    {
+        Auto = 0,
+        SingleNote = 1,
+        MixLoop = 2
+    };
+    enum Band
+    {
+        Full = 0,
+        Octave3 = 1,
+        Octaves3And4 = 2
+    };
+
+    static constexpr int fftSize = 4096;
+    static constexpr int numBins = fftSize / 2 + 1;
+
+    KeyEstimator();
+    ~KeyEstimator();
+
+    KeyEstimator(const KeyEstimator&) = delete;
+    KeyEstimator& operator=(const KeyEstimator&) = delete;
+
+    // The lower and upper frequency of a band setting and whether it narrows the analysis.
+    static BandLimits bandLimits(int band) noexcept;
+
+    // The whole answer for "Auto" and "Mix / loop" material: the chroma key, with the narrow
+    // bands letting the single-note estimator decide the root when it finds one.
+    KeyDetectResult analyseMixOrLoop(const float* samples, int numSamples, double sampleRate,
+                                     bool keyFromBass, int material, int band, PitchEstimator& pitch);
+
+    // A result from a single-note pitch estimate (root, its frequency in C3..B3, cents and the
+    // estimator's alternatives); invalid when the estimate is.
+    static KeyDetectResult resultFromPitch(const PitchEstimate& pitch);
+
+    // Joins the chroma key and the single-note estimate (ignored in band "Full") into one result.
+    static KeyDetectResult combineResults(const KeyEstimate& chromaKey, const PitchEstimate& pitch, int band);
+
+    KeyEstimate chromaKeyAnalysis(const float* samples, int numSamples, double sampleRate, bool keyFromBass,
+                                  int material, int band, PitchEstimator& pitch);
+
+    // --- Stages, public so that each can be checked on its own ---------------------------------
+
+    // Sets what frameChroma() works with; chromaKeyAnalysis() does this itself.
+    void setAnalysisContext(double sampleRate, int material, int band) noexcept;
+
+    // The 36-bin chroma of one frame (its last 4096 samples at most), normalised to its maximum;
+    // false for a quiet frame or one without spectral peaks.
+    bool frameChroma(const float* frame, int numSamples, Chroma36& chroma);
+
+    // The same from the magnitudes of a 4096-point transform (numBins values).
+    bool spectrumChroma(const float* magnitudes, double binWidth, Chroma36& chroma);
+
+    // Rotates the chroma by the third of a semitone that holds most energy, so material tuned
+    // off the 440 Hz grid is credited to its nearest pitch classes.
+    static void alignTuning(Chroma36& chroma) noexcept;
+
+    // Normalises to the maximum and clears everything below a fifth of it.
+    static void normaliseAndGate(Chroma36& chroma) noexcept;
+
+    // Pitch-class energy: each class gathers its own bin and the thirds either side of it.
+    static Chroma12 fold(const Chroma36& chroma) noexcept;
+
+    // A clip is dominated when one pitch class holds at least 42 % of the energy (a drone, a
+    // single held note): key profiles say little about it.
+    static bool isDominated(const Chroma12& chroma12) noexcept;
+
+    using BassSource = std::function<BassEstimate()>;
+
+    // The decision of the chroma route once the chroma is known; `bass` is asked at most once.
+    KeyEstimate decideKey(const Chroma36& chroma, int material, bool keyFromBass,
+                          const BassSource& bass) const;
+
+    KeyEstimate keyProfileAnalysis(const Chroma36& chroma) const;
+    KeyEstimate profileScan(const Chroma36& chroma) const;
+    KeyEstimate chordTemplateScan(const Chroma36& chroma) const;
+    KeyEstimate rootProfileScore(const Chroma36& chroma, int root) const;
+    KeyEstimate combineWithBass(const Chroma36& chroma, const KeyEstimate& profileKey, int bassRoot,
+                                float bassConfidence, bool mode) const;
+    static KeyEstimate tonalFallback(const Chroma12& chroma12, const BassEstimate& bass);
+
+    using ScaleMask = std::array<int, 12>;
+    static const ScaleMask majorMask, naturalMinorMask, harmonicMinorMask, dorianMask;
+
+    // Share of the chroma energy inside the scale, with out-of-scale energy weighing 1.35 times.
+    static float scaleFit(const Chroma12& chroma12, int root, const ScaleMask& mask) noexcept;
+
+    struct ScaleFitResult
+    {
+        float fit = 0.0f;
+        bool fitsMinor = false;
+    };
+    // The better of the major fit and the best of the three minor fits.
+    static ScaleFitResult bestScaleFit(const Chroma12& chroma12, int root) noexcept;
+
+    // Decides between a bass root and its relative key: (pitch class, minor).
+    static std::pair<int, bool> relativeKeyCheck(const Chroma12& chroma12, int root,
+                                                 float bassConfidence) noexcept;
+
+    const KeyTemplates& getTemplates() const noexcept { return templates; }
+
+private:
+    KeyTemplates templates;
+    std::unique_ptr<RealFft> fft;
+    std::vector<float> window;
+    std::vector<float> magnitudes; // numBins
+    std::vector<float> whitened;   // numBins
+
+    double sampleRate = 44100.0;
+    int material = MixLoop;
+    BandLimits band{27.5f, 3500.0f, false};
+};
+
+} // namespace tarvix

@@ -1,0 +1,202 @@
+#include "ChordSynth.h"
+
+#include "detect/KeyEstimator.h"
+#include "detect/PitchEstimator.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace tarvix;
+using namespace tarvix::test;
+
+namespace
+{
+const std::array<const char*, 12> names{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+struct Chord
+{
+    int degree; // semitones above the key's tonic
+    bool minor; // triad quality
+};
+
+struct Progression
+{
+    const char* name;
+    bool minorKey;
+    std::vector<Chord> chords;
+};
+
+// Everyday progressions; the minor ones use the raised leading tone where pop and classical
+// harmony do, and one stays purely aeolian (the hardest case: it shares every note with the
+// relative major).
+const std::vector<Progression> progressions{
+    {"I-IV-V-I", false, {{0, false}, {5, false}, {7, false}, {0, false}}},
+    {"I-vi-IV-V", false, {{0, false}, {9, true}, {5, false}, {7, false}}},
+    {"I-V-vi-IV", false, {{0, false}, {7, false}, {9, true}, {5, false}}},
+    {"i-iv-V-i", true, {{0, true}, {5, true}, {7, false}, {0, true}}},
+    {"i-VI-iv-V", true, {{0, true}, {8, false}, {5, true}, {7, false}}},
+    {"i-VI-III-VII", true, {{0, true}, {8, false}, {3, false}, {10, false}}},
+};
+
+const std::array<double, 3> tunings{440.0, 446.0, 433.0};
+
+// Upper voices of a triad on `root` (a MIDI note in octave 4) in one of three voicings, plus
+// the bass an octave or two below.
+std::vector<int> voice(int root, bool minor, int voicing)
+{
+    const int third = root + (minor ? 3 : 4);
+    const int fifth = root + 7;
+    std::vector<int> notes;
+    switch (voicing)
+    {
+    case 0:
+        notes = {root, third, fifth};
+        break; // close, root position
+    case 1:
+        notes = {third, fifth, root + 12};
+        break; // first inversion
+    default:
+        notes = {root - 12, fifth - 12, third};
+        break; // open: root, fifth, tenth
+    }
+    notes.push_back(36 + ((root % 12) + 12) % 12); // bass: the chord root in octave 2
+    return notes;
+}
+
+struct Case
+{
+    int tonic;
+    int progression;
+    int voicing;
+    double referenceHz;
+    float noiseLevel;
+};
+
+std::vector<Case> labelledSet()
+{
+    std::vector<Case> cases;
+    for (int tonic = 0; tonic < 12; ++tonic)
+        for (int p = 0; p < static_cast<int>(progressions.size()); ++p)
+            cases.push_back({tonic, p, (tonic + p) % 3, tunings[static_cast<size_t>((tonic + 2 * p) % 3)],
+                             (tonic + p) % 2 == 0 ? 0.0005f : 0.01f}); // faint or audible hiss
+    return cases;
+}
+
+std::vector<float> render(const Case& c, double sampleRate)
+{
+    const auto& prog = progressions[static_cast<size_t>(c.progression)];
+    std::vector<ChordEvent> events;
+    for (const auto& chord : prog.chords)
+    {
+        const int root = 60 + (c.tonic + chord.degree) % 12;
+        events.push_back({voice(root, chord.minor, c.voicing), 0.5});
+    }
+    SynthOptions options;
+    options.sampleRate = sampleRate;
+    options.referenceHz = c.referenceHz;
+    options.noiseLevel = c.noiseLevel;
+    options.seed = static_cast<std::uint32_t>(c.tonic * 31 + c.progression);
+    return renderChords(events, options);
+}
+
+struct RenderedCase
+{
+    Case label;
+    std::vector<float> audio;
+};
+
+// Rendered once for all settings.
+const std::vector<RenderedCase>& renderedSet(double sampleRate)
+{
+    static const std::vector<RenderedCase> set = [sampleRate]
+    {
+        std::vector<RenderedCase> out;
+        for (const Case& c : labelledSet())
+            out.push_back({c, render(c, sampleRate)});
+        return out;
+    }();
+    return set;
+}
+
+struct Tally
+{
+    int correct = 0, relative = 0, fifth = 0, other = 0, invalid = 0, total = 0;
+    double accuracy() const { return total > 0 ? static_cast<double>(correct) / total : 0.0; }
+};
+
+struct Setting
+{
+    const char* name;
+    int material;
+    bool keyFromBass;
+    double minimumAccuracy; // what this implementation reaches on the set, with a little slack
+};
+
+class KeyAccuracy : public ::testing::TestWithParam<Setting>
+{
+};
+} // namespace
+
+// The root of a chord progression in each of the 24 keys, as the listener would name the key.
+TEST_P(KeyAccuracy, FindsTheTonicOfChordProgressionsInAll24Keys)
+{
+    const Setting setting = GetParam();
+    constexpr double sampleRate = 48000.0;
+    KeyEstimator estimator;
+    PitchEstimator pitch;
+    pitch.setSampleRate(sampleRate);
+
+    Tally tally;
+    std::string misses;
+    for (const auto& [c, audio] : renderedSet(sampleRate))
+    {
+        const auto& prog = progressions[static_cast<size_t>(c.progression)];
+        const KeyDetectResult r =
+            estimator.analyseMixOrLoop(audio.data(), static_cast<int>(audio.size()), sampleRate,
+                                       setting.keyFromBass, setting.material, KeyEstimator::Full, pitch);
+        ++tally.total;
+        const int relativePc = (c.tonic + (prog.minorKey ? 3 : 9)) % 12;
+        if (!r.valid)
+            ++tally.invalid;
+        else if (r.root == c.tonic)
+            ++tally.correct;
+        else if (r.root == relativePc)
+            ++tally.relative;
+        else if (r.root == (c.tonic + 7) % 12 || r.root == (c.tonic + 5) % 12)
+            ++tally.fifth;
+        else
+            ++tally.other;
+
+        if (!r.valid || r.root != c.tonic)
+            misses += std::string("  ") + names[static_cast<size_t>(c.tonic)] +
+                      (prog.minorKey ? " minor " : " major ") + prog.name + " voicing " +
+                      std::to_string(c.voicing) + " A=" + std::to_string(static_cast<int>(c.referenceHz)) +
+                      (c.noiseLevel > 0.001f ? " hiss" : "") + " -> " +
+                      (r.valid ? names[static_cast<size_t>(r.root)] : "invalid") + "\n";
+
+        // A plain cadence in a major key names its tonic beyond doubt.
+        if (c.progression == 0)
+        {
+            EXPECT_TRUE(r.valid && r.root == c.tonic)
+                << names[static_cast<size_t>(c.tonic)] << " major I-IV-V-I (A=" << c.referenceHz << ") gave "
+                << (r.valid ? names[static_cast<size_t>(r.root)] : "invalid");
+        }
+    }
+
+    std::printf("[ %s ] root accuracy %.1f %% (%d of %d); relative %d, fifth %d, other %d, invalid %d\n%s",
+                setting.name, 100.0 * tally.accuracy(), tally.correct, tally.total, tally.relative,
+                tally.fifth, tally.other, tally.invalid, misses.c_str());
+    EXPECT_GE(tally.accuracy(), setting.minimumAccuracy)
+        << setting.name << ": " << tally.correct << " of " << tally.total << " roots right";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, KeyAccuracy,
+                         ::testing::Values(Setting{"Mix / loop", KeyEstimator::MixLoop, true, 0.78},
+                                           Setting{"Auto without key from bass", KeyEstimator::Auto, false,
+                                                   0.78}),
+                         [](const auto& info)
+                         { return info.param.material == KeyEstimator::MixLoop ? "MixLoop" : "Auto"; });

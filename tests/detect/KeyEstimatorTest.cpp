@@ -1,0 +1,528 @@
+#include "ChordSynth.h"
+#include "support/SignalAnalysis.h"
+
+#include "detect/KeyEstimator.h"
+#include "detect/PitchEstimator.h"
+#include "model/NoteMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace tarvix;
+using namespace tarvix::test;
+
+namespace
+{
+Chroma12 classes(std::initializer_list<int> pcs, float value = 1.0f)
+{
+    Chroma12 c{};
+    for (int p : pcs)
+        c[static_cast<size_t>(p)] = value;
+    return c;
+}
+
+// A 36-bin chroma with the given pitch classes on the semitone grid.
+Chroma36 chromaOf(std::initializer_list<std::pair<int, float>> pcs)
+{
+    Chroma36 c{};
+    for (auto [p, v] : pcs)
+        c[static_cast<size_t>(3 * p)] = v;
+    return c;
+}
+
+int topClass(const Chroma12& c)
+{
+    int best = 0;
+    for (int i = 1; i < 12; ++i)
+        if (c[static_cast<size_t>(i)] > c[static_cast<size_t>(best)])
+            best = i;
+    return best;
+}
+
+struct EstimatorFixture : ::testing::Test
+{
+    KeyEstimator estimator;
+    PitchEstimator pitch;
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Candidate lists
+
+TEST(KeyCandidates, KeepOneEntryPerClassSortedAndReplaceOnlyTheWeakest)
+{
+    KeyEstimate k;
+    addCandidate(k, 3, false, 0.04f); // weak values only fill an empty list
+    addCandidate(k, 5, false, 0.03f);
+    ASSERT_EQ(k.count, 1);
+    EXPECT_EQ(k.candidates[0].pitchClass, 3);
+
+    addCandidate(k, 7, false, 0.5f);
+    addCandidate(k, 9, true, 0.3f);
+    addCandidate(k, 7, true, 0.4f); // lower than listed: ignored
+    addCandidate(k, 9, true, 0.6f); // higher: raised and re-sorted
+    ASSERT_EQ(k.count, 3);
+    EXPECT_EQ(k.candidates[0].pitchClass, 9);
+    EXPECT_EQ(k.candidates[1].pitchClass, 7);
+    EXPECT_FALSE(k.candidates[1].minor);
+    EXPECT_EQ(k.candidates[2].pitchClass, 3);
+
+    addCandidate(k, 0, false, 0.2f); // full list: replaces the weakest
+    EXPECT_EQ(k.candidates[2].pitchClass, 0);
+    addCandidate(k, 1, false, 0.1f); // weaker than every entry: dropped
+    EXPECT_EQ(k.candidates[2].pitchClass, 0);
+}
+
+TEST(KeyCandidates, FinishingPutsTheRootFirst)
+{
+    KeyEstimate k;
+    k.valid = true;
+    k.root = 4;
+    k.confidence = 0.2f;
+    addCandidate(k, 7, false, 0.9f);
+    addCandidate(k, 4, false, 0.3f);
+    finishCandidates(k);
+    ASSERT_EQ(k.count, 2);
+    EXPECT_EQ(k.candidates[0].pitchClass, 4);
+    EXPECT_EQ(k.candidates[1].pitchClass, 7);
+
+    KeyEstimate full;
+    full.valid = true;
+    full.root = 11;
+    full.confidence = 0.01f;
+    addCandidate(full, 0, false, 0.9f);
+    addCandidate(full, 1, false, 0.8f);
+    addCandidate(full, 2, false, 0.7f);
+    finishCandidates(full); // the root is too weak to be listed: it is pushed in front
+    ASSERT_EQ(full.count, 3);
+    EXPECT_EQ(full.candidates[0].pitchClass, 11);
+    EXPECT_FLOAT_EQ(full.candidates[0].confidence, 0.06f);
+    EXPECT_EQ(full.candidates[1].pitchClass, 0);
+    EXPECT_EQ(full.candidates[2].pitchClass, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chroma of one frame
+
+TEST_F(EstimatorFixture, APeakAt220HzFillsBin27AndAQuarterOfItsNeighbours)
+{
+    // 4096 * 11 Hz: 220 Hz is exactly bin 20.
+    const double sampleRate = 4096.0 * 11.0;
+    estimator.setAnalysisContext(sampleRate, KeyEstimator::MixLoop, KeyEstimator::Full);
+    std::vector<float> spectrum(KeyEstimator::numBins, 0.0f);
+    spectrum[20] = 3.0f;
+    Chroma36 chroma{};
+    ASSERT_TRUE(estimator.spectrumChroma(spectrum.data(), 11.0, chroma));
+    for (int j = 0; j < 36; ++j)
+    {
+        const float expected = j == 27 ? 1.0f : (j == 26 || j == 28) ? 0.25f : 0.0f;
+        EXPECT_NEAR(chroma[static_cast<size_t>(j)], expected, 1e-4) << "bin " << j;
+    }
+    const Chroma12 folded = KeyEstimator::fold(chroma);
+    EXPECT_EQ(topClass(folded), 9) << "220 Hz is an A";
+    EXPECT_NEAR(folded[9], 1.5f, 1e-4) << "every part of the peak belongs to class A";
+    EXPECT_NEAR(folded[8] + folded[10], 0.0f, 1e-4) << "nothing leaks to the neighbouring classes";
+}
+
+TEST_F(EstimatorFixture, ASineAt220HzIsCreditedToA)
+{
+    const double sampleRate = 48000.0;
+    estimator.setAnalysisContext(sampleRate, KeyEstimator::MixLoop, KeyEstimator::Full);
+    const auto tone = makeSine(220.0, sampleRate, 4096, 0.5f);
+    Chroma36 chroma{};
+    ASSERT_TRUE(estimator.frameChroma(tone.data(), 4096, chroma));
+    EXPECT_EQ(topClass(KeyEstimator::fold(chroma)), 9);
+}
+
+TEST_F(EstimatorFixture, APeakAt180HzIsBelowTheFullBandButInsideOctave3)
+{
+    const double binWidth = 11.25; // 180 Hz = bin 16
+    std::vector<float> spectrum(KeyEstimator::numBins, 0.0f);
+    spectrum[16] = 1.0f;
+    Chroma36 chroma{};
+
+    estimator.setAnalysisContext(4096.0 * binWidth, KeyEstimator::MixLoop, KeyEstimator::Full);
+    EXPECT_FALSE(estimator.spectrumChroma(spectrum.data(), binWidth, chroma))
+        << "band Full starts at 200 Hz for mixes";
+
+    estimator.setAnalysisContext(4096.0 * binWidth, KeyEstimator::MixLoop, KeyEstimator::Octave3);
+    ASSERT_TRUE(estimator.spectrumChroma(spectrum.data(), binWidth, chroma));
+    const int top = topClass(KeyEstimator::fold(chroma));
+    EXPECT_TRUE(top == 5 || top == 6) << "180 Hz lies between F3 and F#3, got class " << top;
+}
+
+TEST_F(EstimatorFixture, ATuningAThirdOfASemitoneSharpIsPulledBackOntoItsClass)
+{
+    const double sampleRate = 48000.0;
+    const double sharpA = 440.0 * std::pow(2.0, 1.0 / 36.0);
+    estimator.setAnalysisContext(sampleRate, KeyEstimator::MixLoop, KeyEstimator::Full);
+    const auto tone = makeSine(sharpA, sampleRate, 4096, 0.5f);
+    Chroma36 chroma{};
+    ASSERT_TRUE(estimator.frameChroma(tone.data(), 4096, chroma));
+
+    int topBin = 0;
+    for (int j = 1; j < 36; ++j)
+        if (chroma[static_cast<size_t>(j)] > chroma[static_cast<size_t>(topBin)])
+            topBin = j;
+    EXPECT_EQ(topBin, 28) << "before alignment the tone sits a third above A's bin";
+
+    KeyEstimator::alignTuning(chroma);
+    KeyEstimator::normaliseAndGate(chroma);
+    EXPECT_FLOAT_EQ(chroma[27], 1.0f);
+    const Chroma12 folded = KeyEstimator::fold(chroma);
+    EXPECT_EQ(topClass(folded), 9);
+    EXPECT_TRUE(KeyEstimator::isDominated(folded));
+}
+
+TEST_F(EstimatorFixture, AudioBelowTheQuietLimitGivesNoKey)
+{
+    constexpr double sampleRate = 48000.0;
+    pitch.setSampleRate(sampleRate);
+    SynthOptions options;
+    options.decayPerSecond = 0.0; // held chords: every frame as loud as the whole clip
+    std::vector<float> chords = renderChords({{{48, 60, 64, 67}, 1.0}, {{41, 65, 69, 72}, 1.0}}, options);
+    const double rms = std::pow(10.0, rmsDb(chords.data(), static_cast<int>(chords.size())) / 20.0);
+    for (auto& s : chords)
+        s *= static_cast<float>(0.0015 / rms); // RMS 0.0015, under the 0.002 limit in every frame
+
+    for (int material : {KeyEstimator::Auto, KeyEstimator::MixLoop})
+    {
+        const auto r = estimator.analyseMixOrLoop(chords.data(), static_cast<int>(chords.size()), sampleRate,
+                                                  true, material, KeyEstimator::Full, pitch);
+        EXPECT_FALSE(r.valid) << "material " << material;
+        EXPECT_EQ(r.root, -1);
+        EXPECT_EQ(r.count, 0);
+    }
+
+    for (auto& s : chords)
+        s *= 4.0f; // the same music above the limit is analysed
+    const auto loud = estimator.analyseMixOrLoop(chords.data(), static_cast<int>(chords.size()), sampleRate,
+                                                 true, KeyEstimator::MixLoop, KeyEstimator::Full, pitch);
+    EXPECT_TRUE(loud.valid);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scale fits and the relative key
+
+TEST(KeyScaleFit, CMajorTriadFitsCMajorAndANaturalMinorAlike)
+{
+    const Chroma12 ceg = classes({0, 4, 7});
+    EXPECT_NEAR(KeyEstimator::scaleFit(ceg, 0, KeyEstimator::majorMask), 1.0f, 1e-6);
+    EXPECT_NEAR(KeyEstimator::scaleFit(ceg, 9, KeyEstimator::naturalMinorMask), 1.0f, 1e-6);
+    EXPECT_LT(KeyEstimator::scaleFit(ceg, 0, KeyEstimator::naturalMinorMask), 0.7f) << "E is not in C minor";
+    EXPECT_FLOAT_EQ(KeyEstimator::scaleFit(Chroma12{}, 0, KeyEstimator::majorMask), 0.5f)
+        << "no energy: no opinion";
+
+    // With nothing in the chroma to tell them apart, the bass decides.
+    const auto onA = KeyEstimator::relativeKeyCheck(ceg, 9, 0.3f);
+    EXPECT_EQ(onA.first, 9);
+    EXPECT_TRUE(onA.second) << "A under C-E-G reads as A minor";
+    const auto onC = KeyEstimator::relativeKeyCheck(ceg, 0, 0.3f);
+    EXPECT_EQ(onC.first, 0);
+    EXPECT_FALSE(onC.second) << "C under C-E-G reads as C major";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Profiles, chord templates and the bass
+
+TEST_F(EstimatorFixture, ClearKeyProfilesDecideWithoutTheChordTemplates)
+{
+    // A C major scale with a strong tonic triad: the profiles have a clear winner.
+    const Chroma36 chroma =
+        chromaOf({{0, 1.0f}, {2, 0.4f}, {4, 0.8f}, {5, 0.4f}, {7, 0.9f}, {9, 0.4f}, {11, 0.3f}});
+    const KeyEstimate a = estimator.profileScan(chroma);
+    ASSERT_TRUE(a.valid);
+    ASSERT_GE(a.margin, 0.1f);
+    const KeyEstimate k = estimator.keyProfileAnalysis(chroma);
+    EXPECT_EQ(k.root, 0);
+    EXPECT_FALSE(k.minor);
+    EXPECT_FLOAT_EQ(k.confidence, a.confidence) << "a clear profile answer is taken as it is";
+    EXPECT_EQ(k.candidates[0].pitchClass, 0);
+}
+
+TEST_F(EstimatorFixture, HesitantKeyProfilesConsultTheChordTemplates)
+{
+    // Search two-chord mixtures for clips on which the profiles hesitate (margin below 0.1),
+    // and check that the chord templates then have their say.
+    int hesitant = 0, chordsChanged = 0;
+    for (int second = 1; second < 12; ++second)
+        for (float weight : {0.5f, 0.8f, 1.0f})
+            for (bool minorSecond : {false, true})
+            {
+                Chroma36 chroma = chromaOf({{0, 1.0f}, {4, 1.0f}, {7, 1.0f}});
+                for (int iv : {0, minorSecond ? 3 : 4, 7})
+                    chroma[static_cast<size_t>(3 * ((second + iv) % 12))] += weight;
+                const KeyEstimate a = estimator.profileScan(chroma);
+                const KeyEstimate b = estimator.chordTemplateScan(chroma);
+                const KeyEstimate k = estimator.keyProfileAnalysis(chroma);
+                if (!a.valid || a.margin >= 0.1f)
+                {
+                    EXPECT_EQ(k.root, a.root);
+                    continue;
+                }
+                ++hesitant;
+                ASSERT_TRUE(b.valid);
+                if (b.root == a.root)
+                {
+                    EXPECT_EQ(k.root, a.root);
+                    EXPECT_FLOAT_EQ(k.confidence, std::max(a.confidence, b.confidence));
+                    EXPECT_EQ(k.minor, b.confidence > a.confidence ? b.minor : a.minor)
+                        << "the profile keeps its mode unless the chords are more confident";
+                }
+                else if (b.margin > a.margin + 0.04f && b.confidence >= a.confidence - 0.02f)
+                {
+                    EXPECT_EQ(k.root, b.root) << "a clearer chord answer overrides hesitant profiles";
+                    ++chordsChanged;
+                }
+                else
+                {
+                    EXPECT_EQ(k.root, a.root);
+                }
+                EXPECT_EQ(k.candidates[0].pitchClass, k.root);
+            }
+    EXPECT_GT(hesitant, 0) << "the set holds no hesitant clip; the test checks nothing";
+    std::printf("hesitant profile clips: %d, decided by the chord templates: %d\n", hesitant, chordsChanged);
+}
+
+TEST_F(EstimatorFixture, ABassOnTheKeysRootOrFifthConfirmsTheKey)
+{
+    const Chroma36 chroma =
+        chromaOf({{0, 1.0f}, {2, 0.4f}, {4, 0.8f}, {5, 0.5f}, {7, 0.9f}, {9, 0.5f}, {11, 0.4f}});
+    const KeyEstimate p = estimator.keyProfileAnalysis(chroma);
+    ASSERT_TRUE(p.valid);
+    ASSERT_EQ(p.root, 0);
+
+    for (const BassEstimate bass : {BassEstimate{0, 0.5f, false, true}, BassEstimate{0, 0.2f, false, true}})
+    {
+        const KeyEstimate k = estimator.decideKey(chroma, KeyEstimator::MixLoop, false, [&] { return bass; });
+        EXPECT_TRUE(k.valid);
+        EXPECT_EQ(k.root, 0);
+        EXPECT_FALSE(k.minor);
+        EXPECT_GE(k.confidence, p.confidence) << "agreement raises the confidence";
+        EXPECT_EQ(k.candidates[0].pitchClass, 0);
+    }
+
+    // A profile key a fifth above the bass yields to the bass.
+    const KeyEstimate onG = estimator.combineWithBass(chroma, p, 5, 0.1f, false);
+    EXPECT_EQ(onG.root, 5);
+}
+
+TEST_F(EstimatorFixture, TheBassRefinementRunsOnlyWhenAsked)
+{
+    const Chroma36 chroma =
+        chromaOf({{0, 1.0f}, {2, 0.4f}, {4, 0.8f}, {5, 0.5f}, {7, 0.9f}, {9, 0.5f}, {11, 0.4f}});
+    int asked = 0;
+    const auto bass = [&]
+    {
+        ++asked;
+        return BassEstimate{9, 0.6f, true, true};
+    };
+    estimator.decideKey(chroma, KeyEstimator::Auto, false, bass);
+    EXPECT_EQ(asked, 0) << "Auto without Key from Bass trusts the chroma";
+    estimator.decideKey(chroma, KeyEstimator::Auto, true, bass);
+    EXPECT_EQ(asked, 1);
+    estimator.decideKey(chroma, KeyEstimator::MixLoop, false, bass);
+    EXPECT_EQ(asked, 2) << "Mix / loop always listens to the bass";
+}
+
+TEST_F(EstimatorFixture, ADroneFallsBackToItsLoudestClassOrTheBass)
+{
+    // One class holding most of the energy, a little fourth above it.
+    Chroma36 chroma = chromaOf({{7, 1.0f}, {0, 0.2f}});
+    const Chroma12 folded = KeyEstimator::fold(chroma);
+    ASSERT_TRUE(KeyEstimator::isDominated(folded));
+
+    const KeyEstimate plain = KeyEstimator::tonalFallback(folded, BassEstimate{});
+    ASSERT_TRUE(plain.valid);
+    EXPECT_EQ(plain.root, 7) << "a weak fourth does not move the root";
+    EXPECT_EQ(plain.candidates[0].pitchClass, 7);
+
+    chroma[0] = 0.5f;
+    const KeyEstimate fourth = KeyEstimator::tonalFallback(KeyEstimator::fold(chroma), BassEstimate{});
+    EXPECT_EQ(fourth.root, 0) << "a drone on the fifth with a strong fourth names the key of the fourth";
+
+    const KeyEstimate withBass = KeyEstimator::tonalFallback(folded, BassEstimate{2, 0.5f, false, true});
+    EXPECT_EQ(withBass.root, 2);
+    EXPECT_GE(withBass.count, 2);
+    EXPECT_EQ(withBass.candidates[1].pitchClass, 7);
+    EXPECT_LE(withBass.candidates[1].confidence, 0.85f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispatch
+
+TEST(KeyDispatch, NarrowBandsTakeRootAndCentsFromThePitchEstimator)
+{
+    KeyEstimate chromaKey;
+    chromaKey.valid = true;
+    chromaKey.root = 7;
+    chromaKey.confidence = 0.9f;
+    addCandidate(chromaKey, 7, false, 0.95f);
+    addCandidate(chromaKey, 2, false, 0.6f);
+    addCandidate(chromaKey, 4, true, 0.4f);
+
+    PitchEstimate d3; // a clear D3, 12 cents sharp
+    d3.valid = true;
+    d3.f0 = static_cast<float>(146.8324 * std::pow(2.0, 12.0 / 1200.0));
+    d3.alternatives[0] = {2, 3.0f};
+    d3.count = 1;
+
+    for (int band : {KeyEstimator::Octave3, KeyEstimator::Octaves3And4})
+    {
+        const KeyDetectResult r = KeyEstimator::combineResults(chromaKey, d3, band);
+        ASSERT_TRUE(r.valid);
+        EXPECT_EQ(r.root, 2);
+        EXPECT_NEAR(r.hz, 146.8324f, 0.01f) << "the root is placed in octave 3";
+        EXPECT_TRUE(r.centsValid);
+        EXPECT_NEAR(r.cents, 12.0f, 0.5f);
+        ASSERT_EQ(r.count, 3);
+        EXPECT_EQ(r.candidates[0].pitchClass, 2);
+        EXPECT_FLOAT_EQ(r.candidates[0].confidence, 1.0f);
+        EXPECT_EQ(r.candidates[1].pitchClass, 7);
+        EXPECT_FLOAT_EQ(r.candidates[1].confidence, 0.85f) << "chroma keys never outrank the played note";
+        EXPECT_EQ(r.candidates[2].pitchClass, 4);
+        EXPECT_FLOAT_EQ(r.candidates[2].confidence, 0.4f);
+    }
+
+    // Band Full ignores the note: the chroma key stands, reported in tune.
+    const KeyDetectResult full = KeyEstimator::combineResults(chromaKey, d3, KeyEstimator::Full);
+    ASSERT_TRUE(full.valid);
+    EXPECT_EQ(full.root, 7);
+    EXPECT_TRUE(full.centsValid);
+    EXPECT_EQ(full.cents, 0.0f);
+
+    // Without a note the narrow bands fall back to the chroma key.
+    const KeyDetectResult noNote =
+        KeyEstimator::combineResults(chromaKey, PitchEstimate{}, KeyEstimator::Octave3);
+    EXPECT_EQ(noNote.root, 7);
+    EXPECT_EQ(noNote.cents, 0.0f);
+}
+
+TEST_F(EstimatorFixture, NarrowBandMixWithAClearBassNoteReportsThatNote)
+{
+    constexpr double sampleRate = 48000.0;
+    pitch.setSampleRate(sampleRate);
+    SynthOptions options;
+    options.referenceHz = 440.0 * std::pow(2.0, 15.0 / 1200.0); // 15 cents sharp
+    // A held D3 under changing chords of D major.
+    const auto audio =
+        renderChords({{{50, 62, 66, 69}, 1.0}, {{50, 67, 71, 74}, 1.0}, {{50, 69, 73, 76}, 1.0}}, options);
+    const auto probe =
+        pitch.estimateSingleNote(audio.data(), static_cast<int>(audio.size()), KeyEstimator::Octave3);
+    if (!probe.valid)
+        GTEST_SKIP() << "the single-note estimator finds no note yet";
+
+    const KeyDetectResult r =
+        estimator.analyseMixOrLoop(audio.data(), static_cast<int>(audio.size()), sampleRate, true,
+                                   KeyEstimator::MixLoop, KeyEstimator::Octave3, pitch);
+    ASSERT_TRUE(r.valid);
+    EXPECT_EQ(r.root, 2) << "D3 is the note of octave 3";
+    EXPECT_TRUE(r.centsValid);
+    EXPECT_NEAR(r.cents, 15.0f, 5.0f);
+    for (int i = 1; i < r.count; ++i)
+        EXPECT_LE(r.candidates[static_cast<size_t>(i)].confidence, 0.95f);
+}
+
+TEST_F(EstimatorFixture, BandFullNeverReportsCents)
+{
+    constexpr double sampleRate = 48000.0;
+    pitch.setSampleRate(sampleRate);
+    SynthOptions options;
+    options.referenceHz = 452.0; // 47 cents sharp
+    const auto audio = renderChords(
+        {{{36, 60, 64, 67}, 0.6}, {{41, 60, 65, 69}, 0.6}, {{43, 59, 62, 67}, 0.6}, {{36, 60, 64, 67}, 0.6}},
+        options);
+    for (int material : {KeyEstimator::Auto, KeyEstimator::MixLoop})
+    {
+        const KeyDetectResult r =
+            estimator.analyseMixOrLoop(audio.data(), static_cast<int>(audio.size()), sampleRate, true,
+                                       material, KeyEstimator::Full, pitch);
+        ASSERT_TRUE(r.valid);
+        EXPECT_TRUE(r.centsValid);
+        EXPECT_EQ(r.cents, 0.0f);
+        EXPECT_NEAR(r.hz, noteToHz(48 + r.root), 0.01f);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile input
+
+namespace
+{
+struct HostileSignal
+{
+    const char* name;
+    std::vector<float> samples;
+    bool mustBeInvalid;
+};
+
+std::vector<HostileSignal> hostileSignals(double sampleRate)
+{
+    const int n = static_cast<int>(sampleRate * 1.5);
+    std::vector<HostileSignal> s;
+    s.push_back({"silence", std::vector<float>(static_cast<size_t>(n), 0.0f), true});
+    s.push_back({"DC", std::vector<float>(static_cast<size_t>(n), 0.7f), true});
+    std::vector<float> square(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        square[static_cast<size_t>(i)] =
+            std::sin(2.0 * 3.14159265 * 110.0 * i / sampleRate) >= 0.0 ? 1.0f : -1.0f;
+    s.push_back({"clipping square", square, false});
+    std::vector<float> noise(static_cast<size_t>(n));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    for (auto& v : noise)
+        v = dist(rng);
+    s.push_back({"white noise", noise, false});
+    s.push_back(
+        {"512-sample chord", renderChords({{{48, 60, 64, 67}, 512.0 / sampleRate}}, SynthOptions{}), false});
+    s.push_back({"511 samples", std::vector<float>(511, 0.5f), true});
+    std::vector<float> huge(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        huge[static_cast<size_t>(i)] = (i % 2 ? 1.0f : -1.0f) * 1e30f;
+    s.push_back({"enormous samples", huge, false});
+    return s;
+}
+} // namespace
+
+TEST_F(EstimatorFixture, HostileInputGivesAFiniteResultOrNone)
+{
+    constexpr double sampleRate = 48000.0;
+    pitch.setSampleRate(sampleRate);
+    for (const auto& signal : hostileSignals(sampleRate))
+        for (int material : {KeyEstimator::Auto, KeyEstimator::MixLoop})
+            for (int band : {KeyEstimator::Full, KeyEstimator::Octave3, KeyEstimator::Octaves3And4})
+                for (bool keyFromBass : {false, true})
+                {
+                    const KeyDetectResult r = estimator.analyseMixOrLoop(
+                        signal.samples.data(), static_cast<int>(signal.samples.size()), sampleRate,
+                        keyFromBass, material, band, pitch);
+                    SCOPED_TRACE(::testing::Message() << signal.name << ", material " << material << ", band "
+                                                      << band << ", key from bass " << keyFromBass);
+                    EXPECT_TRUE(std::isfinite(r.hz) && std::isfinite(r.cents));
+                    EXPECT_GE(r.count, 0);
+                    EXPECT_LE(r.count, 3);
+                    for (int i = 0; i < r.count; ++i)
+                    {
+                        EXPECT_TRUE(std::isfinite(r.candidates[static_cast<size_t>(i)].confidence));
+                        EXPECT_GE(r.candidates[static_cast<size_t>(i)].pitchClass, 0);
+                        EXPECT_LE(r.candidates[static_cast<size_t>(i)].pitchClass, 11);
+                    }
+                    if (r.valid)
+                    {
+                        EXPECT_GE(r.root, 0);
+                        EXPECT_LE(r.root, 11);
+                        EXPECT_GE(r.count, 1);
+                    }
+                    else
+                    {
+                        EXPECT_EQ(r.root, -1);
+                    }
+                    if (signal.mustBeInvalid)
+                    {
+                        EXPECT_FALSE(r.valid);
+                    }
+                }
+}

@@ -1,0 +1,210 @@
+#include "engine/TarvixAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ProcessorCore : public ::testing::Test
+{
+protected:
+    void SetUp() override { proc.prepareToPlay(48000.0, 512); }
+
+    void processWithMidi(std::initializer_list<std::array<int, 3>> events, bool bypassed = false)
+    {
+        juce::AudioBuffer<float> buffer(2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        int position = 0;
+        for (const auto& e : events)
+            midi.addEvent(juce::MidiMessage(e[0], e[1], e[2]), position++);
+        if (bypassed)
+            proc.processBlockBypassed(buffer, midi);
+        else
+            proc.processBlock(buffer, midi);
+        EXPECT_TRUE(midi.isEmpty()) << "the processor produces no MIDI";
+    }
+
+    // A host raising a momentary step parameter: a rise to on, then back off.
+    void hostPulse(juce::AudioParameterBool* param)
+    {
+        auto* p = static_cast<juce::AudioProcessorParameter*>(param);
+        p->setValueNotifyingHost(1.0f);
+        p->setValueNotifyingHost(0.0f);
+    }
+
+    TarvixAudioProcessor proc;
+};
+} // namespace
+
+TEST_F(ProcessorCore, FreqShiftTextConversions)
+{
+    auto* param = proc.freqShiftParam;
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->getName(100), "Freq Shift");
+    EXPECT_EQ(param->getLabel(), "Hz");
+    const juce::AudioProcessorParameter& hostView = *param;
+    EXPECT_FLOAT_EQ(hostView.getValueForText("250 Hz"), param->convertTo0to1(250.0f));
+    EXPECT_FLOAT_EQ(param->convertFrom0to1(hostView.getValueForText("-1.2k")), -1200.0f);
+    EXPECT_FLOAT_EQ(param->convertFrom0to1(hostView.getValueForText("1.5 kHz")), 1.5f);
+    EXPECT_FLOAT_EQ(param->convertFrom0to1(hostView.getValueForText("abc")), 0.0f);
+
+    *param = 123.4567f;
+    EXPECT_NEAR(param->get(), 123.457f, 1e-4f);
+    EXPECT_EQ(param->getCurrentValueAsText(), "123.457 Hz");
+    *param = -12.5f;
+    EXPECT_EQ(param->getCurrentValueAsText(), "-12.500 Hz");
+}
+
+TEST_F(ProcessorCore, FreqShiftSnapsToMilliHertzWithinRange)
+{
+    const auto& range = proc.freqShiftParam->getNormalisableRange();
+    EXPECT_NEAR(range.snapToLegalValue(12.34567f), 12.346f, 1e-5f);
+    EXPECT_FLOAT_EQ(range.snapToLegalValue(6000.0f), 5000.0f);
+    EXPECT_FLOAT_EQ(range.snapToLegalValue(-7000.0f), -5000.0f);
+    // The normalisation is the knob mapping: +250 Hz sits at three quarters with the default zones.
+    EXPECT_NEAR(range.convertTo0to1(250.0f), 0.75f, 1e-6f);
+}
+
+TEST_F(ProcessorCore, BusLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    const struct
+    {
+        Set in, out;
+        bool supported;
+    } cases[] = {
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::mono(), true},
+        {Set::mono(), Set::stereo(), false},
+        {Set::stereo(), Set::mono(), false},
+        {Set::create5point1(), Set::create5point1(), false},
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(c.in);
+        layout.outputBuses.add(c.out);
+        EXPECT_EQ(proc.isBusesLayoutSupported(layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+    EXPECT_TRUE(proc.acceptsMidi());
+    EXPECT_FALSE(proc.producesMidi());
+}
+
+TEST_F(ProcessorCore, LastNoteOnWithVelocityWins)
+{
+    proc.midiNoteRangeMode = TarvixAudioProcessor::FullRange;
+    processWithMidi({{0x90, 60, 100}, {0x90, 64, 0}, {0x80, 62, 64}, {0x90, 67, 1}});
+    EXPECT_EQ(proc.targetMidi.load(), 67);
+    // Only note-offs and zero-velocity note-ons: nothing changes.
+    processWithMidi({{0x90, 50, 0}, {0x80, 55, 10}});
+    EXPECT_EQ(proc.targetMidi.load(), 67);
+}
+
+TEST_F(ProcessorCore, MidiNoteRangeRules)
+{
+    const struct
+    {
+        int mode, currentTarget, note, expected;
+    } cases[] = {
+        {TarvixAudioProcessor::SetToKeyOctave, 70, 48, 60},
+        {TarvixAudioProcessor::SetToKeyOctave, -5, 64, -8},
+        {TarvixAudioProcessor::SetToKeyOctave, 48, 61, 49},
+        {TarvixAudioProcessor::SetToKeyOctave, -12, 0, -12},
+        {TarvixAudioProcessor::FullRange, 60, 127, 108},
+        {TarvixAudioProcessor::FullRange, 60, 0, 0},
+        {TarvixAudioProcessor::FullRange, 48, 61, 61},
+    };
+    for (const auto& c : cases)
+    {
+        proc.midiNoteRangeMode = c.mode;
+        proc.targetMidi = c.currentTarget;
+        const int versionBefore = proc.keyStateVersion.load();
+        processWithMidi({{0x90, c.note, 90}});
+        EXPECT_EQ(proc.targetMidi.load(), c.expected)
+            << "mode " << c.mode << " target " << c.currentTarget << " note " << c.note;
+        EXPECT_EQ(proc.keyStateVersion.load(), versionBefore + 1);
+    }
+}
+
+TEST_F(ProcessorCore, MidiNoteSetsTheShiftFromSystemKeyToTarget)
+{
+    proc.midiNoteRangeMode = TarvixAudioProcessor::FullRange;
+    proc.setSystemKeyMidi(69);
+    processWithMidi({{0x90, 81, 100}});
+    EXPECT_NEAR(proc.getKnobHz(), 440.0f, 0.01f) << "an octave above A4 is +440 Hz";
+}
+
+TEST_F(ProcessorCore, BypassedBlocksNeverChangeSetToKey)
+{
+    proc.midiNoteRangeMode = TarvixAudioProcessor::FullRange;
+    const int before = proc.targetMidi.load();
+    processWithMidi({{0x90, 72, 100}}, true);
+    EXPECT_EQ(proc.targetMidi.load(), before);
+}
+
+TEST_F(ProcessorCore, KeyStepRisesQueuedBeforeTheMessageThreadRunAllApply)
+{
+    proc.targetMidi = 60;
+    for (int i = 0; i < 3; ++i)
+        hostPulse(proc.keyStepUpParam);
+    EXPECT_EQ(proc.targetMidi.load(), 60) << "steps apply on the message thread";
+    proc.handleUpdateNowIfNeeded();
+    EXPECT_EQ(proc.targetMidi.load(), 63);
+
+    // A rise left standing by the host is put back to off without a second step.
+    static_cast<juce::AudioProcessorParameter*>(proc.keyStepDownParam)->setValueNotifyingHost(1.0f);
+    proc.handleUpdateNowIfNeeded();
+    EXPECT_EQ(proc.targetMidi.load(), 62);
+    EXPECT_FALSE(proc.keyStepUpParam->get());
+    EXPECT_FALSE(proc.keyStepDownParam->get());
+    proc.handleUpdateNowIfNeeded();
+    EXPECT_EQ(proc.targetMidi.load(), 62);
+}
+
+TEST_F(ProcessorCore, KeyStepThresholdIsHalf)
+{
+    proc.targetMidi = 60;
+    proc.parameterChanged("keyStepUp", 0.4f);
+    proc.handleUpdateNowIfNeeded();
+    EXPECT_EQ(proc.targetMidi.load(), 60);
+    proc.parameterChanged("keyStepUp", 0.5f);
+    proc.handleUpdateNowIfNeeded();
+    EXPECT_EQ(proc.targetMidi.load(), 61);
+}
+
+TEST_F(ProcessorCore, StepAtTheTopStaysButStillBumpsTheVersion)
+{
+    proc.targetMidi = 108;
+    const int before = proc.keyStateVersion.load();
+    proc.stepTargetKey(1);
+    EXPECT_EQ(proc.targetMidi.load(), 108);
+    EXPECT_EQ(proc.keyStateVersion.load(), before + 1);
+}
+
+TEST_F(ProcessorCore, PressKeyStepSendsAPulseWithoutASecondStep)
+{
+    proc.targetMidi = 60;
+    proc.pressKeyStep(1);
+    proc.handleUpdateNowIfNeeded();
+    EXPECT_EQ(proc.targetMidi.load(), 61);
+    EXPECT_FALSE(proc.keyStepUpParam->get());
+    proc.pressKeyStep(-1);
+    proc.pressKeyStep(0); // not up counts as down
+    proc.handleUpdateNowIfNeeded();
+    EXPECT_EQ(proc.targetMidi.load(), 59);
+}
+
+TEST_F(ProcessorCore, ReportsShifterLatencyForTheSampleRate)
+{
+    const struct
+    {
+        double rate;
+        int latency;
+    } cases[] = {{44100.0, 35}, {48000.0, 38}, {96000.0, 76}};
+    for (const auto& c : cases)
+    {
+        proc.prepareToPlay(c.rate, 512);
+        EXPECT_EQ(proc.getLatencySamples(), c.latency) << c.rate;
+    }
+}

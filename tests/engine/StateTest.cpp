@@ -1,0 +1,227 @@
+#include "engine/TarvixAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+juce::MemoryBlock stateOf(TarvixAudioProcessor& proc)
+{
+    juce::MemoryBlock block;
+    proc.getStateInformation(block);
+    return block;
+}
+
+juce::MemoryBlock blockWithXml(const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt(0);
+    out << xml;
+    out.writeByte(0);
+    out.flush();
+    auto* bytes = static_cast<char*>(block.getData());
+    const auto length = static_cast<juce::uint32>(block.getSize() - 9);
+    std::memcpy(bytes + 4, &length, 4);
+    return block;
+}
+
+void restore(TarvixAudioProcessor& proc, const juce::MemoryBlock& block)
+{
+    proc.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+// Every setting the state carries, as text, to compare whole states.
+juce::String settingsOf(TarvixAudioProcessor& proc)
+{
+    const auto block = stateOf(proc);
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    return xml != nullptr ? xml->toString(juce::XmlElement::TextFormat().singleLine()) : juce::String();
+}
+} // namespace
+
+TEST(State, BlockLayoutIsMagicLengthSingleLineXmlAndZero)
+{
+    TarvixAudioProcessor proc;
+    const auto block = stateOf(proc);
+    const auto* bytes = static_cast<const juce::uint8*>(block.getData());
+    ASSERT_GT(block.getSize(), 9u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), "VC2!");
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 4), block.getSize() - 9);
+    EXPECT_EQ(bytes[block.getSize() - 1], 0);
+
+    const juce::String text(reinterpret_cast<const char*>(bytes + 8), block.getSize() - 9);
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE(text.containsChar('\n'));
+
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "PARAMS");
+    EXPECT_EQ(xml->getNumAttributes(), 40);
+    EXPECT_EQ(xml->getAttributeName(0), "targetMidi");
+    EXPECT_EQ(xml->getAttributeName(39), "detectCustomSeconds");
+    EXPECT_NE(xml->getChildByAttribute("id", "freqShift"), nullptr);
+}
+
+TEST(State, RoundTripRestoresEverySetting)
+{
+    TarvixAudioProcessor source;
+    source.setSystemKeyMidi(50);
+    source.setDetectedCents(-17.0f);
+    source.setTargetMidi(55, true, false);
+    source.setCustomKnobMode(true);
+    source.setCustomMinHz(-123.25f);
+    source.setCustomMaxHz(77.125f);
+    source.setCustomNegCurveAmount(-0.3f);
+    source.setCustomPosCurveAmount(0.7f);
+    source.setCustomKeyFrozen(true);
+    source.setOriginalFineNegHz(321.5f);
+    source.setOriginalFinePosHz(12.75f);
+    source.tooltipsEnabled = true;
+    source.showDetectCents = false;
+    source.showConfidenceKeys = false;
+    source.keyFromBass = false;
+    source.midiNoteRangeMode = 1;
+    source.detectMaterialMode = 2;
+    source.detectBandMode = 0;
+    source.showMainFreqSplitter = true;
+    source.showCustomCurveWindows = true;
+    source.lastSettingsOpenW = 640;
+    source.lastSettingsOpenH = 480;
+    source.lastSettingsCardH = 90;
+    source.lastSettingsFontScaleX1000 = 1500;
+    source.setPitchRatioMode(true);
+    source.detectLengthKind = 2;
+    source.detectBars = 8;
+    source.detectBeats = 3;
+    source.detectCustomHours = 1;
+    source.detectCustomMinutes = 2;
+    source.detectCustomSeconds = 3;
+    source.detectedHz = 146.83f;
+
+    TarvixAudioProcessor restored;
+    restore(restored, stateOf(source));
+    EXPECT_EQ(settingsOf(restored), settingsOf(source));
+    EXPECT_FLOAT_EQ(restored.getKnobHz(), source.getKnobHz());
+    EXPECT_EQ(restored.customCentreMidi.load(), source.customCentreMidi.load());
+    EXPECT_FLOAT_EQ(restored.customMinHz.load(), -123.25f);
+    EXPECT_TRUE(restored.activePitchMode.load()) << "a restored mode takes over at once";
+    EXPECT_EQ(restored.getLatencySamples(), restored.pitchShifter->getLatencySamples());
+}
+
+TEST(State, RestoredMappingFollowsTheCustomRange)
+{
+    TarvixAudioProcessor source;
+    source.setCustomKnobMode(true);
+    source.setCustomMaxHz(40.0f);
+    source.setShiftHz(20.0f);
+
+    TarvixAudioProcessor restored;
+    restore(restored, stateOf(source));
+    EXPECT_NEAR(restored.freqShiftParam->getNormalisableRange().convertTo0to1(20.0f), 0.75f, 1e-6f);
+    EXPECT_NEAR(restored.getKnobHz(), 20.0f, 0.001f);
+}
+
+TEST(State, DamagedBlocksChangeNothing)
+{
+    TarvixAudioProcessor proc;
+    proc.setTargetMidi(66, true, false);
+    const auto before = settingsOf(proc);
+
+    TarvixAudioProcessor other;
+    other.setTargetMidi(40, true, false);
+    const auto good = stateOf(other);
+
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back(good.getData(), 8); // header only
+    {
+        auto foreign = good;
+        static_cast<char*>(foreign.getData())[0] = 'X';
+        bad.push_back(foreign);
+    }
+    {
+        auto topBit = good;
+        static_cast<juce::uint8*>(topBit.getData())[7] |= 0x80;
+        bad.push_back(topBit);
+    }
+    {
+        auto zeroLength = good;
+        std::memset(static_cast<char*>(zeroLength.getData()) + 4, 0, 4);
+        bad.push_back(zeroLength);
+    }
+    bad.push_back(blockWithXml("<PARAMS targetMidi=\"12\" <<< not xml"));
+    bad.emplace_back();
+
+    for (const auto& block : bad)
+    {
+        restore(proc, block);
+        EXPECT_EQ(settingsOf(proc), before);
+    }
+    proc.setStateInformation(nullptr, 100);
+    EXPECT_EQ(settingsOf(proc), before);
+}
+
+TEST(State, LengthLongerThanTheDataIsCutToTheData)
+{
+    TarvixAudioProcessor proc;
+    auto block = blockWithXml("<PARAMS targetMidi=\"64\"/>");
+    auto* bytes = static_cast<juce::uint8*>(block.getData());
+    const juce::uint32 longLength = 100000;
+    std::memcpy(bytes + 4, &longLength, 4);
+    restore(proc, block);
+    EXPECT_EQ(proc.targetMidi.load(), 64);
+}
+
+TEST(State, ReadRulesAndFallbacks)
+{
+    TarvixAudioProcessor proc;
+    proc.detectBars = 4;
+    restore(proc, blockWithXml("<PARAMS targetMidi=\"64\" originalSplitUiVisible=\"1\" detectBars=\"3\" "
+                               "lastSettingsFontScaleX1000=\"500\" freezeSemitoneHz=\"0\" detectBeats=\"9\" "
+                               "targetCents=\"250\" lastSettingsOpenW=\"-5\" midiNoteRangeMode=\"7\"/>"));
+    EXPECT_EQ(proc.customCentreMidi.load(), 64) << "missing centre falls back to the target";
+    EXPECT_TRUE(proc.showMainFreqSplitter.load()) << "older splitter attribute is read";
+    EXPECT_EQ(proc.detectBars.load(), 4) << "3 bars is not a choice";
+    EXPECT_EQ(proc.lastSettingsFontScaleX1000.load(), 1000);
+    EXPECT_FLOAT_EQ(proc.freezeSemitoneHz.load(), 0.01f);
+    EXPECT_EQ(proc.detectBeats.load(), 4);
+    EXPECT_FLOAT_EQ(proc.targetCents.load(), 100.0f);
+    EXPECT_EQ(proc.lastSettingsOpenW.load(), 0);
+    EXPECT_EQ(proc.midiNoteRangeMode.load(), 1);
+
+    restore(proc, blockWithXml("<PARAMS detectBars=\"16\" lastSettingsFontScaleX1000=\"9000\" "
+                               "showMainFreqSplitter=\"0\" originalSplitUiVisible=\"1\"/>"));
+    EXPECT_EQ(proc.detectBars.load(), 16);
+    EXPECT_EQ(proc.lastSettingsFontScaleX1000.load(), 4000);
+    EXPECT_FALSE(proc.showMainFreqSplitter.load()) << "the newer attribute wins";
+    EXPECT_EQ(proc.targetMidi.load(), 64) << "a missing attribute keeps its value";
+}
+
+TEST(State, DamagedNumbersNeverLeaveTheModelsRanges)
+{
+    TarvixAudioProcessor proc;
+    restore(proc, blockWithXml("<PARAMS targetMidi=\"9999\" detectedMidi=\"-400\" customMinHz=\"300\" "
+                               "customMaxHz=\"-7\" detectedHz=\"nan\" customBaseShiftHz=\"inf\"/>"));
+    EXPECT_EQ(proc.targetMidi.load(), 108);
+    EXPECT_EQ(proc.detectedMidi.load(), -12);
+    EXPECT_FLOAT_EQ(proc.customMinHz.load(), -1.0f);
+    EXPECT_FLOAT_EQ(proc.customMaxHz.load(), 1.0f);
+    EXPECT_TRUE(std::isfinite(proc.detectedHz.load()));
+    EXPECT_TRUE(std::isfinite(proc.customBaseShiftHz.load()));
+    EXPECT_TRUE(std::isfinite(proc.getPitchRatio()));
+}
+
+TEST(State, RestoreDoesNotBumpTheKeyVersion)
+{
+    TarvixAudioProcessor source;
+    source.setTargetMidi(70, true, false);
+    TarvixAudioProcessor proc;
+    const int version = proc.keyStateVersion.load();
+    restore(proc, stateOf(source));
+    EXPECT_EQ(proc.keyStateVersion.load(), version);
+    EXPECT_EQ(proc.targetMidi.load(), 70);
+}
