@@ -131,6 +131,11 @@ KeyDetectResult KeyEstimator::combineResults(const KeyEstimate& chromaKey, const
         }
     }
 
+    return resultFromChromaKey(chromaKey);
+}
+
+KeyDetectResult KeyEstimator::resultFromChromaKey(const KeyEstimate& chromaKey)
+{
     KeyDetectResult result;
     if (!chromaKey.valid)
         return result;
@@ -188,7 +193,10 @@ bool KeyEstimator::frameChroma(const float* frame, int numSamples, Chroma36& chr
     double squares = 0.0;
     for (int i = 0; i < numSamples; ++i)
         squares += static_cast<double>(frame[i]) * frame[i];
-    if (!(std::sqrt(squares / numSamples) >= 0.002))
+    // Quiet frames say nothing about the key; frames holding infinities or NaNs (a misbehaving
+    // plug-in upstream) would poison the whole average.
+    const double rms = std::sqrt(squares / numSamples);
+    if (!(rms >= 0.002) || !std::isfinite(rms))
         return false;
 
     const int n = std::min(numSamples, fftSize);
@@ -801,15 +809,22 @@ std::pair<int, bool> KeyEstimator::relativeKeyCheck(const Chroma12& chroma12, in
         (b == root || a == r3 || e <= mnRoot + 0.06f || d <= mjR3 + 0.06f))
         return {root, true};
 
+    // A minor scale that fits as well as its relative major, with the bass on its tonic (or no
+    // bass worth the name): the minor key. A bass on the relative major's tonic is no reason for
+    // minor; taking it as one turned plain major progressions into their relative minor
+    // whenever that minor came first among equally fitting minor scales.
     const int q = (b + 3) % 12;
-    if (std::abs(e - mj[static_cast<size_t>(q)]) <= 0.1f && e >= 0.42f &&
-        (root == b || root == q || bc < 0.12f))
+    if (std::abs(e - mj[static_cast<size_t>(q)]) <= 0.1f && e >= 0.42f && (root == b || bc < 0.12f))
         return {b, true};
 
     if (bc >= 0.12f && std::max(mnRoot, mjRoot) + 0.05f >= std::max(e, d))
         return {root, mjRoot <= mnRoot};
 
-    if (e >= d)
+    // A diatonic chroma fits its major scale and its relative minor exactly alike, so a tie says
+    // nothing about the mode. Resolving ties towards minor moved plain major progressions onto
+    // their relative minor whenever the bass sat on another degree; only a strictly better
+    // minor fit (a raised seventh, say) now reads as minor.
+    if (e > d)
         return {b, true};
     return {a, false};
 }

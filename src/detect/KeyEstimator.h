@@ -57,6 +57,9 @@ public:
     // estimator's alternatives); invalid when the estimate is.
     static KeyDetectResult resultFromPitch(const PitchEstimate& pitch);
 
+    // The result of a chroma key alone: its root in C3..B3, in tune, with its candidates.
+    static KeyDetectResult resultFromChromaKey(const KeyEstimate& chromaKey);
+
     // Joins the chroma key and the single-note estimate (ignored in band "Full") into one result.
     static KeyDetectResult combineResults(const KeyEstimate& chromaKey, const PitchEstimate& pitch, int band);
 

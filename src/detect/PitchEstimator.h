@@ -52,7 +52,8 @@ public:
 
     // band: the KeyDetectBandMode value (0 Full, 1 Octave 3, 2 Octaves 3 & 4).
     PitchEstimate estimateSingleNote(const float* samples, int numSamples, int band);
-    BassEstimate estimateBassRoot(const float* samples, int numSamples, double sampleRate, const BandLimits& band);
+    BassEstimate estimateBassRoot(const float* samples, int numSamples, double sampleRate,
+                                  const BandLimits& band);
 
 private:
     double sampleRate = 44100.0;

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "engine/SpectralCore.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
 
 namespace tarvix
 {
 
-// Spectral pitch shifter for "Pitchshifters mode": moves every partial by a ratio, with a
-// latency of one analysis window.
+// Spectral pitch shifter for "Pitchshifters mode": moves every partial by a ratio (0.25..4)
+// while keeping the duration, with a latency of one analysis window (0.12 s). A thin wrapper
+// around SpectralCore that adapts the processor's blocks and channel counts.
 class SpectralPitchShifter
 {
 public:
@@ -17,7 +22,8 @@ public:
     // Not for the audio thread: allocates everything process() touches.
     void prepare(double sampleRate, int maxBlockSize, int numChannels);
     void reset() noexcept;
-    // In place; leaves the buffer unchanged when not prepared.
+    // In place; leaves the buffer unchanged when not prepared. Allocates only when a block is
+    // longer than the prepared maximum.
     void process(juce::AudioBuffer<float>& buffer) noexcept;
 
     // Stores the ratio (0.25..4) and applies it when prepared.
@@ -26,12 +32,24 @@ public:
     bool isPrepared() const noexcept { return prepared; }
     int getLatencySamples() const noexcept { return latencySamples; }
 
+    // Window length B, hop H and transform size N for a sample rate.
+    static int windowLengthFor(double sampleRate) noexcept;
+    static int hopSizeFor(double sampleRate) noexcept;
+    const SpectralCore& getCore() const noexcept { return core; }
+
 private:
+    void refreshChannelPointers() noexcept;
+
+    SpectralCore core;
+    juce::AudioBuffer<float> inputBuffer;
+    juce::AudioBuffer<float> outputBuffer;
+    std::vector<const float*> inputChannels;
+    std::vector<float*> outputChannels;
     double sampleRate = 44100.0;
     double transposeRatio = 1.0;
     int numChannels = 2;
-    int blockSize = 512;
-    int latencySamples = 5292;
+    int maxBlockSize = 512;
+    int latencySamples = 0;
     bool prepared = false;
 };
 

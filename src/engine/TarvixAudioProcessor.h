@@ -235,6 +235,14 @@ public:
     std::atomic<int> keyStateVersion{0};
     std::atomic<bool> suppressKeyStepEcho{false};
 
+    //==============================================================================
+    // Engine jump without fade (state restore while audio may be running): the engine that takes
+    // over has been idle and still holds audio from when it last ran, so the audio thread resets
+    // it before its first block. -1 none, 0 the shifter, 1 the spectral engine.
+    std::atomic<int> engineJumpResetPending{-1};
+    void requestEngineJumpReset(bool pitchMode) { engineJumpResetPending.store(pitchMode ? 1 : 0); }
+    void applyPendingEngineJumpReset();
+
     double currentSampleRate = 44100.0;
     tarvix::TempoTracker tempoTracker;
     tarvix::MotionRecEngine motionRec;

@@ -144,6 +144,7 @@ void TarvixAudioProcessor::runActiveEngine(juce::AudioBuffer<float>& buffer)
     if (n <= 0 || nc <= 0)
         return;
 
+    applyPendingEngineJumpReset();
     const bool requested = pitchRatioMode.load();
     const float ratio = getPitchRatio();
     const auto outStep = static_cast<float>(1.0 / std::max(currentSampleRate * engineFadeOutSeconds, 1.0));
@@ -242,5 +243,24 @@ void TarvixAudioProcessor::updateReportedLatency()
         reportedLatency.store(latency, std::memory_order_relaxed);
         if (latency != getLatencySamples())
             setLatencySamples(latency);
+    }
+}
+
+void TarvixAudioProcessor::applyPendingEngineJumpReset()
+{
+    const int target = engineJumpResetPending.exchange(-1);
+    if (target < 0 || (target == 1) != activePitchMode.load(std::memory_order_relaxed))
+        return;
+    if (target == 1)
+    {
+        if (pitchShifter->isPrepared())
+        {
+            pitchShifter->reset();
+            pitchShifter->setTransposeRatio(pitchShifter->getTransposeRatio());
+        }
+    }
+    else
+    {
+        shifter.reset();
     }
 }

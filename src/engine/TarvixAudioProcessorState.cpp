@@ -173,6 +173,8 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     {
         readAttribute(tree, "pitchRatioMode", pitchRatioMode);
         // A restored mode takes over at once, without the switch fade.
+        if (activePitchMode.load() != pitchRatioMode.load())
+            requestEngineJumpReset(pitchRatioMode.load());
         activePitchMode.store(pitchRatioMode.load(), std::memory_order_relaxed);
         engineFadeGain.store(1.0f, std::memory_order_relaxed);
         engineFadeState.store(EngineFadeState::Idle, std::memory_order_relaxed);

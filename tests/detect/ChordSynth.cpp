@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <random>
 
 namespace tarvix::test
@@ -35,15 +34,19 @@ std::vector<float> renderChords(const std::vector<ChordEvent>& events, const Syn
                 const double f = f0 * k;
                 if (f >= 0.45 * sr)
                     break;
-                // A rotating phasor renders the partial without a sine call per sample.
-                const std::complex<double> step = std::polar(1.0, 2.0 * 3.14159265358979 * f / sr);
-                std::complex<double> phasor = std::polar(1.0, 0.37 * k + 0.11 * note);
+                // A rotating phasor renders the partial without a sine call per sample (written
+                // out: std::complex multiplication goes through a slow NaN-safe library call).
+                const double stepRe = std::cos(2.0 * 3.14159265358979 * f / sr);
+                const double stepIm = std::sin(2.0 * 3.14159265358979 * f / sr);
+                double re = std::cos(0.37 * k + 0.11 * note), im = std::sin(0.37 * k + 0.11 * note);
                 double envelope = options.level / k;
                 for (size_t i = 0; i < length; ++i)
                 {
                     const double a = i < attack ? i / attack : 1.0;
-                    mix[offset + i] += envelope * a * phasor.imag();
-                    phasor *= step;
+                    mix[offset + i] += envelope * a * im;
+                    const double nextRe = re * stepRe - im * stepIm;
+                    im = re * stepIm + im * stepRe;
+                    re = nextRe;
                     envelope *= decay;
                 }
             }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -223,6 +224,33 @@ TEST(KeyScaleFit, CMajorTriadFitsCMajorAndANaturalMinorAlike)
     const auto onC = KeyEstimator::relativeKeyCheck(ceg, 0, 0.3f);
     EXPECT_EQ(onC.first, 0);
     EXPECT_FALSE(onC.second) << "C under C-E-G reads as C major";
+}
+
+TEST(KeyScaleFit, APlainMajorScaleIsNotTurnedIntoItsRelativeMinor)
+{
+    // A major scale fits its relative minor exactly as well; neither the bass on the major tonic
+    // nor a bass on another degree may turn that tie into the minor key.
+    struct Case
+    {
+        int tonic;
+        int bass;
+    };
+    for (const Case c : {Case{4, 4}, Case{0, 0}, Case{5, 0}, Case{7, 2}, Case{11, 4}, Case{9, 9}})
+    {
+        Chroma12 scale{};
+        for (int iv : {0, 2, 4, 5, 7, 9, 11})
+            scale[static_cast<size_t>((c.tonic + iv) % 12)] = 1.0f;
+        const auto [pc, minor] = KeyEstimator::relativeKeyCheck(scale, c.bass, 0.5f);
+        EXPECT_FALSE(minor) << "major scale on " << c.tonic << ", bass " << c.bass << " gave class " << pc
+                            << " minor";
+        EXPECT_NE(pc, (c.tonic + 9) % 12) << "major scale on " << c.tonic << ", bass " << c.bass;
+    }
+
+    // A raised seventh makes the minor reading strictly better: that stays minor.
+    const Chroma12 harmonicMinor = classes({9, 11, 0, 2, 4, 5, 8});
+    const auto [pc, minor] = KeyEstimator::relativeKeyCheck(harmonicMinor, 2, 0.5f);
+    EXPECT_EQ(pc, 9);
+    EXPECT_TRUE(minor);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -486,6 +514,25 @@ std::vector<HostileSignal> hostileSignals(double sampleRate)
     return s;
 }
 } // namespace
+
+TEST_F(EstimatorFixture, ABurstOfNonFiniteSamplesDoesNotPoisonTheKey)
+{
+    constexpr double sampleRate = 48000.0;
+    auto audio = renderChords(
+        {{{36, 60, 64, 67}, 0.6}, {{41, 60, 65, 69}, 0.6}, {{43, 59, 62, 67}, 0.6}, {{36, 60, 64, 67}, 0.6}},
+        SynthOptions{});
+    for (size_t i = 20000; i < 20512; ++i)
+        audio[i] =
+            (i % 2 == 0) ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    const KeyEstimate k =
+        estimator.chromaKeyAnalysis(audio.data(), static_cast<int>(audio.size()), sampleRate, false,
+                                    KeyEstimator::Auto, KeyEstimator::Full, pitch);
+    ASSERT_TRUE(k.valid);
+    EXPECT_EQ(k.root, 0) << "the frames around the burst are skipped, the rest is in C major";
+    EXPECT_TRUE(std::isfinite(k.confidence));
+    for (int i = 0; i < k.count; ++i)
+        EXPECT_TRUE(std::isfinite(k.candidates[static_cast<size_t>(i)].confidence));
+}
 
 TEST_F(EstimatorFixture, HostileInputGivesAFiniteResultOrNone)
 {
