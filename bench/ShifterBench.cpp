@@ -1,7 +1,7 @@
 // Speed of the frequency shifter: the real processor's processBlock in shifter mode (stereo,
 // 48 kHz, 512-sample blocks), the shifter class alone, and a plain per-sample scalar version of
-// the same filter for comparison. Counters: nsPerFrame (one stereo sample frame) and xRealTime
-// (seconds of audio processed per second of CPU time).
+// the same filter for comparison. Counters: timePerFrame (CPU time per stereo sample frame) and
+// xRealTime (seconds of audio processed per second of CPU time).
 #include "engine/FrequencyShifter.h"
 #include "engine/TarvixAudioProcessor.h"
 
@@ -19,16 +19,20 @@ constexpr double benchRate = 48000.0;
 constexpr int benchBlock = 512;
 constexpr int benchChannels = 2;
 
-// The processor needs JUCE's message manager, as in a host; created once for all benchmarks.
+// The processor needs JUCE's message manager, as in a host; created once for all benchmarks and
+// deliberately never destroyed: tearing JUCE down from a static destructor at exit would run
+// after some of its own statics are gone.
 void initialiseJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    static const auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused(juceInitialiser);
 }
 
 void setSpeedCounters(benchmark::State& state)
 {
-    state.counters["nsPerFrame"] = benchmark::Counter(
-        benchBlock * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Inverted rate of sample frames: CPU time per frame, printed with its unit (e.g. "15.4ns").
+    state.counters["timePerFrame"] = benchmark::Counter(
+        benchBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["xRealTime"] =
         benchmark::Counter(benchBlock / benchRate, benchmark::Counter::kIsIterationInvariantRate);
 }

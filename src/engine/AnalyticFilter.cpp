@@ -84,8 +84,8 @@ struct SectionLanes
     inline void step(float x, __m128& sumRe, __m128& sumIm) noexcept
     {
         const __m128 xv = _mm_set1_ps(x);
-        advance(_mm_load_ps(poleRe), _mm_load_ps(poleIm), _mm_load_ps(residueRe), _mm_load_ps(residueIm), xv, sr0,
-                si0);
+        advance(_mm_load_ps(poleRe), _mm_load_ps(poleIm), _mm_load_ps(residueRe), _mm_load_ps(residueIm), xv,
+                sr0, si0);
         advance(_mm_load_ps(poleRe + 4), _mm_load_ps(poleIm + 4), _mm_load_ps(residueRe + 4),
                 _mm_load_ps(residueIm + 4), xv, sr1, si1);
         advance(_mm_load_ps(poleRe + 8), _mm_load_ps(poleIm + 8), _mm_load_ps(residueRe + 8),
@@ -155,8 +155,53 @@ std::complex<float> AnalyticFilter::process(float x, int channel) noexcept
 #endif
 }
 
-void AnalyticFilter::processShifted(const float* in, const float* cosPhi, const float* sinPhi, float* out,
-                                    int n, int channel) noexcept
+namespace
+{
+struct NoPreFilter
+{
+    float operator()(float x, int) const noexcept { return x; }
+};
+
+// Two cascaded transposed-direct-form-II sections with shared coefficients; states in locals so
+// they stay in registers for the run.
+template <bool perSample>
+struct CascadedSections
+{
+    using Coefficients = AnalyticFilter::PreFilterCoefficients;
+    float* states;
+    Coefficients fixed;
+    const Coefficients* perSampleCoefficients;
+    float s0, s1, s2, s3;
+
+    CascadedSections(float* st, const Coefficients& c, const Coefficients* per) noexcept
+        : states(st), fixed(c), perSampleCoefficients(per), s0(st[0]), s1(st[1]), s2(st[2]), s3(st[3])
+    {
+    }
+    ~CascadedSections()
+    {
+        states[0] = s0;
+        states[1] = s1;
+        states[2] = s2;
+        states[3] = s3;
+    }
+
+    float operator()(float x, int i) noexcept
+    {
+        const Coefficients& c = perSample ? perSampleCoefficients[i] : fixed;
+        const float v = c.b0 * x + s0;
+        s0 = c.b1 * x - c.a1 * v + s1;
+        s1 = c.b2 * x - c.a2 * v;
+        const float y = c.b0 * v + s2;
+        s2 = c.b1 * v - c.a1 * y + s3;
+        s3 = c.b2 * v - c.a2 * y;
+        return y;
+    }
+};
+} // namespace
+
+template <typename PreFilter>
+void AnalyticFilter::runShifted(const float* in, const float* cosPhi, const float* sinPhi, float* out, int n,
+                                int channel, PreFilter& pre) noexcept
 {
     float* sr = stateRe.data() + channel * numSections;
     float* si = stateIm.data() + channel * numSections;
@@ -169,14 +214,18 @@ void AnalyticFilter::processShifted(const float* in, const float* cosPhi, const 
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const __m128 x = _mm_loadu_ps(in + i);
+        const float x0 = pre(in[i], i);
+        const float x1 = pre(in[i + 1], i + 1);
+        const float x2 = pre(in[i + 2], i + 2);
+        const float x3 = pre(in[i + 3], i + 3);
         __m128 r0, r1, r2, r3, m0, m1, m2, m3;
-        lanes.step(in[i], r0, m0);
-        lanes.step(in[i + 1], r1, m1);
-        lanes.step(in[i + 2], r2, m2);
-        lanes.step(in[i + 3], r3, m3);
+        lanes.step(x0, r0, m0);
+        lanes.step(x1, r1, m1);
+        lanes.step(x2, r2, m2);
+        lanes.step(x3, r3, m3);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
+        const __m128 x = _mm_set_ps(x3, x2, x1, x0);
         const __m128 re = _mm_add_ps(_mm_mul_ps(d, x), _mm_add_ps(_mm_add_ps(r0, r1), _mm_add_ps(r2, r3)));
         const __m128 im = _mm_add_ps(_mm_add_ps(m0, m1), _mm_add_ps(m2, m3));
         _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(re, _mm_loadu_ps(cosPhi + i)),
@@ -184,7 +233,7 @@ void AnalyticFilter::processShifted(const float* in, const float* cosPhi, const 
     }
     for (; i < n; ++i)
     {
-        const float x = in[i];
+        const float x = pre(in[i], i);
         const __m128 sums = lanes.step(x);
         const float re = direct * x + _mm_cvtss_f32(sums);
         const float im = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 1));
@@ -192,12 +241,38 @@ void AnalyticFilter::processShifted(const float* in, const float* cosPhi, const 
     }
     lanes.store(sr, si);
 #else
+    static_cast<void>(sr);
+    static_cast<void>(si);
     for (int i = 0; i < n; ++i)
     {
-        const std::complex<float> a = process(in[i], channel);
+        const std::complex<float> a = process(pre(in[i], i), channel);
         out[i] = a.real() * cosPhi[i] - a.imag() * sinPhi[i];
     }
 #endif
+}
+
+void AnalyticFilter::processShifted(const float* in, const float* cosPhi, const float* sinPhi, float* out,
+                                    int n, int channel) noexcept
+{
+    NoPreFilter none;
+    runShifted(in, cosPhi, sinPhi, out, n, channel, none);
+}
+
+void AnalyticFilter::processShifted(const float* in, const float* cosPhi, const float* sinPhi, float* out,
+                                    int n, int channel, float* preFilterStates,
+                                    const PreFilterCoefficients& coefficients,
+                                    const PreFilterCoefficients* perSampleCoefficients) noexcept
+{
+    if (perSampleCoefficients != nullptr)
+    {
+        CascadedSections<true> pre(preFilterStates, coefficients, perSampleCoefficients);
+        runShifted(in, cosPhi, sinPhi, out, n, channel, pre);
+    }
+    else
+    {
+        CascadedSections<false> pre(preFilterStates, coefficients, nullptr);
+        runShifted(in, cosPhi, sinPhi, out, n, channel, pre);
+    }
 }
 
 void AnalyticFilter::reset() noexcept

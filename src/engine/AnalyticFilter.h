@@ -30,11 +30,29 @@ public:
     void processShifted(const float* in, const float* cosPhi, const float* sinPhi, float* out, int n,
                         int channel) noexcept;
 
+    // Coefficients of one second-order section in transposed direct form II (a0 = 1).
+    struct PreFilterCoefficients
+    {
+        float b0, b1, b2, a1, a2;
+    };
+
+    // As above, with each input sample first run through two cascaded second-order sections
+    // sharing one set of coefficients (the shifter's anti-fold high-pass; 4 states per channel in
+    // preFilterStates). Coefficients are either fixed for the run or given per sample. Running the
+    // pre-filter inside the same loop lets its long recursion overlap with the sections' work.
+    void processShifted(const float* in, const float* cosPhi, const float* sinPhi, float* out, int n,
+                        int channel, float* preFilterStates, const PreFilterCoefficients& coefficients,
+                        const PreFilterCoefficients* perSampleCoefficients) noexcept;
+
     void reset() noexcept;
 
     int getNumChannels() const noexcept { return numChannels; }
 
 private:
+    template <typename PreFilter>
+    void runShifted(const float* in, const float* cosPhi, const float* sinPhi, float* out, int n, int channel,
+                    PreFilter& pre) noexcept;
+
     int numChannels;
     float direct = 0.0f;
     // Structure-of-arrays so the 12 independent sections of one channel load as SIMD vectors.

@@ -1,7 +1,5 @@
 #include "engine/FrequencyShifter.h"
 
-#include "engine/AnalyticFilter.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -94,39 +92,47 @@ void oscillator(const double* phases, float* cosPhi, float* sinPhi, int n) noexc
 #endif
 }
 
-// The two cascaded high-pass sections for K channels side by side: each section is a recursion
-// with a long dependency chain, so independent channels in one loop keep the CPU busy.
-template <int K, bool perSampleCoefficients, typename Coefficients>
-void highPassChannels(float* const* channels, float* states, int offset, int n, const Coefficients* perSample,
-                      Coefficients fixed) noexcept
+// The same for phases that advance by a constant increment (the shift has settled): the
+// polynomial gives the first four values, then each pair of lanes is rotated by four increments
+// per step. Over one run the rotation drifts by a few double ulps, invisible once rounded to
+// float, and every run starts again from the polynomial.
+void oscillatorSteady(const double* phases, double increment, float* cosPhi, float* sinPhi, int n) noexcept
 {
-    float s[K][4];
-    float* x[K];
-    for (int k = 0; k < K; ++k)
+#if TARVIX_SHIFTER_SSE2
+    if (n < 4)
     {
-        x[k] = channels[k] + offset;
-        for (int m = 0; m < 4; ++m)
-            s[k][m] = states[4 * k + m];
+        oscillator(phases, cosPhi, sinPhi, n);
+        return;
     }
-    for (int i = 0; i < n; ++i)
+    __m128d sA, cA, sB, cB, sw, cw;
+    sinCos2(_mm_loadu_pd(phases), sA, cA);
+    sinCos2(_mm_loadu_pd(phases + 2), sB, cB);
+    sinCos2(_mm_set1_pd(4.0 * increment), sw, cw);
+    int i = 0;
+    for (;;)
     {
-        const Coefficients c = perSampleCoefficients ? perSample[i] : fixed;
-        for (int k = 0; k < K; ++k)
-        {
-            const float in = x[k][i];
-            const float v = c.b0 * in + s[k][0];
-            s[k][0] = c.b1 * in - c.a1 * v + s[k][1];
-            s[k][1] = c.b2 * in - c.a2 * v;
-            const float y = c.b0 * v + s[k][2];
-            s[k][2] = c.b1 * v - c.a1 * y + s[k][3];
-            s[k][3] = c.b2 * v - c.a2 * y;
-            x[k][i] = y;
-        }
+        _mm_storel_pi(reinterpret_cast<__m64*>(cosPhi + i), _mm_cvtpd_ps(cA));
+        _mm_storel_pi(reinterpret_cast<__m64*>(sinPhi + i), _mm_cvtpd_ps(sA));
+        _mm_storel_pi(reinterpret_cast<__m64*>(cosPhi + i + 2), _mm_cvtpd_ps(cB));
+        _mm_storel_pi(reinterpret_cast<__m64*>(sinPhi + i + 2), _mm_cvtpd_ps(sB));
+        i += 4;
+        if (i + 4 > n)
+            break;
+        const __m128d nextCA = _mm_sub_pd(_mm_mul_pd(cA, cw), _mm_mul_pd(sA, sw));
+        sA = _mm_add_pd(_mm_mul_pd(sA, cw), _mm_mul_pd(cA, sw));
+        cA = nextCA;
+        const __m128d nextCB = _mm_sub_pd(_mm_mul_pd(cB, cw), _mm_mul_pd(sB, sw));
+        sB = _mm_add_pd(_mm_mul_pd(sB, cw), _mm_mul_pd(cB, sw));
+        cB = nextCB;
     }
-    for (int k = 0; k < K; ++k)
-        for (int m = 0; m < 4; ++m)
-            states[4 * k + m] = s[k][m];
+    if (i < n)
+        oscillator(phases + i, cosPhi + i, sinPhi + i, n - i);
+#else
+    juce::ignoreUnused(increment);
+    oscillator(phases, cosPhi, sinPhi, n);
+#endif
 }
+
 } // namespace
 
 FrequencyShifter::FrequencyShifter() = default;
@@ -181,9 +187,19 @@ void FrequencyShifter::setCutoff(double hz) noexcept
     appliedCutoffHz = hz;
     const double fc = hz < restingCutoffHz ? restingCutoffHz : std::min(hz, 0.45 * sampleRate);
     const double w = twoPi * fc / sampleRate;
-    const double alpha = std::sin(w) / std::sqrt(2.0);
-    const double a0 = 1.0 + alpha;
+    // While a downward glide moves the cutoff this runs every sample; the polynomial is as exact
+    // as the library call and several times cheaper.
+#if TARVIX_SHIFTER_SSE2
+    __m128d sinW, cosW;
+    sinCos2(_mm_set1_pd(w), sinW, cosW);
+    const double sinw = _mm_cvtsd_f64(sinW);
+    const double cosw = _mm_cvtsd_f64(cosW);
+#else
+    const double sinw = std::sin(w);
     const double cosw = std::cos(w);
+#endif
+    const double alpha = sinw / std::sqrt(2.0);
+    const double a0 = 1.0 + alpha;
     b0 = static_cast<float>((1.0 + cosw) / 2.0 / a0);
     b2 = b0;
     b1 = static_cast<float>(-(1.0 + cosw) / a0);
@@ -194,8 +210,10 @@ void FrequencyShifter::setCutoff(double hz) noexcept
 // Advances the smoothed shift, the anti-fold cutoff and the oscillator phase over numSamples,
 // exactly as a per-sample loop would, and records each sample's phase. Returns false when
 // nothing but the phase moves in this run (the common case once a glide has settled), so the
-// high-pass can use one set of coefficients; otherwise each sample's coefficients are recorded.
-bool FrequencyShifter::runControls(int numSamples, double* phases, HighPassCoefficients* perSample) noexcept
+// high-pass can use one set of coefficients and the oscillator one increment (steadyIncrement);
+// otherwise each sample's coefficients are recorded.
+bool FrequencyShifter::runControls(int numSamples, double* phases, HighPassCoefficients* perSample,
+                                   double& steadyIncrement) noexcept
 {
     const auto cutoffTargetFor = [this](double shift)
     {
@@ -215,6 +233,7 @@ bool FrequencyShifter::runControls(int numSamples, double* phases, HighPassCoeff
         !(std::abs(currentCutoffHz - appliedCutoffHz) > 0.25))
     {
         const double increment = currentShiftHz * twoPi / sampleRate;
+        steadyIncrement = increment;
         double p = phase;
         for (int i = 0; i < numSamples; ++i)
         {
@@ -236,31 +255,6 @@ bool FrequencyShifter::runControls(int numSamples, double* phases, HighPassCoeff
         phase += currentShiftHz * twoPi / sampleRate;
     }
     return true;
-}
-
-void FrequencyShifter::runHighPass(float* const* channels, int nc, int offset, int n,
-                                   const HighPassCoefficients* perSample) noexcept
-{
-    const HighPassCoefficients fixed{b0, b1, b2, a1, a2};
-    int j = 0;
-    for (; j + 1 < nc; j += 2)
-    {
-        if (perSample != nullptr)
-            highPassChannels<2, true>(channels + j, highPassStates.data() + 4 * j, offset, n, perSample,
-                                      fixed);
-        else
-            highPassChannels<2, false>(channels + j, highPassStates.data() + 4 * j, offset, n, perSample,
-                                       fixed);
-    }
-    if (j < nc)
-    {
-        if (perSample != nullptr)
-            highPassChannels<1, true>(channels + j, highPassStates.data() + 4 * j, offset, n, perSample,
-                                      fixed);
-        else
-            highPassChannels<1, false>(channels + j, highPassStates.data() + 4 * j, offset, n, perSample,
-                                       fixed);
-    }
 }
 
 void FrequencyShifter::process(juce::AudioBuffer<float>& buffer) noexcept
@@ -289,13 +283,16 @@ void FrequencyShifter::process(juce::AudioBuffer<float>& buffer) noexcept
     for (int offset = 0; offset < n; offset += chunkSize)
     {
         const int len = std::min(chunkSize, n - offset);
-        const bool moving = runControls(len, phases, coefficients);
-        oscillator(phases, cosPhi, sinPhi, len);
-        // The high-pass writes its output in place; the analytic filter then reads it back and
-        // writes the shifted signal over it.
-        runHighPass(channels, nc, offset, len, moving ? coefficients : nullptr);
+        double steadyIncrement = 0.0;
+        const bool moving = runControls(len, phases, coefficients, steadyIncrement);
+        if (moving)
+            oscillator(phases, cosPhi, sinPhi, len);
+        else
+            oscillatorSteady(phases, steadyIncrement, cosPhi, sinPhi, len);
+        const HighPassCoefficients fixed{b0, b1, b2, a1, a2};
         for (int j = 0; j < nc; ++j)
-            filter->processShifted(channels[j] + offset, cosPhi, sinPhi, channels[j] + offset, len, j);
+            filter->processShifted(channels[j] + offset, cosPhi, sinPhi, channels[j] + offset, len, j,
+                                   highPassStates.data() + 4 * j, fixed, moving ? coefficients : nullptr);
     }
 
     phase = std::fmod(phase, twoPi);

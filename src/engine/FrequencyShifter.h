@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/AnalyticFilter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -7,8 +9,6 @@
 
 namespace tarvix
 {
-
-class AnalyticFilter;
 
 // Single-sideband frequency shifter: every partial moves by the same number of Hz.
 // A fourth-order high-pass (two Butterworth sections) removes what a downward shift would push
@@ -45,15 +45,11 @@ public:
     static constexpr int chunkSize = 64;
 
 private:
-    struct HighPassCoefficients
-    {
-        float b0, b1, b2, a1, a2;
-    };
+    using HighPassCoefficients = AnalyticFilter::PreFilterCoefficients;
 
     void buildFilter();
-    bool runControls(int numSamples, double* phases, HighPassCoefficients* perSample) noexcept;
-    void runHighPass(float* const* channels, int numChannels, int offset, int numSamples,
-                     const HighPassCoefficients* perSample) noexcept;
+    bool runControls(int numSamples, double* phases, HighPassCoefficients* perSample,
+                     double& steadyIncrement) noexcept;
 
     std::unique_ptr<AnalyticFilter> filter;
     std::vector<float> highPassStates; // 4 per channel: two TDF-II states for each of two sections

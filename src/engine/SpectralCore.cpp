@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__) || defined(_M_X64) || defined(_M_AMD64)
+#include <xmmintrin.h>
+#define TARVIX_SPECTRAL_SSE 1
+#endif
+
 namespace tarvix
 {
 
@@ -52,11 +57,73 @@ inline Complex scaled(Complex a, float s) noexcept
     return {a.real() * s, a.imag() * s};
 }
 
+#if TARVIX_SPECTRAL_SSE
+// Hardware estimates refined by one Newton step (about 22 bits): a fraction of the latency of a
+// square root and a division, which otherwise dominate the per-bin work and sit on the serial
+// path of the phase synthesis. Callers keep the argument positive and finite.
+inline float invSqrt(float m) noexcept
+{
+    const float y = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(m)));
+    return y * (1.5f - 0.5f * m * y * y);
+}
+
+inline float reciprocal(float d) noexcept
+{
+    const float y = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(d)));
+    return y * (2.0f - d * y);
+}
+#else
+inline float invSqrt(float m) noexcept
+{
+    return 1.0f / std::sqrt(m);
+}
+
+inline float reciprocal(float d) noexcept
+{
+    return 1.0f / d;
+}
+#endif
+
 // Unit phase of v, or zero when v has no usable phase.
 inline Complex unit(Complex v) noexcept
 {
     const float m = norm2(v);
-    return m > tiny ? scaled(v, 1.0f / std::sqrt(m)) : Complex{};
+    return m > tiny ? scaled(v, invSqrt(m)) : Complex{};
+}
+
+// One pass of a one-pole smoother over n values (reversed: from the last to the first), the
+// state carrying over between passes. Four values per step, each computed from the state four
+// values back, so the serial dependency is a quarter as long as the plain recurrence.
+inline void smoothPass(float* x, int n, bool reversed, float c, float& state) noexcept
+{
+    const float a = 1.0f - c;
+    const float a2 = a * a, a3 = a2 * a, a4 = a2 * a2;
+    const int step = reversed ? -1 : 1;
+    int j = reversed ? n - 1 : 0;
+    int left = n;
+    float s = state;
+    for (; left >= 4; left -= 4, j += 4 * step)
+    {
+        float& x0 = x[j];
+        float& x1 = x[j + step];
+        float& x2 = x[j + 2 * step];
+        float& x3 = x[j + 3 * step];
+        const float u0 = c * x0;
+        const float u1 = c * x1 + a * u0;
+        const float u2 = c * x2 + a * u1;
+        const float u3 = c * x3 + a * u2;
+        x0 = u0 + a * s;
+        x1 = u1 + a2 * s;
+        x2 = u2 + a3 * s;
+        x3 = u3 + a4 * s;
+        s = x3;
+    }
+    for (; left > 0; --left, j += step)
+    {
+        s += c * (x[j] - s);
+        x[j] = s;
+    }
+    state = s;
 }
 
 // Rescales v to the given magnitude; when v has no usable size, the prediction takes over,
@@ -71,7 +138,7 @@ inline Complex withMagnitude(Complex v, Complex fallback, Complex inputPhase, fl
         v = fallback + scaled(nudge, tiny);
         m = norm2(v);
     }
-    return m > 0.0f ? scaled(v, magnitude / std::sqrt(m)) : Complex(magnitude, 0.0f);
+    return m > 0.0f ? scaled(v, magnitude * invSqrt(m)) : Complex(magnitude, 0.0f);
 }
 } // namespace
 
@@ -161,6 +228,8 @@ void SpectralCore::configure(int numChannels, int windowLengthToUse, int hopSize
     for (auto* v : {&summedEnergy, &smoothedEnergy, &mapPosition, &mapAmplitude, &peakIn, &peakOut,
                     &tapWeightA, &tapWeightB, &energyGain})
         v->assign(static_cast<size_t>(numBins), 0.0f);
+    for (auto& v : scratch)
+        v.assign(static_cast<size_t>(numBins), 0.0f);
     tapIndexA.assign(static_cast<size_t>(numBins), 0);
     tapIndexB.assign(static_cast<size_t>(numBins), 0);
 
@@ -358,16 +427,8 @@ void SpectralCore::analyse() noexcept
     float state = 0.0f;
     for (int pass = 0; pass < 2; ++pass)
     {
-        for (int k = numBins - 1; k >= 0; --k)
-        {
-            state += smoothingCoeff * (smooth[k] - state);
-            smooth[k] = state;
-        }
-        for (int k = 0; k < numBins; ++k)
-        {
-            state += smoothingCoeff * (smooth[k] - state);
-            smooth[k] = state;
-        }
+        smoothPass(smooth, numBins, true, smoothingCoeff, state);
+        smoothPass(smooth, numBins, false, smoothingCoeff, state);
     }
 }
 
@@ -498,16 +559,20 @@ void SpectralCore::predict() noexcept
     }
     const float* gains = energyGain.data();
 
+    float* nowRe = scratch[0].data();
+    float* nowIm = scratch[1].data();
+    float* crossRe = scratch[2].data();
+    float* crossIm = scratch[3].data();
+    float* denom = scratch[4].data();
     for (int ch = 0; ch < channels; ++ch)
     {
         const Complex* x = bins(input, ch);
         const Complex* xPrev = bins(previousInput, ch);
         const float* e = bins(inputEnergy, ch);
-        const Complex* y = bins(output, ch);
         const float* ePrev = bins(previousEnergy, ch);
-        Complex* xi = bins(mappedInput, ch);
-        Complex* pred = bins(prediction, ch);
         float* eOut = bins(energy, ch);
+
+        // Gather at the mapped positions (scalar: the taps are indirect)...
         for (int k = 0; k < numBins; ++k)
         {
             const int a = tapA[k];
@@ -517,11 +582,75 @@ void SpectralCore::predict() noexcept
             const float ek = (e[a] * wa + e[b] * wb) * gains[k];
             const Complex now = scaled(x[a], wa) + scaled(x[b], wb);
             const Complex before = scaled(xPrev[a], wa) + scaled(xPrev[b], wb);
-            xi[k] = unit(now);
+            const Complex cross = mulConj(now, before);
+            nowRe[k] = now.real();
+            nowIm[k] = now.imag();
+            crossRe[k] = cross.real();
+            crossIm[k] = cross.imag();
             eOut[k] = ek;
-            // The previous output advanced by the input's phase change over one hop.
-            pred[k] =
-                scaled(mul(mul(y[k], turn[k]), mulConj(now, before)), 1.0f / (std::max(ek, ePrev[k]) + tiny));
+            denom[k] = std::max(ek, ePrev[k]) + tiny;
+        }
+
+        // ...then the arithmetic on contiguous arrays, four bins at a time where SSE is there:
+        // the unit input phase, and the previous output advanced by the input's phase change over
+        // one hop (plus the moved partial's own advance).
+        auto* xi = reinterpret_cast<float*>(bins(mappedInput, ch));
+        auto* pred = reinterpret_cast<float*>(bins(prediction, ch));
+        const auto* y = reinterpret_cast<const float*>(bins(output, ch));
+        const auto* tr = reinterpret_cast<const float*>(turn);
+        int k = 0;
+#if TARVIX_SPECTRAL_SSE
+        const __m128 tinyV = _mm_set1_ps(tiny);
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 threeHalves = _mm_set1_ps(1.5f);
+        const __m128 two = _mm_set1_ps(2.0f);
+        for (; k + 4 <= numBins; k += 4)
+        {
+            const __m128 nr = _mm_loadu_ps(nowRe + k);
+            const __m128 ni = _mm_loadu_ps(nowIm + k);
+            const __m128 m = _mm_add_ps(_mm_mul_ps(nr, nr), _mm_mul_ps(ni, ni));
+            const __m128 valid = _mm_cmpgt_ps(m, tinyV);
+            __m128 inv = _mm_rsqrt_ps(_mm_max_ps(m, tinyV));
+            inv = _mm_mul_ps(inv,
+                             _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(half, m), _mm_mul_ps(inv, inv))));
+            inv = _mm_and_ps(inv, valid);
+            const __m128 ur = _mm_mul_ps(nr, inv);
+            const __m128 ui = _mm_mul_ps(ni, inv);
+            _mm_storeu_ps(xi + 2 * k, _mm_unpacklo_ps(ur, ui));
+            _mm_storeu_ps(xi + 2 * k + 4, _mm_unpackhi_ps(ur, ui));
+
+            const __m128 y0 = _mm_loadu_ps(y + 2 * k);
+            const __m128 y1 = _mm_loadu_ps(y + 2 * k + 4);
+            const __m128 t0 = _mm_loadu_ps(tr + 2 * k);
+            const __m128 t1 = _mm_loadu_ps(tr + 2 * k + 4);
+            const __m128 yRe = _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 yIm = _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 tRe = _mm_shuffle_ps(t0, t1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 tIm = _mm_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 ar = _mm_sub_ps(_mm_mul_ps(yRe, tRe), _mm_mul_ps(yIm, tIm));
+            const __m128 ai = _mm_add_ps(_mm_mul_ps(yRe, tIm), _mm_mul_ps(yIm, tRe));
+            const __m128 cr = _mm_loadu_ps(crossRe + k);
+            const __m128 ci = _mm_loadu_ps(crossIm + k);
+            const __m128 den = _mm_loadu_ps(denom + k);
+            __m128 d = _mm_rcp_ps(den);
+            d = _mm_mul_ps(d, _mm_sub_ps(two, _mm_mul_ps(den, d)));
+            const __m128 pr = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(ar, cr), _mm_mul_ps(ai, ci)), d);
+            const __m128 pi = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(ar, ci), _mm_mul_ps(ai, cr)), d);
+            _mm_storeu_ps(pred + 2 * k, _mm_unpacklo_ps(pr, pi));
+            _mm_storeu_ps(pred + 2 * k + 4, _mm_unpackhi_ps(pr, pi));
+        }
+#endif
+        for (; k < numBins; ++k)
+        {
+            const float m = nowRe[k] * nowRe[k] + nowIm[k] * nowIm[k];
+            const float inv = m > tiny ? invSqrt(m) : 0.0f;
+            xi[2 * k] = nowRe[k] * inv;
+            xi[2 * k + 1] = nowIm[k] * inv;
+            const float yr = y[2 * k] * tr[2 * k] - y[2 * k + 1] * tr[2 * k + 1];
+            const float yi = y[2 * k] * tr[2 * k + 1] + y[2 * k + 1] * tr[2 * k];
+            const float d = reciprocal(denom[k]);
+            pred[2 * k] = (yr * crossRe[k] - yi * crossIm[k]) * d;
+            pred[2 * k + 1] = (yr * crossIm[k] + yi * crossRe[k]) * d;
         }
     }
 }
@@ -547,16 +676,18 @@ void SpectralCore::synthesise() noexcept
 
         // Phase locking: the bin follows its own prediction and its neighbours in frequency
         // (already finished below, predicted above), each turned by the input's phase relation.
+        // The finished bin just below is added last: it is the one term that waits for the
+        // previous iteration, so everything else is summed while that is still being computed.
         const Complex here = xi[k];
         Complex sum = pred[k];
-        if (k >= 1)
-            sum += mul(y[k - 1], mulConj(here, xi[k - 1]));
         if (k >= L)
             sum += mul(y[k - L], mulConj(here, xi[k - L]));
         if (k + 1 < K)
             sum += mul(pred[k + 1], mulConj(here, xi[k + 1]));
         if (k + L < K)
             sum += mul(pred[k + L], mulConj(here, xi[k + L]));
+        if (k >= 1)
+            sum += mul(y[k - 1], mulConj(here, xi[k - 1]));
         y[k] = withMagnitude(sum, pred[k], here, std::sqrt(loudEnergy));
 
         // The other channels keep their own level and their phase offset to the loudest one, so

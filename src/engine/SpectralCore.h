@@ -2,6 +2,7 @@
 
 #include "engine/HalfBinFft.h"
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -103,6 +104,7 @@ private:
     std::vector<Complex> hopTurn;          // extra phase advance per hop of a moved partial
     std::vector<int> tapIndexA, tapIndexB; // interpolation taps of each output bin's source
     std::vector<float> tapWeightA, tapWeightB, energyGain;
+    std::array<std::vector<float>, 5> scratch; // per-bin working arrays of the prediction
     int numPeaks = 0;
 
     std::int64_t silentSamples = 0;

@@ -120,18 +120,26 @@ void TarvixAudioProcessor::delayDrySignal(const juce::AudioBuffer<float>& buffer
         float* line = dryDelayLines[static_cast<size_t>(j)].data();
         const float* in = buffer.getReadPointer(j);
         float* dry = dryBuffer.getWritePointer(j);
-        // Read index (w - d) mod L, kept as a second wrapping counter: a division per sample
-        // cost more than the rest of the dry path.
+        if (n <= length - d)
+        {
+            // Write the block into the line, then read it back d samples earlier: the read range
+            // cannot reach positions this block has yet to write, so two block copies (each
+            // split at the wrap) give exactly what a sample-by-sample loop would.
+            const int first = std::min(n, length - start);
+            std::copy(in, in + first, line + start);
+            std::copy(in + first, in + n, line);
+            const int readStart = start - d < 0 ? start - d + length : start - d;
+            const int firstRead = std::min(n, length - readStart);
+            std::copy(line + readStart, line + readStart + firstRead, dry);
+            std::copy(line, line + (n - firstRead), dry + firstRead);
+            continue;
+        }
         int w = start;
-        int r = w - d < 0 ? w - d + length : w - d;
         for (int i = 0; i < n; ++i)
         {
             line[w] = in[i];
-            dry[i] = line[r];
-            if (++w == length)
-                w = 0;
-            if (++r == length)
-                r = 0;
+            dry[i] = line[(4 * length - d + w) % length];
+            w = (w + 1) % length;
         }
     }
     dryDelayWritePos = (start + n) % length;

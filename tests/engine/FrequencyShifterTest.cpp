@@ -41,6 +41,12 @@ std::vector<std::vector<float>> makeTestSignal(int numChannels, int numSamples, 
     return data;
 }
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ShifterMatchesReference : public ::testing::TestWithParam<ReferenceCase>
 {
 };
@@ -88,8 +94,9 @@ TEST_P(ShifterMatchesReference, SameOutputAsPerSampleFormula)
         pos += len;
         ++block;
     }
-    // Only the summation order of the 12 sections differs: float rounding, far below -100 dB.
-    EXPECT_LT(worst, 2e-5) << "largest difference from the per-sample formula: " << worst;
+    // Only the summation order of the 12 sections differs: a few float ulps (about 2e-7 here),
+    // -120 dB at most.
+    EXPECT_LT(worst, 1e-6) << "largest difference from the per-sample formula: " << worst;
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockPatterns, ShifterMatchesReference,
