@@ -115,6 +115,8 @@ void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     }
     midi.clear();
 
+    noteHostTempo();
+
     if (lastNote >= 0)
         setTargetFromMidiNote(lastNote);
 
@@ -126,6 +128,7 @@ void TarvixAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer
 {
     juce::ScopedNoDenormals noDenormals;
     midi.clear();
+    noteHostTempo();
     processAudio(buffer, true);
 }
 
@@ -163,6 +166,18 @@ void TarvixAudioProcessor::handleAsyncUpdate()
         param->endChangeGesture();
     }
     suppressKeyStepEcho.store(false);
+}
+
+// The play head is only valid inside the block callback, while detection lengths are computed on
+// the message and detection threads: keep the host's tempo of the latest block for them.
+void TarvixAudioProcessor::noteHostTempo()
+{
+    double bpm = 0.0;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto hostTempo = position->getBpm())
+                bpm = *hostTempo;
+    hostBpm.store(bpm);
 }
 
 //==============================================================================

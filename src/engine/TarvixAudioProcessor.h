@@ -134,6 +134,8 @@ public:
     void trackTempo(const juce::AudioBuffer<float>& buffer, int numSamples, double sampleRate);
     void resetTempoTracker();
     double getDisplayBpm() const { return tempoTracker.getDisplayBpm(); }
+    // Audio thread: remembers the host's tempo (0 when it reports none) for getTempoBpm.
+    void noteHostTempo();
 
     //==============================================================================
     // MotionRec (TarvixAudioProcessorMotionRec.cpp)
@@ -244,6 +246,7 @@ public:
     void applyPendingEngineJumpReset();
 
     double currentSampleRate = 44100.0;
+    std::atomic<double> hostBpm{0.0};
     tarvix::TempoTracker tempoTracker;
     tarvix::MotionRecEngine motionRec;
 

@@ -80,10 +80,9 @@ float TarvixAudioProcessor::semitoneWidthHz(int note) const
 
 double TarvixAudioProcessor::getTempoBpm() const
 {
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 1.0)
-                return std::clamp(*bpm, 20.0, 300.0);
+    const double host = hostBpm.load();
+    if (host > 1.0)
+        return std::clamp(host, 20.0, 300.0);
     if (wrapperType == wrapperType_Standalone)
         return std::clamp(tempoTracker.getSmoothedBpm(), 20.0, 300.0);
     return 120.0;

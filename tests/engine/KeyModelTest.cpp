@@ -276,3 +276,40 @@ TEST_F(KeyModel, TempoWithoutHostIsTheDefault)
 {
     EXPECT_DOUBLE_EQ(proc.getTempoBpm(), 120.0);
 }
+
+namespace
+{
+struct FixedTempoPlayHead : juce::AudioPlayHead
+{
+    double bpm = 0.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (bpm > 0.0)
+            info.setBpm(bpm);
+        return info;
+    }
+};
+} // namespace
+
+TEST_F(KeyModel, TempoFollowsTheHostAndIsClamped)
+{
+    FixedTempoPlayHead head;
+    proc.setPlayHead(&head);
+    proc.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+
+    const struct
+    {
+        double host, expected;
+    } cases[] = {{97.5, 97.5}, {400.0, 300.0}, {12.0, 20.0}, {0.5, 120.0}, {0.0, 120.0}};
+    for (const auto& c : cases)
+    {
+        head.bpm = c.host;
+        buffer.clear();
+        proc.processBlock(buffer, midi);
+        EXPECT_DOUBLE_EQ(proc.getTempoBpm(), c.expected) << "host reports " << c.host;
+    }
+    proc.setPlayHead(nullptr);
+}
