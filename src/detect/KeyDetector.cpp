@@ -2,54 +2,130 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace tarvix
 {
 
+namespace
+{
+// The one place where a reader meets the audio thread's writes without synchronisation: the
+// newest block may be half old, half new in the copy. Kept in its own function so race checkers
+// can be told about exactly this overlap and nothing else.
+void copyFromRingTolerantly(const float* ring, std::int64_t capacity, std::int64_t writePos, float* out,
+                            std::int64_t n) noexcept
+{
+    const std::int64_t first = (writePos + capacity - n) % capacity;
+    const std::int64_t headLength = std::min(n, capacity - first);
+    std::copy(ring + first, ring + first + headLength, out);
+    std::copy(ring, ring + (n - headLength), out + headLength);
+}
+
+double clampSeconds(double s, double lo, double hi) noexcept
+{
+    return s >= lo ? std::min(s, hi) : lo; // NaN ends up at the lower limit
+}
+} // namespace
+
+KeyDetector::KeyDetector() = default;
+
+KeyDetector::~KeyDetector()
+{
+    delete captureRing.exchange(nullptr);
+}
+
 void KeyDetector::prepareCapture(double seconds)
 {
-    const auto size = static_cast<size_t>(std::max(1.0, std::ceil(seconds * sampleRate)));
-    captureRing.assign(size, 0.0f);
-    captureWritePos.store(0);
-    captureWrittenCount.store(0);
+    const double rate = sampleRate.load();
+    const auto wanted = static_cast<size_t>(std::max<double>(
+        std::round(clampSeconds(seconds, 3.0, 120.0) * std::max(rate, 1.0)), minimumCaptureSamples));
+
+    const std::lock_guard<std::mutex> lock(reallocationMutex);
+    const auto* current = captureRing.load();
+    if (current != nullptr && current->samples.size() >= wanted)
+        return;
+
+    auto* old = captureRing.exchange(new CaptureRing(wanted));
+    // A writer or reader that picked up the old ring before the exchange finishes within one
+    // block or one copy; only then may the memory go.
+    while (ringUsers.load() != 0)
+        std::this_thread::yield();
+    delete old;
 }
 
 void KeyDetector::writeCapture(const float* samples, int numSamples) noexcept
 {
-    if (captureRing.empty() || numSamples <= 0)
+    const RingUse use(*this);
+    auto* ring = use.get();
+    if (ring == nullptr || numSamples <= 0 || samples == nullptr)
         return;
-    const int size = static_cast<int>(captureRing.size());
-    int pos = captureWritePos.load(std::memory_order_relaxed);
-    for (int i = 0; i < numSamples; ++i)
+    const int size = static_cast<int>(ring->samples.size());
+    float* data = ring->samples.data();
+    int pos = ring->writePos.load(std::memory_order_relaxed);
+    int done = 0;
+    while (done < numSamples)
     {
-        captureRing[static_cast<size_t>(pos)] = samples[i];
-        if (++pos >= size)
+        const int chunk = std::min(numSamples - done, size - pos);
+        std::copy(samples + done, samples + done + chunk, data + pos);
+        done += chunk;
+        pos += chunk;
+        if (pos >= size)
             pos = 0;
     }
-    captureWritePos.store(pos);
-    captureWrittenCount.fetch_add(numSamples);
+    ring->writePos.store(pos);
+    ring->writtenCount.fetch_add(numSamples);
 }
 
 bool KeyDetector::copyRecentAudio(double seconds, std::vector<float>& out) const
 {
     out.clear();
-    if (captureRing.empty())
+    const RingUse use(*this);
+    const auto* ring = use.get();
+    if (ring == nullptr || ring->samples.empty())
         return false;
-    const auto size = static_cast<std::int64_t>(captureRing.size());
-    const std::int64_t available = std::min(captureWrittenCount.load(), size);
-    const auto wanted = std::min<std::int64_t>(available, static_cast<std::int64_t>(seconds * sampleRate));
-    if (wanted <= 0)
+    const double rate = sampleRate.load();
+    if (ring->writtenCount.load() < static_cast<std::int64_t>(0.2 * rate))
         return false;
-    const std::int64_t end = captureWritePos.load();
-    out.resize(static_cast<size_t>(wanted));
-    for (std::int64_t i = 0; i < wanted; ++i)
-        out[static_cast<size_t>(i)] = captureRing[static_cast<size_t>((end - wanted + i + size) % size)];
+
+    const auto capacity = static_cast<std::int64_t>(ring->samples.size());
+    const double wanted = std::round(rate * (seconds > 0.0 ? seconds : 0.0));
+    const std::int64_t n =
+        wanted >= static_cast<double>(capacity) ? capacity : static_cast<std::int64_t>(wanted);
+    if (n <= 0)
+        return false;
+    out.resize(static_cast<size_t>(n));
+    copyFromRingTolerantly(ring->samples.data(), capacity, ring->writePos.load(), out.data(), n);
     return true;
 }
 
-KeyDetectResult KeyDetector::analyseRecentAudio(double, bool, int, int)
+int KeyDetector::getCaptureCapacity() const noexcept
 {
-    return {};
+    const RingUse use(*this);
+    return use.get() != nullptr ? static_cast<int>(use.get()->samples.size()) : 0;
+}
+
+std::int64_t KeyDetector::getCapturedCount() const noexcept
+{
+    const RingUse use(*this);
+    return use.get() != nullptr ? use.get()->writtenCount.load() : 0;
+}
+
+//==============================================================================
+KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass, int material, int band)
+{
+    const double rate = sampleRate.load();
+    if (!copyRecentAudio(seconds, analysisSamples) || analysisSamples.size() < 512 || !(rate >= 1.0))
+        return {};
+    const int n = static_cast<int>(analysisSamples.size());
+    pitchEstimator.setSampleRate(rate);
+
+    // Single notes go through the pitch estimator alone; everything else through the chroma key,
+    // which in the narrow bands lets the pitch estimator name the root.
+    if (material == KeyEstimator::SingleNote)
+        return KeyEstimator::resultFromPitch(
+            pitchEstimator.estimateSingleNote(analysisSamples.data(), n, band));
+    return keyEstimator.analyseMixOrLoop(analysisSamples.data(), n, rate, keyFromBass, material, band,
+                                         pitchEstimator);
 }
 
 } // namespace tarvix

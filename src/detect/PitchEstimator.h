@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace tarvix
 {
@@ -38,9 +39,21 @@ struct BassEstimate
     bool valid = false;
 };
 
+// One analysed pitch frame: the chosen fundamental and, if asked, up to three (class, weight)
+// alternatives.
+struct FramePitch
+{
+    float f0 = 0.0f;
+    int pitchClass = -1;
+    float score = 0.0f;
+    std::array<PitchAlternative, 3> alternatives{};
+    int count = 0;
+};
+
 // Finds a root note (not a key) in captured audio: the pitch of single-note material, and the
-// pitch class of the lowest sounding notes of a clip. Holds its FFT and working buffers, so one
-// instance serves one thread at a time.
+// pitch class of the lowest sounding notes of a clip. Holds its FFTs and working buffers, so one
+// instance serves one thread at a time; apart from the per-clip bass records nothing is allocated
+// once constructed.
 class PitchEstimator
 {
 public:
@@ -55,8 +68,76 @@ public:
     BassEstimate estimateBassRoot(const float* samples, int numSamples, double sampleRate,
                                   const BandLimits& band);
 
+    // One frame of at most 16384 samples; false when the frame holds no usable pitch.
+    bool estimateFramePitch(const float* frame, int numSamples, int band, bool wantAlternatives,
+                            FramePitch& out);
+
+    // Whether the last estimateBassRoot found several low notes used about equally often (a bass
+    // line alternating between notes), which changes how the candidates are scored.
+    bool wasLastBassBalanced() const noexcept { return lastBassBalanced; }
+
+    static constexpr int pitchFftSize = 16384;
+    static constexpr int bassFftSize = 4096;
+    static constexpr int maxPeaks = 16;
+    static constexpr int maxCandidates = 48;
+
 private:
+    struct Peak
+    {
+        int bin = 0;
+        float magnitude = 0.0f;
+    };
+
+    struct Candidate
+    {
+        float bin = 0.0f;
+        float score = 0.0f;
+        int pitchClass = 0;
+    };
+
+    struct BassRecord
+    {
+        float hz = 0.0f;
+        float strength = 0.0f;
+        float position = 0.0f;
+        int pitchClass = 0;
+        bool octaveConfirmed = false;
+        bool fallback = false;
+    };
+
+    // Score of a fractional fundamental bin for the current pitch frame; below -1e20 = rejected.
+    float harmonicScore(float x) const noexcept;
+    float localMaximum(float y) const noexcept;
+    void insertCandidate(float x) noexcept;
+    float refinePeakBin(int i, int windowLength) const noexcept;
+    void applyWindow(const float* samples, int n, std::vector<float>& window, int& windowLength,
+                     RealFft& fft);
+
     double sampleRate = 44100.0;
+
+    std::unique_ptr<RealFft> pitchFft;
+    std::unique_ptr<RealFft> bassFft;
+    std::vector<float> pitchWindow, bassWindow;
+    int pitchWindowLength = 0, bassWindowLength = 0;
+    std::vector<float> magnitudes;     // pitch spectrum, 8193 bins
+    std::vector<float> bassMagnitudes; // 2049 bins
+    std::vector<BassRecord> bassRecords;
+    std::vector<float> sortedHz;
+    bool lastBassBalanced = false;
+
+    // State of the pitch frame being analysed, shared by estimateFramePitch and harmonicScore.
+    double binHz = 1.0;
+    int firstBin = 1, lastBin = 1, magnitudeEnd = 0;
+    float bandLowerHz = 27.5f, ceilingHz = 250.0f;
+    float meanMagnitude = 0.0f, topMagnitude = 0.0f;
+    std::array<Peak, maxPeaks> peaks{};
+    int numPeaks = 0;
+    int strongestBin = 0;            // s0
+    float strongestMagnitude = 0.0f; // I
+    bool lowStrong = false;
+    int supportBin = -1; // S
+    std::array<Candidate, maxCandidates> candidates{};
+    int numCandidates = 0;
 };
 
 } // namespace tarvix

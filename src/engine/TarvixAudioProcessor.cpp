@@ -31,7 +31,7 @@ TarvixAudioProcessor::~TarvixAudioProcessor()
     parameters.removeParameterListener("keyStepUp", this);
     parameters.removeParameterListener("keyStepDown", this);
     cancelPendingUpdate();
-    juce::ignoreUnused(detectionThreadStopTimeoutMs);
+    stopKeyDetectThread(static_cast<int>(detectionThreadStopTimeoutMs));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TarvixAudioProcessor::createParameterLayout(
@@ -99,7 +99,10 @@ void TarvixAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedS
         resetTempoTracker();
 }
 
-void TarvixAudioProcessor::releaseResources() {}
+void TarvixAudioProcessor::releaseResources()
+{
+    stopKeyDetectThread(static_cast<int>(detectionThreadStopTimeoutMs));
+}
 
 void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

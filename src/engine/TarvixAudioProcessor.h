@@ -250,6 +250,43 @@ public:
     tarvix::TempoTracker tempoTracker;
     tarvix::MotionRecEngine motionRec;
 
+    //==============================================================================
+    // Key detection jobs (TarvixAudioProcessorDetection.cpp; the thread in detect/KeyDetectThread)
+    class KeyDetectThread;
+    struct KeyDetectThreadDeleter
+    {
+        void operator()(KeyDetectThread* thread) const noexcept;
+    };
+    static KeyDetectThread* createKeyDetectThread(TarvixAudioProcessor& owner);
+
+    bool startKeyDetection(double seconds, bool fromHold);
+    bool startKeyDetectionWithSettings();
+    bool startKeyDetectionFromHold(double heldSeconds);
+    bool requestDetectStop();
+    float getDetectProgress() const;
+    double getDetectionLengthSeconds() const;
+    double getAutoMaxLengthSeconds() const;
+    double getAutoMinLengthSeconds() const;
+    void setDetectLengthBars(int bars);
+    void setDetectLengthBeats(int beats);
+    void setDetectLengthCustom(int hours, int minutes, int seconds);
+    void setDetectLengthAuto();
+    void previewConfidenceKeys(double seconds);
+    // Detection thread: result fields, then detectResultReady, then the end of the job.
+    void publishDetectionResult(const tarvix::KeyDetectResult& result);
+    // Signals the thread, wakes its wait and waits up to timeoutMs for it to end.
+    void stopKeyDetectThread(int timeoutMs);
+
+    std::atomic<bool> detectRunning{false};
+    std::atomic<bool> detectFromHold{false};
+    std::atomic<bool> detectListening{false};
+    std::atomic<bool> detectStopRequested{false};
+    std::atomic<float> detectProgress{0.0f};
+    std::atomic<double> detectStartMs{0.0};
+    std::atomic<double> detectLengthSeconds{2.5};
+    std::atomic<double> detectAnalysedSeconds{0.0}; // length of the last job's final analysis
+    std::unique_ptr<KeyDetectThread, KeyDetectThreadDeleter> keyDetectThread{createKeyDetectThread(*this)};
+
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout
     createParameterLayout(std::shared_ptr<FreqShiftNormMap> map);

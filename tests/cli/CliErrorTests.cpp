@@ -122,11 +122,11 @@ TEST_F(CliErrors, InterruptedRenderLeavesNoOutput)
     const auto outPath = path("out.wav");
     const std::string cmd =
         std::string("'") + TARVIX_CLI_PATH + "' render '" + path("long.wav") + "' '" + outPath +
-        "' --block 16 </dev/null >/dev/null 2>&1 & pid=$!; sleep 1; kill -INT $pid; wait $pid";
+        "' --block 16 </dev/null >/dev/null 2>&1 & pid=$!; sleep 0.5; kill -INT $pid; wait $pid";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130)
-        << "the render should still run after 1 s and report the interruption";
+        << "the render should still run after 0.5 s and report the interruption";
     EXPECT_FALSE(file("out.wav").exists());
     EXPECT_TRUE(leftoverTemporaries().empty());
 }

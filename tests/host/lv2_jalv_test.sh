@@ -42,12 +42,13 @@ if ! timeout 30 lv2ls | grep -Fxq "$uri"; then
 fi
 echo "lv2ls lists $uri"
 
-# 2. A private JACK server, so parallel runs and other JACK users are not disturbed.
+# 2. A private JACK server, so parallel runs and other JACK users are not disturbed. The waits
+#    are generous because a loaded CI machine can take many seconds to start a server.
 export JACK_DEFAULT_SERVER="tarvix-test-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
-timeout 15 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 || fail "the JACK dummy server did not start"
+timeout 40 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >/dev/null 2>&1 || fail "the JACK dummy server did not start"
 
 # 3. jalv reads commands from stdin and quits at its end, so keep it open with a feeder that the
 #    cleanup stops; no terminal is needed.
@@ -59,7 +60,7 @@ jalv -x -n "$client" "$uri" <"$work/stdin" >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
 
 audio_ports=0
-for _ in $(seq 1 150); do
+for _ in $(seq 1 300); do
   # With -t every port line is followed by a line with its type.
   audio_ports="$(jack_lsp -s "$JACK_DEFAULT_SERVER" -t 2>/dev/null | grep -A1 "^$client:" | grep -c "audio" || true)"
   [ "$audio_ports" -ge 4 ] && break
