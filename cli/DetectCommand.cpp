@@ -165,7 +165,7 @@ int DetectCommand::run()
     std::printf("Key: %s (pitch class %d, %.3f Hz", tarvix::noteName(root).c_str(), tarvix::pitchClass(root),
                 static_cast<double>(hz));
     if (centsValid)
-        std::printf(", %+d cents", static_cast<int>(cents));
+        std::printf(", %+d cents", static_cast<int>(std::lround(cents)));
     std::printf(")\n");
     if (!candidates.empty())
     {

@@ -15,7 +15,6 @@ class CliAnalysis : public CliFixture
 
 TEST_F(CliAnalysis, DetectFindsTheKeyOfASingleTone)
 {
-    GTEST_SKIP() << "KeyDetector::analyseRecentAudio does not analyse yet; enable once key detection lands";
     AudioData tone;
     tone.sampleRate = 44100.0;
     tone.channels = {makeSine(110.0, 44100.0, 44100 * 3, 0.5f)};

@@ -1,6 +1,7 @@
 #include "ChordSynth.h"
 #include "support/SignalAnalysis.h"
 
+#include "detect/KeyDetector.h"
 #include "detect/KeyEstimator.h"
 #include "detect/PitchEstimator.h"
 #include "model/NoteMath.h"
@@ -572,4 +573,43 @@ TEST_F(EstimatorFixture, HostileInputGivesAFiniteResultOrNone)
                         EXPECT_FALSE(r.valid);
                     }
                 }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through the detector
+
+TEST(KeyDetectorChromaRoute, ACapturedChordLoopIsAnalysedAsAMix)
+{
+    constexpr double sampleRate = 44100.0;
+    KeyDetector detector;
+    detector.setSampleRate(sampleRate);
+    detector.prepareCapture(4.0);
+
+    // ii-V-I-IV in A flat major, fed block by block as the audio thread would.
+    const auto audio = renderChords({{{34, 58, 61, 65}, 0.6},
+                                     {{39, 58, 63, 67}, 0.6},
+                                     {{44, 60, 63, 68}, 0.6},
+                                     {{37, 61, 65, 68}, 0.6},
+                                     {{44, 60, 63, 68}, 0.6}},
+                                    SynthOptions{sampleRate});
+    for (size_t i = 0; i < audio.size(); i += 256)
+        detector.writeCapture(audio.data() + i, static_cast<int>(std::min<size_t>(256, audio.size() - i)));
+
+    // The chroma alone names the key; Mix / loop also consults the bass (here the ii's root is
+    // the lowest note) and must at least come back with a complete answer.
+    const KeyDetectResult chroma =
+        detector.analyseRecentAudio(3.0, false, KeyEstimator::Auto, KeyEstimator::Full);
+    ASSERT_TRUE(chroma.valid);
+    EXPECT_EQ(chroma.root, 8) << "A flat major";
+    EXPECT_NEAR(chroma.hz, 207.65f, 0.01f) << "G#3";
+    EXPECT_TRUE(chroma.centsValid);
+    EXPECT_EQ(chroma.cents, 0.0f);
+    ASSERT_GE(chroma.count, 1);
+    EXPECT_EQ(chroma.candidates[0].pitchClass, 8);
+
+    const KeyDetectResult mix =
+        detector.analyseRecentAudio(3.0, true, KeyEstimator::MixLoop, KeyEstimator::Full);
+    ASSERT_TRUE(mix.valid);
+    ASSERT_GE(mix.count, 1);
+    EXPECT_EQ(mix.candidates[0].pitchClass, mix.root);
 }
