@@ -118,8 +118,12 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
         return;
     const auto textSize =
         std::min(static_cast<size_t>(length), static_cast<size_t>(sizeInBytes - stateHeaderSize));
-    const auto xml = juce::parseXML(juce::String::fromUTF8(
-        reinterpret_cast<const char*>(bytes + stateHeaderSize), static_cast<int>(textSize)));
+    // The state is always written as UTF-8; a broken multi-byte sequence would let the XML parser
+    // read past the end of the text, so such a block counts as corrupt.
+    const auto* text = reinterpret_cast<const char*>(bytes + stateHeaderSize);
+    if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(textSize)))
+        return;
+    const auto xml = juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(textSize)));
     if (xml == nullptr)
         return;
     const auto tree = juce::ValueTree::fromXml(*xml);

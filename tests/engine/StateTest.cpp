@@ -225,3 +225,18 @@ TEST(State, RestoreDoesNotBumpTheKeyVersion)
     EXPECT_EQ(proc.keyStateVersion.load(), version);
     EXPECT_EQ(proc.targetMidi.load(), 70);
 }
+
+TEST(State, BrokenUtf8IsRejectedAsCorrupt)
+{
+    // A multi-byte sequence cut short inside the text: never valid output of the writer.
+    const std::string xml = "<PARAMS targetMidi=\"64\" note=\"\xE2\x82\"/>";
+    std::string block = "VC2!";
+    const auto length = static_cast<juce::uint32>(xml.size());
+    block.append(reinterpret_cast<const char*>(&length), 4);
+    block += xml;
+    block += '\0';
+
+    TarvixAudioProcessor proc;
+    proc.setStateInformation(block.data(), static_cast<int>(block.size()));
+    EXPECT_EQ(proc.targetMidi.load(), 60);
+}
