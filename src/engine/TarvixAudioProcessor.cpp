@@ -193,7 +193,3 @@ void TarvixAudioProcessor::resetTempoTracker()
 {
     tempoTracker.reset();
 }
-
-void TarvixAudioProcessor::advanceMotionRec(int)
-{
-}

@@ -138,8 +138,16 @@ public:
     void noteHostTempo();
 
     //==============================================================================
-    // MotionRec per-block step (audio thread)
+    // MotionRec (TarvixAudioProcessorMotionRec.cpp)
+    // Per-block step and its parts (audio thread)
     void advanceMotionRec(int numSamples);
+    tarvix::MotionRecSnapshot makeMotionRecSnapshot() const;
+    void applyMotionRecOutput(const tarvix::MotionRecOutput& output);
+    // Message thread: repeat the last played values through the ordinary setters
+    void commitMotionRecOutputs();
+    // Message thread: .more files, forwarded to the engine
+    bool exportMotionRec(const juce::File& file);
+    bool importMotionRec(const juce::File& file);
 
     //==============================================================================
     // Parameters and engines

@@ -2,23 +2,56 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace tarvix
 {
 
 // Estimates the tempo of the input when there is no host to tell it (the standalone app).
-// Runs on the audio thread once per block; the estimate is read from any thread.
+// Two estimators feed one smoothed value: an onset-interval path that reacts to single beats
+// and an autocorrelation path over a per-block history of the level envelope, which takes over
+// once enough history exists. Runs on the audio thread once per block and never allocates; the
+// estimate is read from any thread.
 class TempoTracker
 {
 public:
+    static constexpr int historySize = 512;
+    // Blocks of history the autocorrelation path waits for before it estimates anything.
+    static constexpr int minHistoryForAutocorrelation = 160;
+
+    // Clears the envelopes, the onset timing and the history. The estimate itself is kept: a
+    // device restart should not throw away the tempo the user has been playing at.
     void reset() noexcept;
     void process(const juce::AudioBuffer<float>& buffer, int numSamples, double sampleRate) noexcept;
 
     double getSmoothedBpm() const noexcept { return smoothedBpm.load(); }
     double getDisplayBpm() const noexcept { return displayBpm.load(); }
 
+    // Brings a raw beat rate into the tracked range by octaves: halve above 190, double below
+    // 65, then clamp to 70..179.
+    static double foldBpm(double bpm) noexcept;
+
+    int64_t getSampleCounter() const noexcept { return sampleCounter; }
+    int getHistoryCount() const noexcept { return levelHistoryCount; }
+
 private:
+    void trackOnsets(const juce::AudioBuffer<float>& buffer, int numSamples, double sampleRate) noexcept;
+    void estimateFromAutocorrelation(double blockSeconds) noexcept;
+    void publish(double bpm) noexcept;
+
+    int64_t sampleCounter = 0;
+    float onsetFastEnv = 0.0f;
+    float onsetSlowEnv = 0.0f;
+    float onsetPeak = 1.0e-8f;
+    bool onsetLatched = false;
+    int64_t lastOnsetSample = -1;
+
+    std::array<float, historySize> levelHistory{};
+    int levelHistoryWrite = 0;
+    int levelHistoryCount = 0;
+
     std::atomic<double> smoothedBpm{120.0};
     std::atomic<double> displayBpm{120.0};
 };

@@ -7,18 +7,22 @@ namespace
 {
 thread_local int countingDepth = 0;
 thread_local std::size_t allocationsSeen = 0;
+thread_local std::size_t bytesSeen = 0;
 
-void noteAllocation()
+void noteAllocation(std::size_t size)
 {
     if (countingDepth > 0)
+    {
         ++allocationsSeen;
+        bytesSeen += size;
+    }
 }
 
 void* countedAlloc(std::size_t size)
 {
     // malloc below is the counting one when it is interposed; count here otherwise.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    noteAllocation();
+    noteAllocation(size);
 #endif
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
@@ -28,7 +32,7 @@ void* countedAlloc(std::size_t size)
 void* countedAlignedAlloc(std::size_t size, std::align_val_t alignment)
 {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    noteAllocation();
+    noteAllocation(size);
 #endif
     void* p = nullptr;
     if (posix_memalign(&p, static_cast<std::size_t>(alignment), size == 0 ? 1 : size) == 0)
@@ -50,17 +54,17 @@ extern "C"
 
     void* malloc(std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return __libc_malloc(size);
     }
     void* calloc(std::size_t n, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(n * size);
         return __libc_calloc(n, size);
     }
     void* realloc(void* p, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return __libc_realloc(p, size);
     }
     void free(void* p)
@@ -69,17 +73,17 @@ extern "C"
     }
     void* memalign(std::size_t alignment, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return __libc_memalign(alignment, size);
     }
     void* aligned_alloc(std::size_t alignment, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return __libc_memalign(alignment, size);
     }
     int posix_memalign(void** out, std::size_t alignment, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         void* p = __libc_memalign(alignment, size);
         if (p == nullptr)
             return 12; // ENOMEM
@@ -94,7 +98,10 @@ namespace tarvix::test
 AllocationCounter::AllocationCounter()
 {
     if (countingDepth++ == 0)
+    {
         allocationsSeen = 0;
+        bytesSeen = 0;
+    }
 }
 
 AllocationCounter::~AllocationCounter()
@@ -105,6 +112,11 @@ AllocationCounter::~AllocationCounter()
 std::size_t AllocationCounter::count() const
 {
     return allocationsSeen;
+}
+
+std::size_t AllocationCounter::bytes() const
+{
+    return bytesSeen;
 }
 } // namespace tarvix::test
 

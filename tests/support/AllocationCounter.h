@@ -17,6 +17,8 @@ public:
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
     std::size_t count() const;
+    // Bytes requested by those allocations (a realloc counts its new size).
+    std::size_t bytes() const;
 };
 
 } // namespace tarvix::test

@@ -1,0 +1,183 @@
+// MotionRec as seen from the processor: the per-block step that feeds the engine with the live
+// values and the transport position, applies its playback to the key and shift model, and the
+// message-thread operations around it.
+#include "engine/TarvixAudioProcessor.h"
+
+#include "model/NoteMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using tarvix::MotionRecLane;
+using tarvix::MotionRecOutput;
+
+namespace
+{
+constexpr float maxShiftHz = 5000.0f;
+
+size_t laneIndex(MotionRecLane lane)
+{
+    return static_cast<size_t>(lane);
+}
+
+// A value a file or a lane may carry that must never reach a parameter.
+bool playable(const MotionRecOutput& output, MotionRecLane lane)
+{
+    return output.hasValue[laneIndex(lane)] && !std::isnan(output.value[laneIndex(lane)]);
+}
+
+int noteFromLaneValue(float value)
+{
+    return static_cast<int>(tarvix::roundHalfEven(std::clamp(value, 0.0f, 127.0f)));
+}
+} // namespace
+
+//==============================================================================
+tarvix::MotionRecSnapshot TarvixAudioProcessor::makeMotionRecSnapshot() const
+{
+    tarvix::MotionRecSnapshot snapshot;
+    snapshot.knobHz = getKnobHz();
+    snapshot.customNegCurveAmount = customNegCurveAmount.load();
+    snapshot.customMinHz = customMinHz.load();
+    snapshot.customMaxHz = customMaxHz.load();
+    snapshot.customPosCurveAmount = customPosCurveAmount.load();
+    snapshot.originalFineNegHz = originalFineNegHz.load();
+    snapshot.originalFinePosHz = originalFinePosHz.load();
+    snapshot.targetMidi = static_cast<float>(targetMidi.load());
+    return snapshot;
+}
+
+void TarvixAudioProcessor::advanceMotionRec(int numSamples)
+{
+    if (numSamples < 1)
+        return;
+
+    const bool standalone = wrapperType == wrapperType_Standalone;
+    double ppq = 0.0;
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+    bool positionReported = false;
+    double bpm = 120.0;
+
+    // With Power off the engine only forgets the host position; skip asking the host.
+    if (motionRec.masterPower.load())
+    {
+        if (auto* head = getPlayHead())
+        {
+            if (const auto position = head->getPosition())
+            {
+                if (const auto p = position->getPpqPosition())
+                {
+                    ppq = *p;
+                    positionReported = true;
+                }
+                if (const auto loop = position->getLoopPoints())
+                {
+                    loopStart = loop->ppqStart;
+                    loopEnd = loop->ppqEnd;
+                }
+            }
+        }
+        bpm = getTempoBpm();
+    }
+
+    const auto output =
+        motionRec.processMotionRecBlock(numSamples, currentSampleRate, bpm, standalone, ppq, loopStart,
+                                        loopEnd, positionReported && !standalone, makeMotionRecSnapshot());
+    if (output.valid)
+        applyMotionRecOutput(output);
+}
+
+void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
+{
+    using namespace tarvix;
+    const auto touched = [this](MotionRecLane lane) { return motionRec.laneTouched[laneIndex(lane)].load(); };
+
+    // The knob lane wins over the glass lane; neither applies while the user holds the glass.
+    if (!touched(KnobLane) && !touched(HzGlassLane) && freqShiftParam != nullptr)
+    {
+        const auto lane = playable(output, KnobLane) ? KnobLane : HzGlassLane;
+        if (playable(output, lane))
+            *freqShiftParam = std::clamp(output.value[laneIndex(lane)], -maxShiftHz, maxShiftHz);
+    }
+
+    bool mappingChanged = false;
+    const auto applySetting = [&](MotionRecLane lane, std::atomic<float>& setting, float lo, float hi)
+    {
+        if (!playable(output, lane) || touched(lane))
+            return;
+        const float value = std::clamp(output.value[laneIndex(lane)], lo, hi);
+        if (setting.load() != value)
+        {
+            setting.store(value);
+            mappingChanged = true;
+        }
+    };
+    constexpr float unbounded = std::numeric_limits<float>::max();
+    applySetting(NegCurveLane, customNegCurveAmount, -1.0f, 1.0f);
+    applySetting(RangeMinLane, customMinHz, -maxShiftHz, maxShiftHz);
+    applySetting(RangeMaxLane, customMaxHz, -maxShiftHz, maxShiftHz);
+    applySetting(PosCurveLane, customPosCurveAmount, -1.0f, 1.0f);
+    applySetting(FineNegLane, originalFineNegHz, 1.0f, unbounded);
+    applySetting(FinePosLane, originalFinePosHz, 1.0f, unbounded);
+    if (mappingChanged)
+        pushKnobMapSettings();
+
+    // The note only moves the target; the knob lane carries the shift that goes with it.
+    if (playable(output, TargetNoteLane) && !touched(TargetNoteLane))
+    {
+        const int note = noteFromLaneValue(output.value[laneIndex(TargetNoteLane)]);
+        if (note != targetMidi.load())
+        {
+            targetMidi.store(note);
+            keyStateVersion.fetch_add(1);
+        }
+    }
+}
+
+//==============================================================================
+void TarvixAudioProcessor::commitMotionRecOutputs()
+{
+    using namespace tarvix;
+    const auto output = motionRec.getLastOutput();
+    if (!output.valid)
+        return;
+    const auto value = [&output](MotionRecLane lane) { return output.value[laneIndex(lane)]; };
+
+    if (playable(output, KnobLane))
+        setShiftHz(value(KnobLane));
+    else if (playable(output, HzGlassLane))
+        setShiftHz(value(HzGlassLane));
+
+    if (playable(output, NegCurveLane))
+        setCustomNegCurveAmount(value(NegCurveLane));
+    if (playable(output, PosCurveLane))
+        setCustomPosCurveAmount(value(PosCurveLane));
+    if (playable(output, RangeMinLane))
+        setCustomMinHz(value(RangeMinLane));
+    if (playable(output, RangeMaxLane))
+        setCustomMaxHz(value(RangeMaxLane));
+    if (playable(output, FineNegLane))
+    {
+        originalFineNegHz.store(std::clamp(value(FineNegLane), 0.0f, maxShiftHz));
+        refreshKnobMapping();
+    }
+    if (playable(output, FinePosLane))
+    {
+        originalFinePosHz.store(std::clamp(value(FinePosLane), 0.0f, maxShiftHz));
+        refreshKnobMapping();
+    }
+    if (playable(output, TargetNoteLane))
+        targetMidi.store(clampNote(noteFromLaneValue(value(TargetNoteLane))));
+}
+
+bool TarvixAudioProcessor::exportMotionRec(const juce::File& file)
+{
+    return motionRec.exportMotionRec(file);
+}
+
+bool TarvixAudioProcessor::importMotionRec(const juce::File& file)
+{
+    return motionRec.importMotionRec(file);
+}

@@ -1,0 +1,465 @@
+#!/usr/bin/env bash
+# Runs one scenario of the standalone app as a user would: a virtual X display with a window
+# manager, its own HOME and temporary folder (so no real settings are touched), a JACK server on
+# the dummy driver as the machine's audio, and xdotool for the mouse and keyboard.
+#
+#   app_tests.sh SCENARIO
+#
+# Needs TARVIX_APP (the standalone binary), TARVIX_PROBE (tarvix_app_probe), TARVIX_ARTEFACTS
+# (where screenshots go) and TARVIX_TEST_ROOT (scratch space); CTest sets them.
+set -euo pipefail
+
+scenario=${1:?scenario name}
+: "${TARVIX_APP:?}" "${TARVIX_PROBE:?}" "${TARVIX_ARTEFACTS:?}" "${TARVIX_TEST_ROOT:?}"
+
+run_dir=$TARVIX_TEST_ROOT/$scenario
+rm -rf "$run_dir"
+mkdir -p "$run_dir/home" "$run_dir/tmp" "$TARVIX_ARTEFACTS"
+export HOME=$run_dir/home
+export TMPDIR=$run_dir/tmp
+unset XDG_CONFIG_HOME XDG_RUNTIME_DIR
+# A server name of our own: other tests (and other programs) may run JACK at the same time.
+export JACK_DEFAULT_SERVER=tarvix-app-$scenario-$$
+export JACK_NO_AUDIO_RESERVATION=1
+
+settings=$HOME/.config/Tarvix.settings
+startup_log=$TMPDIR/Pondrel-standalone-startup.log
+app_pid=
+jackd_pid=
+xvfb_pid=
+wm_pid=
+window=
+
+log() { echo "[$scenario] $*"; }
+fail() {
+    echo "[$scenario] FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
+        import -window root "$TARVIX_ARTEFACTS/app-$scenario-failure.png" 2>/dev/null || true
+    fi
+    [ -f "$run_dir/app.out" ] && { echo "--- app output:" >&2; tail -n 30 "$run_dir/app.out" >&2; }
+    exit 1
+}
+
+stop_pid() {
+    local pid=$1 sig=${2:-TERM}
+    [ -n "$pid" ] || return 0
+    kill -s "$sig" "$pid" 2>/dev/null || return 0
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -s KILL "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    stop_pid "$app_pid" KILL
+    stop_pid "$jackd_pid"
+    stop_pid "$wm_pid"
+    stop_pid "$xvfb_pid"
+}
+trap cleanup EXIT
+
+# Polls a command until it succeeds or the timeout (seconds) runs out.
+wait_for() {
+    local timeout=$1
+    shift
+    local end=$((SECONDS + timeout))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
+
+#==================================================================================================
+start_display() {
+    # -displayfd picks a free display number, so parallel tests never collide.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$run_dir/display" >"$run_dir/xvfb.out" 2>&1 &
+    xvfb_pid=$!
+    wait_for 20 test -s "$run_dir/display" || fail "Xvfb did not start"
+    export DISPLAY=:$(head -n 1 "$run_dir/display")
+    openbox --sm-disable >"$run_dir/openbox.out" 2>&1 &
+    wm_pid=$!
+    wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
+    log "display $DISPLAY"
+}
+
+start_jack() {
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 2 >"$run_dir/jackd.out" 2>&1 &
+    jackd_pid=$!
+    wait_for 20 jack_lsp >/dev/null 2>&1 || { cat "$run_dir/jackd.out" >&2; fail "jackd did not start"; }
+}
+
+start_app() {
+    "$TARVIX_APP" >>"$run_dir/app.out" 2>&1 &
+    app_pid=$!
+}
+
+# Prints the id of the first visible window whose title matches, waiting up to $2 seconds. A
+# search can fail on its own while windows come and go (an X error on a window that vanished
+# mid-search), so it is simply repeated.
+search_window() {
+    local pattern=$1 timeout=$2 found=
+    local end=$((SECONDS + timeout))
+    while [ -z "$found" ] && [ $SECONDS -lt $end ]; do
+        found=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1) || found=
+        [ -n "$found" ] || sleep 0.2
+    done
+    [ -n "$found" ] && echo "$found"
+}
+
+window_gone() { [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)" ]; }
+
+find_window() {
+    window=$(search_window '^Tarvix$' 30) || fail "the app window did not appear"
+    # Let it settle at its final place and size.
+    sleep 0.5
+}
+
+# Sets X, Y, WIDTH, HEIGHT of a window's client area in screen coordinates (xwininfo is exact
+# for windows the window manager has framed, where xdotool's position is not).
+geometry_of() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+
+window_geometry() { geometry_of "$window"; }
+
+log_lines() { [ -f "$startup_log" ] && wc -l <"$startup_log" || echo 0; }
+log_has_at_least() { [ "$(log_lines)" -ge "$1" ]; }
+
+expect_log_lines() {
+    local want=$1
+    wait_for 10 log_has_at_least "$want" || true
+    # Anything still being written shows up as a wrong count below.
+    sleep 0.3
+    local got
+    got=$(log_lines)
+    [ "$got" -eq "$want" ] || fail "start-up log has $got lines, expected $want"
+}
+
+screenshot() { import -window root "$TARVIX_ARTEFACTS/app-$1.png"; }
+
+# Clicks at a point given relative to the app window's top-left corner.
+click_at() {
+    window_geometry
+    xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1
+}
+
+app_running() { kill -0 "$app_pid" 2>/dev/null; }
+
+# Quits through the window's close button, as a user does, and waits for the app to end.
+quit_app() {
+    window_geometry
+    # The close button is the rightmost one of the title bar.
+    xdotool mousemove --sync $((X + WIDTH - 12)) $((Y + 12)) click 1
+    wait_for 30 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the app did not quit"
+    wait "$app_pid" || fail "the app exited with status $?"
+    app_pid=
+}
+
+settings_value() {
+    "$TARVIX_PROBE" read-settings "$settings" | sed -n "s/^$1=//p"
+}
+
+expect_setting() {
+    local got
+    got=$(settings_value "$1")
+    [ "$got" = "$2" ] || fail "settings $1 is '$got', expected '$2'"
+}
+
+# Opens the "Options" menu and picks an item (1-based among the four items).
+choose_option() {
+    local item=$1
+    click_at 38 12
+    sleep 1
+    # Keyboard navigation skips the separators.
+    for _ in $(seq "$item"); do
+        xdotool key Down
+        sleep 0.1
+    done
+    xdotool key Return
+    sleep 0.5
+}
+
+# Types a full path into the app's file dialog (titled $1) and confirms it.
+answer_file_dialog() {
+    local title=$1 path=$2
+    local dialog
+    dialog=$(search_window "^$title\$" 15) || fail "no '$title' dialog"
+    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    # Into the "file:" box at the bottom of JUCE's file dialog.
+    geometry_of "$dialog"
+    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 63)) click 1
+    sleep 0.2
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$path"
+    # The first Return takes the typed path apart into folder and name, the second confirms.
+    xdotool key Return
+    sleep 0.5
+    screenshot "$scenario-dialog"
+    xdotool key Return
+    wait_for 10 window_gone "^$title\$" || fail "the '$title' dialog did not close"
+}
+
+native_file_dialogs() { [ -x /usr/bin/zenity ] || [ -x /usr/bin/kdialog ]; }
+
+#==================================================================================================
+# Scenarios
+
+scenario_first_start() {
+    start_display
+    start_jack
+    start_app
+    find_window
+    window_geometry
+    local cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
+    log "window at $X,$Y size ${WIDTH}x$HEIGHT"
+    # A few pixels of slack for the window frame.
+    [ $((cx - 640)) -ge -4 ] && [ $((cx - 640)) -le 4 ] && [ $((cy - 400)) -ge -4 ] && [ $((cy - 400)) -le 4 ] ||
+        fail "first start is not centred on the 1280x800 display (centre $cx,$cy)"
+    screenshot first-start
+
+    expect_log_lines 11
+    local expected=(
+        "ctor begin"
+        "updateContent (desktop)"
+        "updateContent enter"
+        "MainContentComponent created"
+        "setContentOwned"
+        "setContentOwned done"
+        "updateContent done"
+        "setBoundsConstrained"
+        "setBoundsConstrained done"
+        "setResizable probe"
+        "ctor end")
+    local i=0
+    while IFS= read -r line; do
+        [[ "$line" =~ ^[0-9]{1,2}\ [A-Z][a-z]{2}\ [0-9]{4}\ [0-9]{1,2}:[0-9]{2}:[0-9]{2}[ap]m\ \|\ (.*)$ ]] ||
+            fail "log line '$line' has not the form '<day> <Mon> <year> <h:mm:ss><am|pm> | <message>'"
+        [ "${BASH_REMATCH[1]}" = "StandaloneFilterWindow: ${expected[$i]}" ] ||
+            fail "log line $((i + 1)) is '${BASH_REMATCH[1]}'"
+        i=$((i + 1))
+    done <"$startup_log"
+    grep -q $'\r' "$startup_log" && fail "log lines end in carriage returns"
+
+    [ -f "$settings" ] && fail "settings were written before quitting"
+    quit_app
+    expect_setting filterState "default shift=0.000"
+    # Empty until a device setup is chosen; the JACK scenarios check a stored one.
+    "$TARVIX_PROBE" read-settings "$settings" | grep -q '^audioSetup=' || fail "no audioSetup stored"
+    expect_setting shouldMuteInput 1
+    expect_setting windowX "$X"
+    expect_setting windowY "$Y"
+    log "settings after quitting:"
+    "$TARVIX_PROBE" read-settings "$settings"
+}
+
+scenario_restart_restores() {
+    "$TARVIX_PROBE" make-settings "$settings" --shift 250
+    start_display
+    start_jack
+    start_app
+    find_window
+    xdotool windowmove --sync "$window" 100 120
+    sleep 0.3
+    window_geometry
+    [ "$X" -eq 100 ] && [ "$Y" -eq 120 ] || fail "could not move the window (at $X,$Y)"
+    quit_app
+    expect_setting windowX 100
+    expect_setting windowY 120
+    expect_setting filterState "custom shift=250.000"
+
+    start_app
+    find_window
+    window_geometry
+    [ "$X" -eq 100 ] && [ "$Y" -eq 120 ] || fail "second start placed the window at $X,$Y, not 100,120"
+    screenshot restarted
+    expect_log_lines 22
+    quit_app
+    expect_setting filterState "custom shift=250.000"
+}
+
+scenario_window_clamped() {
+    # A position stored while a second monitor was attached, far right of and above this display.
+    "$TARVIX_PROBE" make-settings "$settings" --window 3000 -500
+    start_display
+    start_jack
+    start_app
+    find_window
+    window_geometry
+    # Against the right edge and the top of the 1280x800 display (a few pixels of slack for the
+    # window frame).
+    [ "$X" -ge $((1280 - WIDTH - 8)) ] && [ "$X" -le $((1280 - WIDTH + 8)) ] && [ "$Y" -ge 0 ] && [ "$Y" -le 8 ] ||
+        fail "window at $X,$Y (${WIDTH}x$HEIGHT) is not clamped into the display's top-right corner"
+    screenshot clamped
+    quit_app
+    expect_setting windowX "$X"
+    expect_setting windowY "$Y"
+}
+
+scenario_reset_to_default() {
+    "$TARVIX_PROBE" make-settings "$settings" --shift -75.5
+    start_display
+    start_jack
+    start_app
+    find_window
+    expect_log_lines 11
+    choose_option 4
+    expect_log_lines 15
+    tail -n 4 "$startup_log" | sed 's/.* | //' >"$run_dir/reset-lines"
+    printf '%s\n' "StandaloneFilterWindow: updateContent enter" "StandaloneFilterWindow: MainContentComponent created" \
+        "StandaloneFilterWindow: setContentOwned" "StandaloneFilterWindow: setContentOwned done" |
+        diff - "$run_dir/reset-lines" >&2 || fail "unexpected log lines for the reset"
+    app_running || fail "the app died on reset"
+    screenshot after-reset
+    # The stored state is forgotten at once, before any quit.
+    choose_option 4
+    expect_log_lines 19
+    quit_app
+    expect_setting filterState "default shift=0.000"
+}
+
+scenario_state_file_round_trip() {
+    native_file_dialogs && { log "SKIP: a native file dialog is installed; this test drives JUCE's own"; exit 0; }
+    "$TARVIX_PROBE" make-settings "$settings" --shift 432.125
+    start_display
+    start_jack
+    start_app
+    find_window
+    local file="$run_dir/states/my state.tvx"
+    mkdir -p "$run_dir/states"
+
+    choose_option 2
+    answer_file_dialog "Save current state" "$file"
+    wait_for 10 test -s "$file" || fail "no state file written"
+    [ "$("$TARVIX_PROBE" read-state "$file")" = "custom shift=432.125" ] ||
+        fail "state file holds $("$TARVIX_PROBE" read-state "$file")"
+
+    choose_option 4 # back to defaults, so only loading can bring the shift back
+    expect_log_lines 15
+    choose_option 3
+    answer_file_dialog "Load a saved state" "$file"
+    sleep 0.5
+
+    # A file that cannot be written: the user is told, nothing is stored.
+    choose_option 2
+    answer_file_dialog "Save current state" "/proc/tarvix-cannot-write-here"
+    search_window "^Error whilst saving\$" 10 >/dev/null || fail "no alert for a failed save"
+    screenshot save-error
+    xdotool key Return
+    sleep 0.5
+
+    quit_app
+    expect_setting filterState "custom shift=432.125"
+    expect_setting lastStateFile "/proc/tarvix-cannot-write-here"
+}
+
+scenario_corrupt_state() {
+    local cases=("not base64 at all!" "$(printf 'VC2!garbage that is no state block' | base64 -w0)")
+    for text in "${cases[@]}"; do
+        rm -f "$settings"
+        "$TARVIX_PROBE" make-settings "$settings" --state-text "$text"
+        [ -z "${DISPLAY:-}" ] && { start_display; start_jack; }
+        start_app
+        find_window
+        app_running || fail "the app died on a corrupt state"
+        quit_app
+        expect_setting filterState "default shift=0.000"
+    done
+}
+
+# The app's JACK port with the given short name (its client name is JUCE's).
+app_port() { jack_lsp | grep ":$1\$" | grep -v -e '^system:' -e '^tarvix_probe:' | head -n 1; }
+
+# Plays a 1 kHz sine into the app over JACK and checks that it comes back shifted by 150 Hz.
+check_jack_shift() {
+    local port_in port_out
+    wait_for 20 bash -c "jack_lsp | grep -q ':in_1\$'" || { jack_lsp >&2; fail "the app did not join the JACK graph"; }
+    port_in=$(app_port in_1)
+    port_out=$(app_port out_1)
+    log "app ports: $port_in, $port_out"
+    "$TARVIX_PROBE" jack-shift "$port_in" "$port_out" 1000 3 | tee "$run_dir/jack-shift" ||
+        fail "the JACK probe failed"
+    python3 - "$run_dir/jack-shift" <<'EOF' || fail "the output is not the input shifted by +150 Hz"
+import sys
+values = dict(line.strip().split("=") for line in open(sys.argv[1]) if "=" in line)
+peak, peak_db, input_db = float(values["peakHz"]), float(values["peakDb"]), float(values["inputDb"])
+print(f"1000 Hz in -> {peak:.2f} Hz out at {peak_db:.1f} dB; 1000 Hz left at {input_db:.1f} dB")
+ok = abs(peak - 1150.0) < 2.0 and peak_db > -12.0 and input_db < peak_db - 30.0
+sys.exit(0 if ok else 1)
+EOF
+}
+
+# While the input is muted the app plays silence.
+check_jack_silent() {
+    wait_for 20 bash -c "jack_lsp | grep -q ':in_1\$'" || { jack_lsp >&2; fail "the app did not join the JACK graph"; }
+    "$TARVIX_PROBE" jack-shift "$(app_port in_1)" "$(app_port out_1)" 1000 1 >"$run_dir/jack-muted" ||
+        fail "the JACK probe failed"
+    local rms
+    rms=$(sed -n 's/^rmsDb=//p' "$run_dir/jack-muted")
+    log "muted input: output at $rms dB"
+    python3 -c "import sys; sys.exit(0 if float('$rms') < -100 else 1)" || fail "sound came through the muted input ($rms dB)"
+}
+
+scenario_jack_audio() {
+    "$TARVIX_PROBE" make-settings "$settings" --shift 150 --jack
+    start_display
+    start_jack
+    start_app
+    find_window
+    window_geometry
+    local muted_height=$HEIGHT
+
+    # The input starts muted against feedback: nothing comes through, and the bar says why.
+    check_jack_silent
+    screenshot muted
+    # The bar's "Settings..." button opens the device dialog; its "Mute audio input" toggle
+    # un-mutes.
+    click_at $((WIDTH - 45)) 45
+    local dialog
+    dialog=$(search_window '^Audio/MIDI Settings$' 15) || fail "the bar's Settings... button opened no device dialog"
+    sleep 0.5
+    geometry_of "$dialog"
+    xdotool mousemove --sync $((X + WIDTH * 35 / 100 + 12)) $((Y + 24)) click 1
+    sleep 0.3
+    screenshot settings-dialog
+    xdotool key Escape
+    wait_for 10 window_gone '^Audio/MIDI Settings$' || fail "the device dialog did not close"
+    sleep 0.3
+    window_geometry
+    [ "$HEIGHT" -eq $((muted_height - 30)) ] ||
+        fail "the notification bar did not go away (window height $muted_height -> $HEIGHT)"
+
+    check_jack_shift
+    screenshot jack
+    quit_app
+    expect_setting shouldMuteInput 0
+    expect_setting audioSetup DEVICESETUP
+}
+
+scenario_no_display() {
+    "$TARVIX_PROBE" make-settings "$settings" --shift 150 --unmuted --jack
+    # JUCE falls back to :0 when DISPLAY is unset, and :0 may well be another test's Xvfb: name
+    # a display that cannot exist instead.
+    export DISPLAY=:65000
+    unset WAYLAND_DISPLAY
+    start_jack
+    start_app
+    check_jack_shift
+    app_running || fail "the app died"
+    [ "$(log_lines)" -eq 0 ] || fail "the start-up log has lines although no window was made"
+    # Without a window the app is stopped from the terminal.
+    kill -INT "$app_pid"
+    wait_for 20 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the app did not stop on SIGINT"
+    wait "$app_pid" || true
+    app_pid=
+    expect_setting filterState "custom shift=150.000"
+    expect_setting audioSetup DEVICESETUP
+}
+
+"scenario_$scenario"
+log "PASS"

@@ -1,0 +1,378 @@
+// The standalone app estimates the tempo of its input. These tests feed synthetic click tracks and
+// drum patterns through the processor's processBlock, as the audio device would, and read the
+// estimate back through getTempoBpm.
+#include "engine/TempoTracker.h"
+#include "engine/TarvixAudioProcessor.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr double pi = 3.14159265358979323846;
+
+// A 4 ms tick of a decaying 2 kHz tone, loud enough to stand well out of silence.
+void addClick(std::vector<float>& out, size_t at, double sr)
+{
+    const auto length = static_cast<size_t>(0.004 * sr);
+    for (size_t i = 0; i < length && at + i < out.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / sr;
+        out[at + i] += static_cast<float>(0.8 * std::exp(-t / 0.0015) * std::sin(2.0 * pi * 2000.0 * t));
+    }
+}
+
+std::vector<float> clickTrack(double intervalSeconds, double seconds, double sr = sampleRate,
+                              double firstAt = 0.05)
+{
+    std::vector<float> out(static_cast<size_t>(seconds * sr), 0.0f);
+    for (double t = firstAt; t < seconds; t += intervalSeconds)
+        addClick(out, static_cast<size_t>(t * sr), sr);
+    return out;
+}
+
+// Kick on beats 1 and 3, snare on 2 and 4, closed hat on every eighth note.
+std::vector<float> drumPattern(double bpm, double seconds, double sr = sampleRate)
+{
+    std::vector<float> out(static_cast<size_t>(seconds * sr), 0.0f);
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const double beat = 60.0 / bpm;
+
+    const auto kick = [&](size_t at)
+    {
+        double phase = 0.0;
+        for (size_t i = 0; i < static_cast<size_t>(0.25 * sr) && at + i < out.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / sr;
+            phase += 2.0 * pi * (50.0 + 100.0 * std::exp(-t / 0.03)) / sr;
+            out[at + i] += static_cast<float>(0.9 * std::exp(-t / 0.12) * std::sin(phase));
+        }
+    };
+    const auto snare = [&](size_t at)
+    {
+        for (size_t i = 0; i < static_cast<size_t>(0.2 * sr) && at + i < out.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / sr;
+            const double body = std::sin(2.0 * pi * 190.0 * t) * std::exp(-t / 0.05);
+            out[at + i] += static_cast<float>(0.6 * (0.5 * body + 0.6 * noise(rng) * std::exp(-t / 0.07)));
+        }
+    };
+    const auto hat = [&](size_t at)
+    {
+        float previous = 0.0f;
+        for (size_t i = 0; i < static_cast<size_t>(0.04 * sr) && at + i < out.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / sr;
+            const float white = noise(rng);
+            const float bright = white - previous; // first difference: a crude high-pass
+            previous = white;
+            out[at + i] += static_cast<float>(0.15 * bright * std::exp(-t / 0.012));
+        }
+    };
+
+    int beatIndex = 0;
+    for (double t = 0.05; t < seconds; t += beat, ++beatIndex)
+    {
+        const auto at = static_cast<size_t>(t * sr);
+        if (beatIndex % 2 == 0)
+            kick(at);
+        else
+            snare(at);
+        hat(at);
+        hat(static_cast<size_t>((t + beat * 0.5) * sr));
+    }
+    return out;
+}
+
+// Blocks of 4096 samples at 48 kHz: 160 blocks take 13.6 s, so for the first 13 s of material
+// the onset path is the only one that can move the estimate.
+constexpr int onsetOnlyBlock = 4096;
+constexpr double onsetOnlySeconds = 13.0;
+
+// A standalone-wrapper processor fed mono material on both channels, block by block.
+class TempoFixture : public ::testing::Test
+{
+protected:
+    void makeProcessor(int blockSize, double sr = sampleRate)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+        processor = std::make_unique<TarvixAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ(processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+        processor->setRateAndBufferSizeDetails(sr, blockSize);
+        processor->prepareToPlay(sr, blockSize);
+        block = blockSize;
+        rate = sr;
+        blocksFed = 0;
+    }
+
+    // Feeds the signal; calls onBlock (if set) after every block with the blocks done so far.
+    void feed(const std::vector<float>& signal, const std::function<void(int)>& onBlock = {})
+    {
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        for (size_t start = 0; start + static_cast<size_t>(block) <= signal.size();
+             start += static_cast<size_t>(block))
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom(ch, 0, signal.data() + start, block);
+            processor->processBlock(buffer, midi);
+            ++blocksFed;
+            if (onBlock)
+                onBlock(blocksFed);
+        }
+    }
+
+    // Drives the estimate to a starting value with a click track at that tempo, through the onset
+    // path alone (large blocks, each round shorter than the autocorrelation path's wait), then
+    // prepares the tracker again at the test's block size so the next material starts with a
+    // fresh history and onset timing, as after a device restart.
+    void startAt(double intervalSeconds, double expectedBpm)
+    {
+        const int testBlock = block;
+        for (int round = 0; round < 2; ++round)
+        {
+            processor->prepareToPlay(rate, onsetOnlyBlock);
+            block = onsetOnlyBlock;
+            feed(clickTrack(intervalSeconds, onsetOnlySeconds, rate));
+        }
+        ASSERT_NEAR(bpm(), expectedBpm, 0.05) << "could not set up the starting tempo";
+        block = testBlock;
+        processor->prepareToPlay(rate, block);
+        blocksFed = 0;
+    }
+
+    double bpm() const { return processor->getTempoBpm(); }
+
+    std::unique_ptr<TarvixAudioProcessor> processor;
+    int block = 512;
+    int blocksFed = 0;
+    double rate = sampleRate;
+};
+
+} // namespace
+
+TEST(TempoFold, BringsRatesIntoTheTrackedRangeByOctaves)
+{
+    struct Case
+    {
+        double in, out;
+    };
+    for (const Case c :
+         {Case{40.0, 80.0}, Case{250.0, 125.0}, Case{120.0, 120.0}, Case{30.0, 120.0}, Case{66.0, 70.0},
+          Case{186.0, 179.0}, Case{380.0, 179.0}, Case{400.0, 100.0}, Case{0.0, 70.0},
+          Case{std::numeric_limits<double>::infinity(), 70.0}, Case{std::nan(""), 70.0}})
+        EXPECT_DOUBLE_EQ(tarvix::TempoTracker::foldBpm(c.in), c.out) << "folding " << c.in;
+}
+
+TEST_F(TempoFixture, PluginWrappersNeverRunTheTracker)
+{
+    auto plugin = std::make_unique<TarvixAudioProcessor>();
+    ASSERT_NE(plugin->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    plugin->prepareToPlay(sampleRate, 512);
+    const auto clicks = clickTrack(0.4, 15.0);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start + 512 <= clicks.size(); start += 512)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, clicks.data() + start, 512);
+        plugin->processBlock(buffer, midi);
+    }
+    EXPECT_EQ(plugin->getDisplayBpm(), 120.0) << "a plug-in instance must not estimate the tempo";
+    EXPECT_EQ(plugin->tempoTracker.getSampleCounter(), 0);
+}
+
+TEST_F(TempoFixture, ClicksHalfASecondApartConvergeTo120FromEitherEnd)
+{
+    // 70 BPM clicks pull the estimate to the lower limit 72; 0.33 s clicks (182 BPM) to the upper
+    // limit 178. From there, 120 BPM clicks must bring it back.
+    struct Start
+    {
+        double interval, bpm;
+    };
+    for (const Start start : {Start{60.0 / 70.0, 72.0}, Start{0.33, 178.0}})
+    {
+        for (const int blockSize : {onsetOnlyBlock, 512})
+        {
+            SCOPED_TRACE("starting at " + std::to_string(start.bpm) + " BPM, blocks of " +
+                         std::to_string(blockSize));
+            makeProcessor(blockSize);
+            ASSERT_NO_FATAL_FAILURE(startAt(start.interval, start.bpm));
+            feed(clickTrack(0.5, onsetOnlySeconds));
+            EXPECT_NEAR(bpm(), 120.0, 1.0) << "estimate after 13 s of 120 BPM clicks: " << bpm();
+            EXPECT_NEAR(processor->getDisplayBpm(), bpm(), 1e-9) << "the readout shows the same estimate";
+        }
+    }
+}
+
+TEST_F(TempoFixture, OnsetPathTimesEverySecondClickWhenClicksComeTooFast)
+{
+    // Clicks 0.2 s apart: the second of each pair falls inside the 0.25 s dead time, so the
+    // intervals measured are 0.4 s, i.e. 150 BPM.
+    makeProcessor(onsetOnlyBlock);
+    double lowest = 1e9, highest = 0.0;
+    feed(clickTrack(0.2, onsetOnlySeconds),
+         [&](int)
+         {
+             lowest = std::min(lowest, bpm());
+             highest = std::max(highest, bpm());
+         });
+    EXPECT_NEAR(bpm(), 150.0, 1.0) << "estimate after 13 s of clicks 0.2 s apart: " << bpm();
+    EXPECT_GE(lowest, 120.0 - 1e-9) << "the estimate only moved up towards 150";
+    EXPECT_LE(highest, 150.0 + 1e-9) << "the estimate overshot 150: " << highest;
+}
+
+TEST_F(TempoFixture, ClicksFurtherApartThanTheLongestBeatNeverUpdate)
+{
+    makeProcessor(onsetOnlyBlock);
+    ASSERT_NO_FATAL_FAILURE(startAt(60.0 / 90.0, 90.0));
+    const double start = bpm();
+    feed(clickTrack(3.0, onsetOnlySeconds), [&](int) { ASSERT_EQ(bpm(), start) << "moved at " << bpm(); });
+}
+
+TEST_F(TempoFixture, SlowClicksAreFoldedUpAnOctave)
+{
+    // Clicks 1.5 s apart are 40 BPM, below the tracked range: the onset path proposes 80.
+    makeProcessor(onsetOnlyBlock);
+    double previous = bpm();
+    feed(clickTrack(1.5, onsetOnlySeconds),
+         [&](int)
+         {
+             ASSERT_LE(bpm(), previous) << "the estimate moved away from 80";
+             ASSERT_GE(bpm(), 80.0) << "the estimate passed 80";
+             previous = bpm();
+         });
+    EXPECT_LT(bpm(), 90.0) << "after 8 intervals of 1.5 s the estimate is only at " << bpm();
+}
+
+TEST_F(TempoFixture, SilenceLeavesTheEstimateAlone)
+{
+    for (const int blockSize : {512, onsetOnlyBlock})
+    {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        makeProcessor(blockSize);
+        ASSERT_NO_FATAL_FAILURE(startAt(60.0 / 90.0, 90.0));
+        const double start = bpm();
+        // Long enough for the autocorrelation path to run on a full history of silence.
+        feed(std::vector<float>(static_cast<size_t>(sampleRate * 20.0), 0.0f),
+             [&](int) { ASSERT_EQ(bpm(), start) << "silence moved the estimate to " << bpm(); });
+        EXPECT_GT(processor->tempoTracker.getHistoryCount(),
+                  tarvix::TempoTracker::minHistoryForAutocorrelation)
+            << "the autocorrelation path had enough history to run";
+    }
+}
+
+TEST_F(TempoFixture, AutocorrelationPathWaitsFor160BlocksOfHistory)
+{
+    // A tone swelling and fading at 1.5 Hz (90 BPM) without sharp attacks, too quiet for the
+    // onset floor: only the autocorrelation path can hear its period, and only once it has 160
+    // blocks of history.
+    makeProcessor(512);
+    std::vector<float> swell(static_cast<size_t>(sampleRate * 4.0));
+    for (size_t i = 0; i < swell.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / sampleRate;
+        const double envelope = 0.5 - 0.5 * std::cos(2.0 * pi * 1.5 * t);
+        swell[i] = static_cast<float>(0.0015 * envelope * std::sin(2.0 * pi * 220.0 * t));
+    }
+    int firstMove = -1;
+    feed(swell,
+         [&](int blocks)
+         {
+             if (firstMove < 0 && bpm() != 120.0)
+                 firstMove = blocks;
+         });
+    EXPECT_EQ(firstMove, tarvix::TempoTracker::minHistoryForAutocorrelation)
+        << "the estimate first moved after " << firstMove << " blocks";
+    EXPECT_NEAR(bpm(), 90.0, 2.0) << "the autocorrelation path heard " << bpm() << " BPM";
+}
+
+TEST_F(TempoFixture, AccuracyOnClickTracksAndDrumPatterns)
+{
+    // Prints the estimate after 20 s of material, starting from the constructed 120 BPM, and the
+    // worst error over the last 5 s. The tracker works in 72..180 BPM and, like any beat tracker
+    // without a notion of metre, may settle on half or double the tempo; the check accepts the
+    // nearest of those octaves (brought into the tracked range) and the printout shows which one
+    // it found.
+    struct Setup
+    {
+        double sr;
+        int blockSize;
+    };
+    for (const Setup setup : {Setup{48000.0, 512}, Setup{44100.0, 256}})
+    {
+        for (const double tempo : {70.0, 90.0, 120.0, 140.0, 174.0})
+        {
+            for (const bool drums : {false, true})
+            {
+                makeProcessor(setup.blockSize, setup.sr);
+                const auto material =
+                    drums ? drumPattern(tempo, 20.0, setup.sr) : clickTrack(60.0 / tempo, 20.0, setup.sr);
+
+                // The octave of the tempo nearest the estimate, within the tracked range.
+                const auto reference = [tempo](double estimate)
+                {
+                    double best = tempo;
+                    for (const double candidate : {tempo * 0.5, tempo, tempo * 2.0})
+                    {
+                        const double reachable = std::clamp(candidate, 72.0, 180.0);
+                        if (std::abs(estimate - reachable) < std::abs(estimate - best))
+                            best = reachable;
+                    }
+                    return best;
+                };
+
+                double worstLast5s = 0.0;
+                const int lastBlocks = static_cast<int>(5.0 * setup.sr / setup.blockSize);
+                const int totalBlocks = static_cast<int>(material.size()) / setup.blockSize;
+                feed(material,
+                     [&](int blocks)
+                     {
+                         if (blocks > totalBlocks - lastBlocks)
+                             worstLast5s = std::max(worstLast5s, std::abs(bpm() - reference(bpm())));
+                     });
+                std::printf("[tempo] %5.0f Hz/%4d %-6s %5.1f BPM -> %7.2f BPM (error %+6.2f BPM; against "
+                            "%5.1f: %+5.2f, worst in last 5 s %.2f)\n",
+                            setup.sr, setup.blockSize, drums ? "drums" : "clicks", tempo, bpm(),
+                            bpm() - tempo, reference(bpm()), bpm() - reference(bpm()), worstLast5s);
+                EXPECT_LT(std::abs(bpm() - reference(bpm())), 1.0)
+                    << (drums ? "drums" : "clicks") << " at " << tempo << " BPM gave " << bpm();
+                // Where the two paths agree on the octave the estimate also holds still. Where the
+                // autocorrelation path hears the bar-level period (half tempo) the onset path keeps
+                // pulling towards the beat between blocks, so only the final value is checked.
+                if (reference(bpm()) == std::clamp(tempo, 72.0, 180.0))
+                {
+                    EXPECT_LT(worstLast5s, 1.0) << (drums ? "drums" : "clicks") << " at " << tempo
+                                                << " BPM wandered by " << worstLast5s;
+                }
+            }
+        }
+    }
+}
+
+TEST(TempoTracker, ProcessingAllocatesNothing)
+{
+    tarvix::TempoTracker tracker;
+    tracker.reset();
+    const auto clicks = clickTrack(0.5, 4.0);
+    juce::AudioBuffer<float> buffer(2, 256);
+    tarvix::test::AllocationCounter counter;
+    for (size_t start = 0; start + 256 <= clicks.size(); start += 256)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, clicks.data() + start, 256);
+        tracker.process(buffer, 256, sampleRate);
+    }
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_GT(tracker.getHistoryCount(), tarvix::TempoTracker::minHistoryForAutocorrelation);
+}

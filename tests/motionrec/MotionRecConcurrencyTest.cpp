@@ -1,0 +1,110 @@
+// The audio thread never waits on a file operation: imports and exports run on another thread
+// while processBlock runs with every lane recording and playing. The worst block time is
+// reported, not asserted (it depends on the machine's load).
+#include "engine/TarvixAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+using namespace tarvix;
+
+namespace
+{
+class LoopingPlayHead : public juce::AudioPlayHead
+{
+public:
+    std::atomic<double> ppq{0.0};
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setPpqPosition(ppq.load());
+        info.setBpm(120.0);
+        info.setIsPlaying(true);
+        info.setLoopPoints(LoopPoints{0.0, 1024.0}); // the longest loop: the largest copies
+        return info;
+    }
+};
+} // namespace
+
+TEST(MotionRecConcurrency, FileOperationsOnAnotherThreadDoNotHoldUpTheAudioThread)
+{
+    TarvixAudioProcessor processor;
+    LoopingPlayHead head;
+    processor.setPlayHead(&head);
+    processor.prepareToPlay(48000.0, 512);
+    auto& engine = processor.motionRec;
+    engine.setMasterArm(true, true, true);
+    for (int lane = 0; lane < motionRecLaneCount; ++lane)
+        engine.setLaneArm(lane, true, true, true);
+
+    juce::TemporaryFile temp(".more");
+    ASSERT_TRUE(engine.exportMotionRec(temp.getFile()));
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    int blockIndex = 0;
+    struct Timing
+    {
+        double worstMs = 0.0;
+        double totalMs = 0.0;
+        int blocks = 0;
+    };
+    const auto runBlock = [&](Timing& timing)
+    {
+        head.ppq.store(blockIndex * 512.0 * 2.0 / 48000.0);
+        if (blockIndex++ % 50 == 0)
+            for (int lane = 0; lane < motionRecLaneCount; ++lane)
+                engine.nudgeMotionRecLane(lane);
+        buffer.clear();
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock(buffer, midi);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        timing.worstMs = std::max(timing.worstMs, ms);
+        timing.totalMs += ms;
+        ++timing.blocks;
+    };
+
+    // The same work without file operations, so the report separates them from the machine's noise.
+    Timing alone;
+    for (int i = 0; i < 2000; ++i)
+        runBlock(alone);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> fileOps{0};
+    std::atomic<int> failures{0};
+    std::thread fileThread(
+        [&]
+        {
+            while (!stop.load())
+            {
+                const bool exported = engine.exportMotionRec(temp.getFile());
+                const bool imported = engine.importMotionRec(temp.getFile());
+                if (!exported || !imported)
+                    failures.fetch_add(1);
+                fileOps.fetch_add(2);
+            }
+        });
+    Timing withFiles;
+    while ((fileOps.load() < 40 || withFiles.blocks < 2000) && withFiles.blocks < 40000)
+        runBlock(withFiles);
+    stop.store(true);
+    fileThread.join();
+    processor.setPlayHead(nullptr);
+
+    std::cout << "[ timing ] without file operations: " << alone.blocks << " blocks, worst " << alone.worstMs
+              << " ms, mean " << alone.totalMs / alone.blocks << " ms\n"
+              << "[ timing ] with " << fileOps.load()
+              << " exports/imports of 24576-step timelines alongside: " << withFiles.blocks
+              << " blocks, worst " << withFiles.worstMs << " ms, mean "
+              << withFiles.totalMs / withFiles.blocks << " ms (a 512-sample block lasts 10.7 ms)\n";
+    RecordProperty("worstBlockMsAlone", std::to_string(alone.worstMs));
+    RecordProperty("worstBlockMsWithFiles", std::to_string(withFiles.worstMs));
+    EXPECT_GT(fileOps.load(), 0);
+    EXPECT_EQ(failures.load(), 0);
+}
