@@ -31,10 +31,9 @@ int TempoCommand::run()
 
     // The tracker only runs inside the standalone app (a host knows the tempo), and the processor
     // reads its wrapper type once, at construction.
-    const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
     auto processor = std::make_unique<TarvixAudioProcessor>();
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
 
     {
         ProcessorRunner runner(*processor, *reader, 512);
