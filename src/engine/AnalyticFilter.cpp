@@ -97,15 +97,8 @@ struct SectionLanes
     // Advances all sections by one input sample; returns the summed states (re, im) in lanes 0, 1.
     inline __m128 step(float x) noexcept
     {
-        const __m128 xv = _mm_set1_ps(x);
-        advance(_mm_load_ps(poleRe), _mm_load_ps(poleIm), _mm_load_ps(residueRe), _mm_load_ps(residueIm), xv,
-                sr0, si0);
-        advance(_mm_load_ps(poleRe + 4), _mm_load_ps(poleIm + 4), _mm_load_ps(residueRe + 4),
-                _mm_load_ps(residueIm + 4), xv, sr1, si1);
-        advance(_mm_load_ps(poleRe + 8), _mm_load_ps(poleIm + 8), _mm_load_ps(residueRe + 8),
-                _mm_load_ps(residueIm + 8), xv, sr2, si2);
-        const __m128 sumRe = _mm_add_ps(_mm_add_ps(sr0, sr1), sr2);
-        const __m128 sumIm = _mm_add_ps(_mm_add_ps(si0, si1), si2);
+        __m128 sumRe, sumIm;
+        step(x, sumRe, sumIm);
         // Horizontal sums of both vectors at once: [R0 I0 R1 I1] + [R2 I2 R3 I3], then fold.
         const __m128 t = _mm_add_ps(_mm_unpacklo_ps(sumRe, sumIm), _mm_unpackhi_ps(sumRe, sumIm));
         return _mm_add_ps(t, _mm_movehl_ps(t, t));

@@ -292,7 +292,6 @@ private:
     createParameterLayout(std::shared_ptr<FreqShiftNormMap> map);
     void applyTarget(int note);
     bool centsLocked() const;
-    void setParameterNormalised(juce::RangedAudioParameter* param, float normalised, bool withGesture);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TarvixAudioProcessor)
 };
