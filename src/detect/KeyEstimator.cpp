@@ -457,6 +457,16 @@ KeyEstimate KeyEstimator::decideKey(const Chroma36& chroma, int materialMode, bo
     int u = b.root;
     float bc = b.confidence;
     bool mode = b.minor;
+    // The bass root is the strongest and lowest class of the line, which on a I-IV-V line is as
+    // often the IV or the V as the I (a bass kept within one octave puts the IV or V lowest in
+    // half the keys; a IV doubled by the chord outweighs a single I). Taken as the root it moves
+    // the key onto the IV, where a chroma key on the I, the bass's fifth, reads as the usual
+    // dominant confusion and gives way. The shape of the line names the I.
+    if (const int c = cadenceRoot(chroma12, b); c != u)
+    {
+        u = c;
+        mode = bestScaleFit(chroma12, c).fitsMinor;
+    }
     const auto [s, modeS] = relativeKeyCheck(chroma12, u, bc);
 
     if (s == u)
@@ -784,6 +794,40 @@ KeyEstimator::ScaleFitResult KeyEstimator::bestScaleFit(const Chroma12& chroma12
     const float major = scaleFit(chroma12, root, majorMask);
     const float minor = bestMinorFit(chroma12, root);
     return {std::max(major, minor), minor >= major};
+}
+
+int KeyEstimator::cadenceRoot(const Chroma12& chroma12, const BassEstimate& bass) noexcept
+{
+    const int u = wrap12(bass.root);
+    int most = 0;
+    for (const auto frames : bass.classFrames)
+        most = std::max(most, static_cast<int>(frames));
+    auto framesOf = [&bass](int pc)
+    { return static_cast<int>(bass.classFrames[static_cast<size_t>(wrap12(pc))]); };
+    // A class the line keeps returning to, not a passing note.
+    auto plays = [&](int pc) { return framesOf(pc) >= 2 && framesOf(pc) >= 0.25 * most; };
+
+    const float bassFit = bestScaleFit(chroma12, u).fit;
+    int root = u;
+    float rootFit = -1.0f;
+    // c = u + 5 has u as its fifth, c = u + 7 has u as its fourth.
+    for (const int c : {wrap12(u + 5), wrap12(u + 7)})
+    {
+        if (!plays(c) || !plays(c + 5) || !plays(c + 7))
+            continue;
+        // A line that dwells on u and only visits c (I-bVII-IV-I, whose notes are exactly the
+        // scale of its IV) keeps u: the tonic of a cadence is heard at least as often as its IV
+        // or V.
+        if (framesOf(c) < framesOf(u))
+            continue;
+        const float fit = bestScaleFit(chroma12, c).fit;
+        if (fit >= bassFit && fit > rootFit)
+        {
+            root = c;
+            rootFit = fit;
+        }
+    }
+    return root;
 }
 
 std::pair<int, bool> KeyEstimator::relativeKeyCheck(const Chroma12& chroma12, int root, float bc) noexcept

@@ -120,6 +120,12 @@ public:
     // The better of the major fit and the best of the three minor fits.
     static ScaleFitResult bestScaleFit(const Chroma12& chroma12, int root) noexcept;
 
+    // The root that a bass line on I, IV and V names: when the bass root is the fourth or fifth of
+    // a class c, the line also plays c and c's other one (fifth or fourth), c sounds at least as
+    // often as the bass root and the chroma fits c's scale at least as well, c; otherwise the bass
+    // root itself.
+    static int cadenceRoot(const Chroma12& chroma12, const BassEstimate& bass) noexcept;
+
     // Decides between a bass root and its relative key: (pitch class, minor).
     static std::pair<int, bool> relativeKeyCheck(const Chroma12& chroma12, int root,
                                                  float bassConfidence) noexcept;

@@ -986,6 +986,8 @@ BassEstimate PitchEstimator::estimateBassRoot(const float* samples, int numSampl
     const bool rootMinor = rootFitted.fitsMinor;
     const double confidence = total[static_cast<size_t>(root)] / sum * (0.55 * rootFit + 0.75);
     result.root = root;
+    for (size_t p = 0; p < 12; ++p)
+        result.classFrames[p] = static_cast<std::uint16_t>(std::min(stats[p].count, 0xffff));
     result.confidence = static_cast<float>(std::clamp(confidence, 0.0, 1.0));
     result.minor = haveMiddle && rootFit >= 0.45f ? rootMinor : bestFitMinor;
     result.valid = result.confidence >= (root == best ? 0.16f : 0.22f);

@@ -3,6 +3,7 @@
 #include "engine/RealFft.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct BassEstimate
     float confidence = 0.0f;
     bool minor = false;
     bool valid = false;
+    // How many analysed frames had their bass note on each pitch class, in any octave: the shape
+    // of the line (which classes it returns to, and how often) beyond its one root.
+    std::array<std::uint16_t, 12> classFrames{};
 };
 
 // One analysed pitch frame: the chosen fundamental and, if asked, up to three (class, weight)

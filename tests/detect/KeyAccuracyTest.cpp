@@ -78,7 +78,6 @@ std::vector<int> voice(int root, bool minor, int voicing)
         notes = {root - 12, fifth - 12, third};
         break; // open: root, fifth, tenth
     }
-    notes.push_back(36 + ((root % 12) + 12) % 12); // bass: the chord root in octave 2
     return notes;
 }
 
@@ -172,7 +171,6 @@ TEST_P(KeyAccuracy, FindsTheTonicOfChordProgressionsInAll24Keys)
     KeyEstimator estimator;
     PitchEstimator pitch;
     pitch.setSampleRate(sampleRate);
-    const bool followsBass = setting.material == KeyEstimator::MixLoop || setting.keyFromBass;
 
     std::array<Tally, 2> tallies{};
     std::string misses;
@@ -205,16 +203,16 @@ TEST_P(KeyAccuracy, FindsTheTonicOfChordProgressionsInAll24Keys)
                       (c.bass == BassLine::TonicLowest ? " bass from tonic" : " bass roots in octave 2") +
                       " -> " + (r.valid ? names[static_cast<size_t>(r.root)] : "invalid") + "\n";
 
-        // A plain cadence in a major key names its tonic beyond doubt, and the chroma alone must
-        // find it. Reading the key from the bass follows the bass root estimate by design, so
-        // there a wrong cadence is counted and shown (it points at the bass estimate).
+        // A plain cadence in a major key names its tonic beyond doubt, whether the key comes
+        // from the chroma alone or also from the bass, and wherever the bass puts the IV and V.
         if (c.progression == 0 && (!r.valid || r.root != c.tonic))
         {
-            if (followsBass)
-                ++cadenceMisses;
-            else
-                ADD_FAILURE() << names[static_cast<size_t>(c.tonic)] << " major I-IV-V-I (A=" << c.referenceHz
-                              << ") gave " << (r.valid ? names[static_cast<size_t>(r.root)] : "invalid");
+            ++cadenceMisses;
+            ADD_FAILURE() << setting.name << ": " << names[static_cast<size_t>(c.tonic)]
+                          << " major I-IV-V-I (voicing " << c.voicing << ", A=" << c.referenceHz << ", "
+                          << (c.bass == BassLine::TonicLowest ? "bass from the tonic up"
+                                                              : "bass roots in one octave")
+                          << ") gave " << (r.valid ? names[static_cast<size_t>(r.root)] : "invalid");
         }
     }
 
@@ -230,14 +228,18 @@ TEST_P(KeyAccuracy, FindsTheTonicOfChordProgressionsInAll24Keys)
         EXPECT_GE(t.accuracy(), minimum[h])
             << setting.name << ", " << halves[h] << ": " << t.correct << " of " << t.total << " roots right";
     }
-    if (followsBass)
-        std::printf("[ %s ] wrong roots on I-IV-V-I in a major key: %d of 24\n", setting.name, cadenceMisses);
+    std::printf("[ %s ] wrong roots on I-IV-V-I in a major key: %d of 24\n", setting.name, cadenceMisses);
     std::printf("%s", misses.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, KeyAccuracy,
-                         ::testing::Values(Setting{"Mix / loop", KeyEstimator::MixLoop, true, 0.65, 0.5},
-                                           Setting{"Auto without key from bass", KeyEstimator::Auto, false,
-                                                   0.78, 0.78}),
-                         [](const auto& info)
-                         { return info.param.material == KeyEstimator::MixLoop ? "MixLoop" : "Auto"; });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, KeyAccuracy,
+    ::testing::Values(Setting{"Mix / loop", KeyEstimator::MixLoop, true, 0.79, 0.75},
+                      Setting{"Auto with key from bass", KeyEstimator::Auto, true, 0.79, 0.75},
+                      Setting{"Auto without key from bass", KeyEstimator::Auto, false, 0.8, 0.8}),
+    [](const auto& info)
+    {
+        return info.param.material == KeyEstimator::MixLoop ? "MixLoop"
+               : info.param.keyFromBass                     ? "AutoKeyFromBass"
+                                                            : "Auto";
+    });

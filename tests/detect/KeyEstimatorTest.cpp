@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -355,6 +356,81 @@ TEST_F(EstimatorFixture, TheBassRefinementRunsOnlyWhenAsked)
     EXPECT_EQ(asked, 1);
     estimator.decideKey(chroma, KeyEstimator::MixLoop, false, bass);
     EXPECT_EQ(asked, 2) << "Mix / loop always listens to the bass";
+}
+
+namespace
+{
+struct Triad
+{
+    int root;
+    bool minor;
+};
+
+// The 36-bin chroma of a progression: every chord tone of every chord, on the semitone grid.
+Chroma36 progressionChroma(std::initializer_list<Triad> chords)
+{
+    Chroma36 c{};
+    for (const Triad& t : chords)
+        for (int iv : {0, t.minor ? 3 : 4, 7})
+            c[static_cast<size_t>(3 * ((t.root + iv) % 12))] += 1.0f;
+    return c;
+}
+
+// A bass estimate on `root` from a line that spent the given numbers of frames on its classes.
+BassEstimate bassLine(int root, std::initializer_list<std::pair<int, int>> framesPerClass)
+{
+    BassEstimate b{root, 0.8f, true, true};
+    for (auto [pc, frames] : framesPerClass)
+        b.classFrames[static_cast<size_t>(pc)] = static_cast<std::uint16_t>(frames);
+    return b;
+}
+
+struct CadenceCase
+{
+    const char* what;
+    Chroma36 chroma;
+    BassEstimate bass;
+    int root;
+};
+} // namespace
+
+TEST_F(EstimatorFixture, ABassLineOnIIVAndVNamesTheI)
+{
+    const Chroma36 cMajorCadence = progressionChroma({{0, false}, {5, false}, {7, false}, {0, false}});
+    const CadenceCase cases[] = {
+        {"C major I-IV-V-I, bass root on the IV", cMajorCadence, bassLine(5, {{0, 8}, {5, 4}, {7, 4}}), 0},
+        {"C major I-IV-V-I, bass root on the V", cMajorCadence, bassLine(7, {{0, 8}, {5, 4}, {7, 4}}), 0},
+        {"A minor i-iv-V-i, bass root on the iv",
+         progressionChroma({{9, true}, {2, true}, {4, false}, {9, true}}),
+         bassLine(2, {{9, 8}, {2, 4}, {4, 4}}), 9},
+        // G is the fourth of C and the fifth of D, but G major does not hold the F of D minor.
+        {"C major ii-V-I, bass root on the I", progressionChroma({{2, true}, {7, false}, {0, false}}),
+         bassLine(0, {{2, 4}, {7, 4}, {0, 4}}), 0},
+        // D mixolydian holds exactly the notes of G major; the line dwells on D.
+        {"D I-bVII-IV-I, bass root on the I",
+         progressionChroma({{2, false}, {0, false}, {7, false}, {2, false}}),
+         bassLine(2, {{2, 8}, {0, 4}, {7, 4}}), 2},
+        {"F and C with one passing G are no cadence", cMajorCadence, bassLine(5, {{5, 12}, {0, 12}, {7, 1}}),
+         5},
+        {"no line shape known", cMajorCadence, bassLine(5, {}), 5},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyEstimator::cadenceRoot(KeyEstimator::fold(c.chroma), c.bass), c.root) << c.what;
+
+    // The whole decision follows, also when the V's third is faint and a harmonic puts a little
+    // B flat beside it, so that the scale of F fits the chroma almost as well as that of C.
+    Chroma36 faintLeadingTone = cMajorCadence;
+    faintLeadingTone[3 * 11] = 0.35f;
+    faintLeadingTone[3 * 10] = 0.3f;
+    for (int bassRoot : {0, 5, 7})
+    {
+        const BassEstimate bass = bassLine(bassRoot, {{0, 8}, {5, 4}, {7, 4}});
+        const KeyEstimate k =
+            estimator.decideKey(faintLeadingTone, KeyEstimator::MixLoop, true, [&] { return bass; });
+        ASSERT_TRUE(k.valid);
+        EXPECT_EQ(k.root, 0) << "bass root " << bassRoot;
+        EXPECT_EQ(k.candidates[0].pitchClass, 0) << "bass root " << bassRoot;
+    }
 }
 
 TEST_F(EstimatorFixture, ADroneFallsBackToItsLoudestClassOrTheBass)

@@ -168,6 +168,26 @@ TEST_F(PitchEstimatorTest, BassLineFindsItsTonic)
     EXPECT_FALSE(estimator.wasLastBassBalanced());
 }
 
+TEST_F(PitchEstimatorTest, BassLineReportsHowLongItStaysOnEachClass)
+{
+    // C2 for 0.8 s, F2 and G2 for 0.4 s each, then C3 for 0.4 s: C is heard twice as long as
+    // either of the others, in two octaves, and no other class is heard at all.
+    const std::pair<int, double> notes[] = {{36, 0.8}, {41, 0.4}, {43, 0.4}, {48, 0.4}};
+    std::vector<float> clip;
+    for (auto [note, seconds] : notes)
+        append(clip, makeHarmonicTone(midiToHz(note), rate, static_cast<int>(rate * seconds)));
+    const auto b = bass(clip);
+    ASSERT_TRUE(b.valid);
+    const int c = b.classFrames[0], f = b.classFrames[5], g = b.classFrames[7];
+    int others = 0;
+    for (int pc = 0; pc < 12; ++pc)
+        others += pc == 0 || pc == 5 || pc == 7 ? 0 : b.classFrames[static_cast<size_t>(pc)];
+    EXPECT_GE(f, 3) << "F frames";
+    EXPECT_GE(g, 3) << "G frames";
+    EXPECT_GE(c, f + g - 1) << "C frames " << c << ", F " << f << ", G " << g;
+    EXPECT_LE(others, 1) << "frames on classes the line never plays";
+}
+
 TEST_F(PitchEstimatorTest, SweepOfHarmonicTones)
 {
     // Harmonic tones from 40 Hz to 1 kHz, detuned at random by up to +-45 cents. Inside the search
