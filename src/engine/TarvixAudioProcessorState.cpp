@@ -39,6 +39,23 @@ void readAttribute(const juce::ValueTree& tree, const char* name, std::atomic<T>
     readAttribute(tree, name, member, [](T v) { return v; });
 }
 
+// The writer produces one element tree behind the optional leading declaration, nothing else.
+// JUCE's reader loops forever on a processing instruction followed by text inside an element, and
+// recurses without end through an entity of a document type that refers to itself, so blocks
+// carrying either are treated as corrupt rather than handed to it.
+bool holdsOnlyWhatTheWriterWrites(const juce::String& text)
+{
+    auto body = text.trimStart();
+    if (body.startsWith("<?xml"))
+    {
+        const auto declarationEnd = body.indexOf("?>");
+        if (declarationEnd < 0)
+            return false;
+        body = body.substring(declarationEnd + 2);
+    }
+    return !body.contains("<?") && !body.contains("<!DOCTYPE");
+}
+
 template <typename T>
 auto clampedTo(T lo, T hi)
 {
@@ -123,7 +140,10 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     const auto* text = reinterpret_cast<const char*>(bytes + stateHeaderSize);
     if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(textSize)))
         return;
-    const auto xml = juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(textSize)));
+    const auto xmlText = juce::String::fromUTF8(text, static_cast<int>(textSize));
+    if (!holdsOnlyWhatTheWriterWrites(xmlText))
+        return;
+    const auto xml = juce::parseXML(xmlText);
     if (xml == nullptr)
         return;
     const auto tree = juce::ValueTree::fromXml(*xml);
