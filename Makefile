@@ -39,7 +39,8 @@ tsan: setup
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
 	    ctest --output-on-failure -L "detect|engine" --timeout 900
 
-# Fuzzers: `make fuzz FUZZER=StateFuzzer SECONDS=600` runs one for a while on its corpus.
+# Fuzzers: `make fuzz FUZZER=StateFuzzer SECONDS=600` runs one for a while on its corpus. An input
+# that takes longer than 10 s counts as a hang and is written to build-fuzz/ like a crash.
 FUZZER  ?= StateFuzzer
 SECONDS ?= 60
 fuzz: setup
@@ -47,7 +48,8 @@ fuzz: setup
 	      -DTARVIX_BUILD_PLUGIN=OFF -DTARVIX_BUILD_HOST_TESTS=OFF -DBUILD_TESTING=ON
 	cmake --build build-fuzz -j $(JOBS) --target $(FUZZER)
 	mkdir -p build-fuzz/corpus-$(FUZZER)
-	build-fuzz/tests/fuzz/$(FUZZER) -max_total_time=$(SECONDS) build-fuzz/corpus-$(FUZZER) \
+	build-fuzz/tests/fuzz/$(FUZZER) -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=build-fuzz/ \
+	    build-fuzz/corpus-$(FUZZER) \
 	    tests/fuzz/corpus/$(shell echo $(FUZZER) | sed 's/Fuzzer//' | tr A-Z a-z)
 
 format:

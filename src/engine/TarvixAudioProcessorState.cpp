@@ -1,5 +1,6 @@
 // Saving and restoring the processor's whole user-visible state: the "VC2!" block around one
 // single-line XML document holding the parameters and 40 settings.
+#include "engine/StateTextScreening.h"
 #include "engine/TarvixAudioProcessor.h"
 
 #include <cmath>
@@ -116,12 +117,16 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
     if (length == 0 || (length & 0x80000000u) != 0)
         return;
-    const auto textSize =
-        std::min(static_cast<size_t>(length), static_cast<size_t>(sizeInBytes - stateHeaderSize));
+    const auto* text = reinterpret_cast<const char*>(bytes + stateHeaderSize);
+    auto textSize = std::min(static_cast<size_t>(length), static_cast<size_t>(sizeInBytes - stateHeaderSize));
+    // The writer ends the text with a NUL, which the length field may or may not cover.
+    if (const auto* nul = static_cast<const char*>(std::memchr(text, 0, textSize)))
+        textSize = static_cast<size_t>(nul - text);
     // The state is always written as UTF-8; a broken multi-byte sequence would let the XML parser
     // read past the end of the text, so such a block counts as corrupt.
-    const auto* text = reinterpret_cast<const char*>(bytes + stateHeaderSize);
     if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(textSize)))
+        return;
+    if (!tarvix::holdsOnlyWhatTheStateWriterWrites({text, textSize}))
         return;
     const auto xml = juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(textSize)));
     if (xml == nullptr)

@@ -60,6 +60,8 @@ void TempoTracker::reset() noexcept
     levelHistory.fill(0.0f);
     levelHistoryWrite = 0;
     levelHistoryCount = 0;
+    blockLengthHistory.fill(0);
+    historySamples = 0;
 }
 
 void TempoTracker::publish(double bpm) noexcept
@@ -75,12 +77,15 @@ void TempoTracker::process(const juce::AudioBuffer<float>& buffer, int numSample
 
     trackOnsets(buffer, numSamples, sampleRate);
 
-    levelHistory[static_cast<size_t>(levelHistoryWrite)] = std::isfinite(onsetSlowEnv) ? onsetSlowEnv : 0.0f;
+    const auto slot = static_cast<size_t>(levelHistoryWrite);
+    levelHistory[slot] = std::isfinite(onsetSlowEnv) ? onsetSlowEnv : 0.0f;
+    historySamples += numSamples - blockLengthHistory[slot]; // the overwritten entry's block leaves
+    blockLengthHistory[slot] = numSamples;
     levelHistoryWrite = (levelHistoryWrite + 1) % historySize;
     levelHistoryCount = std::min(levelHistoryCount + 1, historySize);
 
     sampleCounter += numSamples;
-    estimateFromAutocorrelation(numSamples / sampleRate);
+    estimateFromAutocorrelation(static_cast<double>(historySamples) / levelHistoryCount / sampleRate);
 }
 
 void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSamples,

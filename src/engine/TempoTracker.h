@@ -51,6 +51,11 @@ private:
     std::array<float, historySize> levelHistory{};
     int levelHistoryWrite = 0;
     int levelHistoryCount = 0;
+    // Length of the block behind each history entry, and their sum over the valid entries: the
+    // autocorrelation converts lags to seconds with the mean block length, so one short block (a
+    // file's last, a device that varies its block size) does not rescale every lag.
+    std::array<int, historySize> blockLengthHistory{};
+    int64_t historySamples = 0;
 
     std::atomic<double> smoothedBpm{120.0};
     std::atomic<double> displayBpm{120.0};

@@ -56,7 +56,6 @@ TEST_F(CliAnalysis, DetectReportsSilenceAsNoKey)
 
 TEST_F(CliAnalysis, TempoOfAClickTrack)
 {
-    GTEST_SKIP() << "the tracker reads this 20 s click track at 100 BPM as 137.5 BPM; to be looked into";
     // Short decaying clicks at 100 BPM for 20 s.
     const double sr = 44100.0;
     const double bpm = 100.0;

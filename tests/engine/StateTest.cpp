@@ -165,6 +165,30 @@ TEST(State, DamagedBlocksChangeNothing)
     EXPECT_EQ(settingsOf(proc), before);
 }
 
+TEST(State, MarkupTheWriterNeverProducesIsRejected)
+{
+    // Both inputs send JUCE's XML reader into an endless loop or an endless recursion, so they
+    // must be refused before parsing; a hang here is the fault.
+    const char* documents[] = {
+        // a processing instruction followed by text inside an element
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PARAMS targetMidi=\"12\"><?pi?>text</PARAMS>",
+        // an entity that expands to markup containing itself
+        "<!DOCTYPE PARAMS [<!ENTITY e \"<a>&e;</a>\">]><PARAMS targetMidi=\"12\">&e;</PARAMS>",
+    };
+    TarvixAudioProcessor proc;
+    proc.setTargetMidi(66, true, false);
+    const auto before = settingsOf(proc);
+    for (const auto* document : documents)
+    {
+        restore(proc, blockWithXml(document));
+        EXPECT_EQ(settingsOf(proc), before) << document;
+    }
+
+    // Comments are harmless and may come from a hand-edited block.
+    restore(proc, blockWithXml("<?xml version=\"1.0\"?><!-- edited --><PARAMS targetMidi=\"64\"/>"));
+    EXPECT_EQ(proc.targetMidi.load(), 64);
+}
+
 TEST(State, LengthLongerThanTheDataIsCutToTheData)
 {
     TarvixAudioProcessor proc;

@@ -376,3 +376,39 @@ TEST(TempoTracker, ProcessingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
     EXPECT_GT(tracker.getHistoryCount(), tarvix::TempoTracker::minHistoryForAutocorrelation);
 }
+
+TEST(TempoTrackerBlocks, ShortAndUnevenBlocksKeepTheTempo)
+{
+    // Each history entry stands for one block, so the lag-to-seconds conversion must not take
+    // the length of whichever block happens to be the latest: a file's short last block, or a
+    // device that varies its block size, would rescale the whole estimate.
+    const double sr = 44100.0;
+    const double tempo = 100.0;
+    const auto clicks = clickTrack(60.0 / tempo, 20.0, sr);
+
+    struct Pattern
+    {
+        const char* name;
+        std::vector<int> lengths; // cycled through until the material ends
+    };
+    for (const auto& pattern :
+         {Pattern{"even 512, short last block", {512}}, Pattern{"alternating 256 and 768", {256, 768}},
+          Pattern{"cycling 480, 512, 544", {480, 512, 544}}})
+    {
+        tarvix::TempoTracker tracker;
+        juce::AudioBuffer<float> buffer(2, 1024);
+        size_t start = 0;
+        for (size_t k = 0; start < clicks.size(); ++k)
+        {
+            const int n = static_cast<int>(std::min<size_t>(
+                static_cast<size_t>(pattern.lengths[k % pattern.lengths.size()]), clicks.size() - start));
+            buffer.setSize(2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom(ch, 0, clicks.data() + start, n);
+            tracker.process(buffer, n, sr);
+            start += static_cast<size_t>(n);
+        }
+        EXPECT_NEAR(tracker.getSmoothedBpm(), tempo, 1.5)
+            << pattern.name << ": 20 s of clicks at " << tempo << " BPM read as " << tracker.getSmoothedBpm();
+    }
+}
