@@ -7,10 +7,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static TarvixAudioProcessor proc;
-    proc.setStateInformation(data, static_cast<int>(size));
-    const auto bad = tarvix::test::firstSettingOutOfRange(proc);
+    // Deliberately never destroyed: libFuzzer ends the run through exit(), and JUCE's shutdown
+    // would then run after the static objects it relies on are gone.
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI;
+    static auto* proc = new TarvixAudioProcessor;
+    (void)juce;
+    proc->setStateInformation(data, static_cast<int>(size));
+    const auto bad = tarvix::test::firstSettingOutOfRange(*proc);
     if (!bad.empty())
     {
         std::fprintf(stderr, "setting out of range after restore: %s\n", bad.c_str());
