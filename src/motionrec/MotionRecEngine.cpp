@@ -4,6 +4,7 @@
 #include "motionrec/MotionRecFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -18,6 +19,9 @@ constexpr double minLoopBeatsHost = 1.0;
 constexpr double minLoopBeatsStandalone = 4.0;
 constexpr int minStepsPerLoop = 96;
 constexpr int maxSpanWrites = 512;
+// How long the audio thread waits for laneLock before it leaves the block out: several times
+// the longest copy the message thread makes under the lock.
+constexpr std::chrono::microseconds audioLockPatience{500};
 
 int clampedSelector(int index) noexcept
 {
@@ -111,6 +115,7 @@ MotionRecOutput MotionRecEngine::processMotionRecBlock(int numSamples, double sa
     if (!masterPower.load())
     {
         hostPositionValid = false;
+        blockSkipped = false;
         return output;
     }
 
@@ -157,13 +162,28 @@ MotionRecOutput MotionRecEngine::processMotionRecBlock(int numSamples, double sa
         hostPositionValid = true;
     }
 
+    if (blockSkipped)
+    {
+        start = skippedBlockStart;
+        blockSkipped = false;
+    }
+
     const double tempoForSpan = bpm > 1.0 ? std::clamp(bpm, 20.0, 400.0) : 120.0;
     blockWriteSpanBeats =
         std::max(numSamples * 2.5 * tempoForSpan / (std::max(sampleRate, 1.0) * 60.0) + 0.35, 0.08);
     blockStartBeats = start;
     blockCurrentBeats = current;
 
-    std::lock_guard<SpinLock> hold(laneLock);
+    // The message thread holds the lock for a clearing pass or a file copy, well under the
+    // patience; only a holder descheduled mid-copy outlasts it. Then this block neither records
+    // nor plays: the settings keep their last values and the next block's span covers the gap.
+    if (!laneLock.tryLockFor(audioLockPatience))
+    {
+        skippedBlockStart = start;
+        blockSkipped = true;
+        return output;
+    }
+    std::lock_guard<SpinLock> hold(laneLock, std::adopt_lock);
 
     if (standaloneLoopKnown)
         loopBeats = standaloneLoop;

@@ -115,6 +115,9 @@ private:
     double blockStartBeats = 0.0;
     double blockCurrentBeats = 0.0;
     double blockWriteSpanBeats = 0.08;
+    // Where a block that could not take laneLock started, so the next block's span covers it.
+    double skippedBlockStart = 0.0;
+    bool blockSkipped = false;
 };
 
 } // namespace tarvix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace tarvix
@@ -17,6 +18,24 @@ public:
         for (int attempt = 0; !tryLock(); ++attempt)
             if (attempt >= spinAttempts)
                 std::this_thread::yield();
+    }
+
+    // As lock(), but gives up once `patience` has passed. A holder that the scheduler puts aside
+    // in the middle of its copy can keep the lock for many milliseconds; the audio thread would
+    // rather do without the lock for one block than wait for it.
+    bool tryLockFor(std::chrono::microseconds patience) noexcept
+    {
+        for (int attempt = 0; attempt < spinAttempts; ++attempt)
+            if (tryLock())
+                return true;
+        const auto giveUpAt = std::chrono::steady_clock::now() + patience;
+        while (!tryLock())
+        {
+            if (std::chrono::steady_clock::now() >= giveUpAt)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
 
     bool tryLock() noexcept
