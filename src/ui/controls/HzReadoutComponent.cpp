@@ -1,6 +1,7 @@
 #include "ui/controls/HzReadoutComponent.h"
 
 #include "ui/controls/GlassStroke.h"
+#include "ui/controls/InlineEntry.h"
 #include "ui/controls/UiFonts.h"
 
 #include <cmath>
@@ -29,22 +30,10 @@ float clampHz(double hz)
 
 HzReadoutComponent::HzReadoutComponent()
 {
-    entryEditor.setMultiLine(false);
-    entryEditor.setJustification(juce::Justification::centred);
-    entryEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    entryEditor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    entryEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    entryEditor.setColour(juce::TextEditor::textColourId, juce::Colour(0xffb8fff0));
+    setUpInlineEntry(
+        entryEditor, juce::Colour(0xffb8fff0), UiFonts::bold(36.0f), [this] { commitEntry(); },
+        [this] { cancelEntry(); });
     entryEditor.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x5540e0d0));
-    entryEditor.setFont(UiFonts::bold(36.0f));
-    entryEditor.onReturnKey = [this] { commitEntry(); };
-    entryEditor.onEscapeKey = [this] { cancelEntry(); };
-    // Committing hides the editor, which takes its focus away: the visibility check keeps that
-    // second notification from sending the text again.
-    entryEditor.onFocusLost = [this] {
-        if (entryEditor.isVisible())
-            commitEntry();
-    };
     addChildComponent(entryEditor);
 
     setRepaintsOnMouseActivity(true);

@@ -1,6 +1,7 @@
 #include "ui/controls/InteractiveCentsReadout.h"
 
 #include "model/NoteMath.h"
+#include "ui/controls/InlineEntry.h"
 #include "ui/controls/UiFonts.h"
 
 #include <cmath>
@@ -17,20 +18,9 @@ constexpr juce::juce_wchar centSign = 0x00a2;
 
 InteractiveCentsReadout::InteractiveCentsReadout()
 {
-    entryEditor.setMultiLine(false);
-    entryEditor.setJustification(juce::Justification::centred);
-    entryEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    entryEditor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    entryEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    entryEditor.setColour(juce::TextEditor::textColourId, juce::Colour(0xff9ab0b8));
-    entryEditor.setFont(UiFonts::font(11.0f));
-    entryEditor.onReturnKey = [this] { commitEntry(); };
-    entryEditor.onEscapeKey = [this] { cancelEntry(); };
-    // Committing hides the editor and so takes its focus: only a visible editor commits here.
-    entryEditor.onFocusLost = [this] {
-        if (entryEditor.isVisible())
-            commitEntry();
-    };
+    setUpInlineEntry(
+        entryEditor, juce::Colour(0xff9ab0b8), UiFonts::font(11.0f), [this] { commitEntry(); },
+        [this] { cancelEntry(); });
     addChildComponent(entryEditor);
     setRepaintsOnMouseActivity(true);
 }
