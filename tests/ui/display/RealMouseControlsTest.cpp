@@ -37,9 +37,11 @@ void xdotool(const juce::StringArray& arguments)
     ASSERT_EQ(process.getExitCode(), 0u) << command.joinIntoString(" ").toStdString();
 }
 
-juce::StringArray moveTo(juce::Point<int> screen)
+// (Not with --sync: it waits forever when the pointer is already there.)
+void moveTo(juce::Point<int> screen)
 {
-    return {"mousemove", "--sync", juce::String(screen.x), juce::String(screen.y)};
+    xdotool({"mousemove", juce::String(screen.x), juce::String(screen.y)});
+    pumpUntil([] { return false; }, 30.0); // let the motion arrive
 }
 
 // A top-level window holding one control, placed where the pointer can reach it.
@@ -70,9 +72,34 @@ struct RealMouseTest : ::testing::Test
             GTEST_SKIP() << "needs an X display";
     }
 
+    // A test that failed during a hold must not leave a button down for the next one.
+    void TearDown() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
+            for (auto* button : {"1", "3"})
+            {
+                juce::ChildProcess release;
+                if (release.start(juce::StringArray{"xdotool", "mouseup", button}))
+                    release.waitForProcessToFinish(2000);
+            }
+    }
+
     static juce::Point<int> centreOnScreen(juce::Component& c)
     {
         return c.localPointToGlobal(c.getLocalBounds().getCentre());
+    }
+
+    // Puts the pointer on the component and waits until JUCE sees it there. The window manager
+    // may still be placing a new window, so the position is read again on each try.
+    static bool pointAt(juce::Component& c)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            moveTo(centreOnScreen(c));
+            if (pumpUntil([&] { return c.isMouseOver(); }, 100.0))
+                return true;
+        }
+        return false;
     }
 };
 
@@ -96,7 +123,7 @@ TEST_F(RealMouseTest, DetectButtonRightClickOnItsOwn)
     ASSERT_TRUE(pumpUntil([&] { return button.isShowing(); }));
     DetectButtonRecorder recorder(button);
 
-    xdotool(moveTo(centreOnScreen(button)));
+    ASSERT_TRUE(pointAt(button));
     xdotool({"click", "3"});
     ASSERT_TRUE(pumpUntil([&] { return recorder.events == "right"; })) << recorder.events;
     pumpUntil([] { return false; }, 150.0); // nothing more arrives
@@ -119,7 +146,7 @@ TEST_F(RealMouseTest, DetectButtonRightPressDuringAHeldLeftPress)
         button.setLatched(true); // as the editor does
     };
 
-    xdotool(moveTo(centreOnScreen(button)));
+    ASSERT_TRUE(pointAt(button));
     xdotool({"mousedown", "1"});
     ASSERT_TRUE(pumpUntil([&] { return recorder.events == "press"; })) << recorder.events;
     xdotool({"mousedown", "3"});
@@ -152,7 +179,7 @@ TEST_F(RealMouseTest, TimeDigitTakesTwoTypedDigitsInsideAFocusHoldingParent)
     ASSERT_TRUE(pumpUntil([&] { return digit.isShowing(); }));
     window.grabKeyboardFocus();
 
-    xdotool(moveTo(centreOnScreen(digit)));
+    ASSERT_TRUE(pointAt(digit.digitEditor));
     xdotool({"click", "1"});
     ASSERT_TRUE(pumpUntil([&] { return digit.digitEditor.hasKeyboardFocus(false); }));
     xdotool({"type", "--delay", "30", "42"});
@@ -164,17 +191,17 @@ TEST_F(RealMouseTest, TimeDigitTakesTwoTypedDigitsInsideAFocusHoldingParent)
     EXPECT_EQ(digit.getValue(), 42);
 
     // Leaving the field after Return is the same edit: no second commit.
-    xdotool(moveTo(window.localPointToGlobal(juce::Point<int>(250, 100))));
+    moveTo(window.localPointToGlobal(juce::Point<int>(250, 100)));
     xdotool({"click", "1"});
     ASSERT_TRUE(pumpUntil([&] { return window.hasKeyboardFocus(false); }));
     pumpUntil([] { return false; }, 150.0);
     EXPECT_EQ(changes, 1);
 
     // Typing again and leaving without Return commits once, clamped.
-    xdotool(moveTo(centreOnScreen(digit)));
+    ASSERT_TRUE(pointAt(digit.digitEditor));
     xdotool({"click", "1"});
     xdotool({"type", "--delay", "30", "75"});
-    xdotool(moveTo(window.localPointToGlobal(juce::Point<int>(250, 100))));
+    moveTo(window.localPointToGlobal(juce::Point<int>(250, 100)));
     xdotool({"click", "1"});
     ASSERT_TRUE(pumpUntil([&] { return changes == 2; })) << changes;
     EXPECT_EQ(digit.getValue(), 59);

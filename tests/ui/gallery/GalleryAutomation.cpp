@@ -24,7 +24,7 @@ std::vector<Tile> armTiles()
     constexpr int row = AutomationArmComponent::rowLayout, grid = 2;
     std::vector<Tile> tiles;
     tiles.push_back(tile("push row, all off", 120, 20, arms(push, row, false, false, false)));
-    tiles.push_back(tile("push row, power+read+write", 120, 20, arms(push, row, true, true, true)));
+    tiles.push_back(tile("push row, P+R+W on", 120, 20, arms(push, row, true, true, true)));
     tiles.push_back(tile("push row, C flashing", 120, 20, arms(push, row, true, false, false),
                          [](AutomationArmComponent& a)
                          {

@@ -56,7 +56,8 @@ std::vector<Tile> stripTiles()
     tiles.push_back(tile("three, last selected", 140, 28, strip(3, 2, {0.9f, 0.45f, 0.1f})));
     tiles.push_back(tile("three, equal scores", 140, 28, strip(3, 1, {0.5f, 0.5f, 0.5f})));
     tiles.push_back(tile("large 220x44", 220, 44, strip(3, 0, {0.9f, 0.6f, 0.3f})));
-    tiles.push_back(tile("narrow 40x28 (no chips)", 40, 28, strip(3, 0, {0.9f, 0.45f, 0.1f})));
+    tiles.push_back(tile("narrow 40x28 (5 px chips)", 40, 28, strip(3, 0, {0.9f, 0.45f, 0.1f})));
+    tiles.push_back(tile("too narrow 26x28 (no chips)", 26, 28, strip(3, 0, {0.9f, 0.45f, 0.1f})));
     return tiles;
 }
 
