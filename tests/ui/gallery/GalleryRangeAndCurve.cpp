@@ -53,7 +53,8 @@ std::vector<Tile> curveTiles()
     std::vector<Tile> tiles;
     for (float amount : {0.0f, 0.3f, 0.7f, 1.0f, -0.3f, -0.7f, -1.0f})
         tiles.push_back(tile("curve " + juce::String(amount, 1), 44, 44, pane(amount)));
-    tiles.push_back(tile("tiny 6x6 (nothing)", 7, 7, pane(0.5f)));
+    tiles.push_back(tile("7x7, smallest drawn", 7, 7, pane(0.5f)));
+    tiles.push_back(tile("6x6, too small: nothing", 6, 6, pane(0.5f)));
     tiles.push_back(tile("wide 90x40, 0.5", 90, 40, pane(0.5f)));
     return tiles;
 }
