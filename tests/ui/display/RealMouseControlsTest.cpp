@@ -69,7 +69,7 @@ struct RealMouseTest : ::testing::Test
 {
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             GTEST_SKIP() << "needs an X display";
         if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
@@ -78,7 +78,7 @@ struct RealMouseTest : ::testing::Test
     // A test that failed during a hold must not leave a button down for the next one.
     void TearDown() override
     {
-        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
             for (auto* button : {"1", "3"})
             {
                 juce::ChildProcess release;
