@@ -1,0 +1,438 @@
+#include "model/KeyShiftModel.h"
+
+#include "model/NoteMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvix
+{
+namespace
+{
+float roundedCents(float cents)
+{
+    return roundHalfEven(std::clamp(cents, -100.0f, 100.0f));
+}
+} // namespace
+
+KeyShiftModel::KeyShiftModel(KeyModelParameters& parametersToDrive) : parameters(parametersToDrive)
+{
+}
+
+//==============================================================================
+float KeyShiftModel::getKnobHz() const
+{
+    return parameters.getShiftHz();
+}
+
+float KeyShiftModel::getEffectiveShiftHz() const
+{
+    const float knob = getKnobHz();
+    if (!customKnobMode.load())
+        return knob;
+    return std::clamp(customBaseShiftHz.load() + knob, -maxShiftHz, maxShiftHz);
+}
+
+float KeyShiftModel::shiftHzForTarget(int note) const
+{
+    const int system = detectedMidi.load();
+    float result = 0.0f;
+    if (setToKeyCentsEnabled.load())
+    {
+        const float cs = detectedCentsValid.load() ? roundHalfEven(detectedCents.load()) : 0.0f;
+        const float ct = roundHalfEven(targetCents.load());
+        if (note == system && cs == ct)
+            return 0.0f;
+        result =
+            noteToHz(note) * std::pow(2.0f, ct / 1200.0f) - noteToHz(system) * std::pow(2.0f, cs / 1200.0f);
+    }
+    else
+    {
+        if (note == system)
+            return 0.0f;
+        result = noteToHz(note) - noteToHz(system);
+    }
+    return std::clamp(result, -maxShiftHz, maxShiftHz);
+}
+
+float KeyShiftModel::getSystemKeyHz() const
+{
+    float hz = noteToHz(detectedMidi.load());
+    if (setToKeyCentsEnabled.load() && detectedCentsValid.load())
+        hz *= std::pow(2.0f, roundHalfEven(detectedCents.load()) / 1200.0f);
+    return hz;
+}
+
+float KeyShiftModel::getPitchRatio() const
+{
+    // The Hz shift means the interval by which the system key's fundamental would move.
+    const float k = std::max(getSystemKeyHz(), 20.0f);
+    return std::clamp(std::max(getEffectiveShiftHz() + k, 20.0f) / k, 0.25f, 4.0f);
+}
+
+float KeyShiftModel::semitoneWidthHz(int note) const
+{
+    return tarvix::semitoneWidthHz(note);
+}
+
+//==============================================================================
+void KeyShiftModel::setShiftHz(float hz)
+{
+    if (customKnobMode.load())
+    {
+        const float lo = customMinHz.load();
+        hz = hz < lo ? lo : std::min(hz, customMaxHz.load());
+    }
+    else
+    {
+        hz = std::clamp(hz, -maxShiftHz, maxShiftHz);
+    }
+    parameters.setShiftHzAsGesture(hz);
+}
+
+void KeyShiftModel::applyTarget(int note)
+{
+    if (customKnobMode.load())
+        applyCustomKnobTarget(note, false);
+    else
+        setShiftHz(shiftHzForTarget(note));
+}
+
+void KeyShiftModel::setTargetMidi(int note, bool apply, bool recentre)
+{
+    const int clamped = clampNote(note);
+    targetMidi.store(clamped);
+    if (!apply)
+        return;
+    if (customKnobMode.load())
+        applyCustomKnobTarget(clamped, recentre);
+    else
+        setShiftHz(shiftHzForTarget(clamped));
+}
+
+void KeyShiftModel::stepTargetKey(int direction)
+{
+    if (direction == 0)
+        return;
+    const int note = clampNote(targetMidi.load() + (direction > 0 ? 1 : -1));
+    targetMidi.store(note);
+    applyTarget(note);
+    keyStateVersion.fetch_add(1);
+}
+
+void KeyShiftModel::pressKeyStep(int direction)
+{
+    stepTargetKey(direction > 0 ? 1 : -1);
+    parameters.pulseKeyStep(direction > 0 ? 1 : -1);
+}
+
+void KeyShiftModel::setTargetFromMidiNote(int note)
+{
+    int n = note;
+    if (midiNoteRangeMode.load() == SetToKeyOctave)
+    {
+        const int current = targetMidi.load();
+        n = pitchClass(note) + (current - pitchClass(current));
+    }
+    n = clampNote(n);
+    targetMidi.store(n);
+    applyTarget(n);
+    keyStateVersion.fetch_add(1);
+}
+
+void KeyShiftModel::resetTargetToSystemKey()
+{
+    const int system = detectedMidi.load();
+    targetMidi.store(system);
+    customCentreMidi.store(system);
+    targetCents.store(detectedCentsValid.load() ? roundHalfEven(detectedCents.load()) : 0.0f);
+    customBaseShiftHz.store(0.0f);
+    setShiftHz(0.0f);
+    keyStateVersion.fetch_add(1);
+}
+
+void KeyShiftModel::setSystemKeyMidi(int note)
+{
+    const int n = clampNote(note);
+    detectedMidi.store(n);
+    detectedHz.store(noteToHz(n));
+    applyTarget(targetMidi.load());
+    keyStateVersion.fetch_add(1);
+}
+
+bool KeyShiftModel::centsLocked() const
+{
+    return customKnobMode.load() && customKeyFrozen.load();
+}
+
+void KeyShiftModel::setDetectedCents(float cents)
+{
+    if (centsLocked())
+        return;
+    detectedCents.store(roundedCents(cents));
+    detectedCentsValid.store(true);
+    applyTarget(targetMidi.load());
+    keyStateVersion.fetch_add(1);
+}
+
+void KeyShiftModel::setTargetCents(float cents)
+{
+    if (centsLocked())
+        return;
+    targetCents.store(roundedCents(cents));
+    applyTarget(targetMidi.load());
+    keyStateVersion.fetch_add(1);
+}
+
+void KeyShiftModel::setSetToKeyCentsEnabled(bool on)
+{
+    setToKeyCentsEnabled.store(on);
+    if (on && detectedCentsValid.load())
+        targetCents.store(roundHalfEven(detectedCents.load()));
+    applyTarget(targetMidi.load());
+    keyStateVersion.fetch_add(1);
+}
+
+//==============================================================================
+void KeyShiftModel::applyCustomKnobTarget(int note, bool recentre)
+{
+    if (!customKnobMode.load())
+        return;
+
+    if (recentre)
+    {
+        customCentreMidi.store(note);
+        const float base = shiftHzForTarget(note);
+        customBaseShiftHz.store(base);
+        setShiftHz(0.0f);
+        if (customKeyFrozen.load())
+        {
+            freezeAnchorTargetMidi.store(note);
+            freezeAnchorShiftHz.store(base);
+        }
+        return;
+    }
+
+    const int centre = customCentreMidi.load();
+    float targetShift = 0.0f;
+    float centreShift = 0.0f;
+    if (customKeyFrozen.load())
+    {
+        // Frozen: targets move along a straight Hz-per-semitone line through the anchor.
+        const int anchor = freezeAnchorTargetMidi.load();
+        const float anchorShift = freezeAnchorShiftHz.load();
+        const float slope = freezeSemitoneHz.load();
+        targetShift = static_cast<float>(note - anchor) * slope + anchorShift;
+        centreShift = static_cast<float>(centre - anchor) * slope + anchorShift;
+    }
+    else
+    {
+        targetShift = shiftHzForTarget(note);
+        centreShift = shiftHzForTarget(centre);
+    }
+
+    // The knob takes what fits its range; the base absorbs the rest.
+    float knob = targetShift - centreShift;
+    const float lo = customMinHz.load();
+    knob = knob < lo ? lo : std::min(knob, customMaxHz.load());
+    customBaseShiftHz.store(targetShift - knob);
+    setShiftHz(knob);
+}
+
+void KeyShiftModel::reapplyCustomKnobTarget()
+{
+    if (customKnobMode.load())
+        applyCustomKnobTarget(targetMidi.load(), false);
+}
+
+void KeyShiftModel::setCustomKeyFrozen(bool on)
+{
+    if (!customKnobMode.load())
+    {
+        customKeyFrozen.store(false);
+        return;
+    }
+    if (on)
+    {
+        const int target = targetMidi.load();
+        const float anchorShift = getEffectiveShiftHz();
+        freezeAnchorTargetMidi.store(target);
+        freezeAnchorShiftHz.store(anchorShift);
+        freezeSemitoneHz.store(std::max(tarvix::semitoneWidthHz(target), 0.01f));
+        customKeyFrozen.store(true);
+        customCentreMidi.store(target);
+        customBaseShiftHz.store(anchorShift);
+        setShiftHz(0.0f);
+    }
+    else
+    {
+        customKeyFrozen.store(false);
+        applyCustomKnobTarget(targetMidi.load(), false);
+    }
+    keyStateVersion.fetch_add(1);
+}
+
+void KeyShiftModel::setCustomKnobMode(bool on)
+{
+    if (customKnobMode.load() == on)
+        return;
+
+    if (on)
+    {
+        const float knob = getKnobHz();
+        customKnobMode.store(true);
+        pushKnobMapSettings();
+        const int target = targetMidi.load();
+        customCentreMidi.store(target);
+        const float base = shiftHzForTarget(target);
+        customBaseShiftHz.store(base);
+        setShiftHz(knob - base);
+    }
+    else
+    {
+        const float effective = getEffectiveShiftHz();
+        customBaseShiftHz.store(0.0f);
+        customKeyFrozen.store(false);
+        customKnobMode.store(false);
+        pushKnobMapSettings();
+        setShiftHz(effective);
+    }
+    refreshKnobMapping();
+    keyStateVersion.fetch_add(1);
+}
+
+//==============================================================================
+void KeyShiftModel::setCustomMinHz(float hz)
+{
+    customMinHz.store(std::clamp(hz, -maxShiftHz, -1.0f));
+    if (customKnobMode.load())
+        setShiftHz(getKnobHz());
+    refreshKnobMapping();
+}
+
+void KeyShiftModel::setCustomMaxHz(float hz)
+{
+    customMaxHz.store(std::clamp(hz, 1.0f, maxShiftHz));
+    if (customKnobMode.load())
+        setShiftHz(getKnobHz());
+    refreshKnobMapping();
+}
+
+void KeyShiftModel::setCustomNegCurveAmount(float amount)
+{
+    customNegCurveAmount.store(std::clamp(amount, -1.0f, 1.0f));
+    refreshKnobMapping();
+}
+
+void KeyShiftModel::setCustomPosCurveAmount(float amount)
+{
+    customPosCurveAmount.store(std::clamp(amount, -1.0f, 1.0f));
+    refreshKnobMapping();
+}
+
+void KeyShiftModel::setOriginalFineNegHz(float hz)
+{
+    originalFineNegHz.store(std::clamp(std::abs(hz), 0.0f, maxShiftHz));
+    refreshKnobMapping();
+}
+
+void KeyShiftModel::setOriginalFinePosHz(float hz)
+{
+    originalFinePosHz.store(std::clamp(std::abs(hz), 0.0f, maxShiftHz));
+    refreshKnobMapping();
+}
+
+void KeyShiftModel::pushKnobMapSettings()
+{
+    KnobMapSettings s;
+    s.customKnobMode = customKnobMode.load();
+    s.customMinHz = customMinHz.load();
+    s.customMaxHz = customMaxHz.load();
+    s.customNegCurveAmount = customNegCurveAmount.load();
+    s.customPosCurveAmount = customPosCurveAmount.load();
+    s.originalFineNegHz = originalFineNegHz.load();
+    s.originalFinePosHz = originalFinePosHz.load();
+    knobMap->store(s);
+}
+
+void KeyShiftModel::refreshKnobMapping()
+{
+    pushKnobMapSettings();
+    // Same Hz, new position: the host sees the normalised value move, the sound does not change.
+    parameters.refreshShiftPosition();
+}
+
+void KeyShiftModel::setPitchRatioMode(bool on)
+{
+    if (pitchRatioMode.load() == on)
+        return;
+    pitchRatioMode.store(on);
+    keyStateVersion.fetch_add(1);
+}
+
+//==============================================================================
+bool KeyShiftModel::applyDetectionResult(const DetectedKey& key)
+{
+    const float hz = key.hz;
+    if (!(hz > 1.0f))
+        return false;
+
+    // The key is placed in the octave C3..B3 whatever octave the result lies in.
+    detectedHz.store(hz);
+    const int note = 48 + pitchClass(hzToMidi(hz));
+    detectedMidi.store(note);
+    targetMidi.store(note);
+    detectedCents.store(key.centsValid ? key.cents : 0.0f);
+    detectedCentsValid.store(true);
+    if (setToKeyCentsEnabled.load() && !centsLocked())
+        targetCents.store(roundHalfEven(detectedCents.load()));
+
+    setConfidenceKeys(key);
+
+    const bool centsOn = setToKeyCentsEnabled.load();
+    customCentreMidi.store(note);
+    customBaseShiftHz.store(centsOn ? shiftHzForTarget(note) : 0.0f);
+    setShiftHz(!customKnobMode.load() && centsOn ? shiftHzForTarget(note) : 0.0f);
+    return true;
+}
+
+void KeyShiftModel::setConfidenceKeys(const DetectedKey& keys)
+{
+    confidenceKeyCount.store(std::clamp(keys.count, 0, DetectedKey::maxCandidates));
+    selectedConfidenceKey.store(0);
+    for (size_t i = 0; i < DetectedKey::maxCandidates; ++i)
+    {
+        confidenceKeyPitchClass[i].store(keys.pitchClass[i]);
+        confidenceKeyConfidence[i].store(keys.confidence[i]);
+    }
+}
+
+void KeyShiftModel::selectConfidenceKey(int index)
+{
+    if (index < 0 || index >= confidenceKeyCount.load() || index > 2)
+        return;
+    const int pc = confidenceKeyPitchClass[static_cast<size_t>(index)].load();
+    if (pc < 0)
+        return;
+
+    const int note = 48 + pc % 12;
+    detectedMidi.store(note);
+    detectedHz.store(noteToHz(note));
+    targetMidi.store(note);
+    selectedConfidenceKey.store(std::min(index, 2));
+    if (detectedCentsValid.load())
+    {
+        if (setToKeyCentsEnabled.load() && !centsLocked())
+            targetCents.store(roundHalfEven(detectedCents.load()));
+    }
+    else
+    {
+        detectedCentsValid.store(false);
+    }
+    customCentreMidi.store(note);
+    customBaseShiftHz.store(0.0f);
+    setShiftHz(0.0f);
+    keyStateVersion.fetch_add(1);
+}
+
+} // namespace tarvix
