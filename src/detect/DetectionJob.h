@@ -75,6 +75,9 @@ public:
     std::optional<DetectedKey> previewConfidenceKeys(double seconds);
     // Signals the thread, wakes its wait and waits up to timeoutMs for it to end.
     void stopKeyDetectThread(int timeoutMs);
+    // Waits up to timeoutMs for a started job to publish and its thread to end (tools that
+    // detect without an editor); true when no job thread runs any more.
+    bool waitForJobToEnd(int timeoutMs);
 
     //==============================================================================
     // The steps of a job. startKeyDetection runs them on the job's thread; tests run them with

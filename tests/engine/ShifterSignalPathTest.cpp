@@ -97,7 +97,7 @@ TEST(ShifterSignalPath, OneKilohertzShiftedUp100HzComesOutAt1100WithImageFarDown
     const double sr = 48000.0;
     TarvixAudioProcessor p;
     prepare(p, sr, 512);
-    p.setShiftHz(100.0f);
+    p.getKeyModel().setShiftHz(100.0f);
     const auto out = render(p, makeSine(1000.0, sr, static_cast<int>(sr * 1.4), 0.5f), 512);
 
     for (const auto& ch : out)
@@ -133,7 +133,7 @@ TEST(ShifterSignalPath, ImageSuppressionAndLevelAcrossTheBand)
             TarvixAudioProcessor p;
             prepare(p, sr, 512);
             const double shift = std::min(0.3 * f, 500.0);
-            p.setShiftHz(static_cast<float>(shift));
+            p.getKeyModel().setShiftHz(static_cast<float>(shift));
             const auto out = render(p, makeSine(f, sr, static_cast<int>(sr * 2.0), 0.5f), 512);
             const auto m = measureShift(out[0], sr, f, shift, 1.0);
             sup[r] = m.wantedDb - m.imageDb;
@@ -185,7 +185,7 @@ TEST(ShifterSignalPath, DownwardShiftPastZeroIsAttenuatedNotFolded)
     {
         TarvixAudioProcessor p;
         prepare(p, sr, 512);
-        p.setShiftHz(static_cast<float>(c.shiftHz));
+        p.getKeyModel().setShiftHz(static_cast<float>(c.shiftHz));
         const auto out = render(p, makeSine(c.inputHz, sr, static_cast<int>(sr * 1.4), 0.5f), 512);
         const int skip = static_cast<int>(sr * 0.6);
         const int len = static_cast<int>(out[0].size()) - skip;
@@ -209,14 +209,14 @@ TEST(ShifterSignalPath, ShiftJumpGlidesWith20msTimeConstantWithoutClick)
     const int jumpAt = block * 25;
     TarvixAudioProcessor p;
     prepare(p, sr, block);
-    p.setShiftHz(0.0f);
+    p.getKeyModel().setShiftHz(0.0f);
     const float amplitude = 0.5f;
     const auto out =
         render(p, makeSine(500.0, sr, jumpAt + static_cast<int>(sr * 0.25), amplitude), block, false,
                [&](int pos)
                {
                    if (pos == jumpAt)
-                       p.setShiftHz(1000.0f);
+                       p.getKeyModel().setShiftHz(1000.0f);
                })[0];
 
     // Instantaneous frequency from successive zero crossings (linear interpolation).
@@ -280,7 +280,7 @@ TEST(ShifterSignalPath, LatencyAndBypassEndExactlyOnDelayedInput)
         const auto out = render(p, input, block, true,
                                 [&](int pos)
                                 {
-                                    if (p.bypassMix >= 0.9995f)
+                                    if (p.isFullyBypassed())
                                         fullyBypassedBlocks.push_back(pos);
                                 })[0];
         ASSERT_FALSE(fullyBypassedBlocks.empty()) << "bypass never completed at " << c.sampleRate;
@@ -324,7 +324,7 @@ TEST(ShifterSignalPath, ReportedLatencyIsTheWetGroupDelayMidBand)
             // Two tones 10 Hz apart, each an exact number of cycles in the 1 s analysis window.
             TarvixAudioProcessor p;
             prepare(p, sr, 512);
-            p.setShiftHz(0.0f);
+            p.getKeyModel().setShiftHz(0.0f);
             const int total = static_cast<int>(sr * 2.0);
             auto input = makeSine(f - 5.0, sr, total, 0.25f);
             const auto upper = makeSine(f + 5.0, sr, total, 0.25f);
@@ -356,7 +356,7 @@ TEST(ShifterSignalPath, MonoBusShiftsWithoutAllocating)
     TarvixAudioProcessor p;
     prepare(p, sr, 512, 1);
     ASSERT_EQ(p.getTotalNumOutputChannels(), 1);
-    p.setShiftHz(100.0f);
+    p.getKeyModel().setShiftHz(100.0f);
     const auto input = makeSine(1000.0, sr, static_cast<int>(sr * 1.2), 0.5f);
 
     std::size_t allocations = 0;
@@ -374,7 +374,7 @@ TEST(ShifterSignalPath, MonoBusShiftsWithoutAllocating)
         out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 512);
     }
     EXPECT_EQ(allocations, 0u) << "a mono session allocated on the audio thread";
-    EXPECT_EQ(p.shifter.getNumChannels(), 1);
+    EXPECT_EQ(p.getFrequencyShifter().getNumChannels(), 1);
     const auto m = measureShift(out, sr, 1000.0, 100.0);
     EXPECT_GT(m.wantedDb - m.imageDb, 80.0) << "mono image suppression " << (m.wantedDb - m.imageDb) << " dB";
     const int skip = static_cast<int>(sr * 0.4);
@@ -406,7 +406,7 @@ TEST(ShifterSignalPath, ProcessBlockAllocatesNothingAfterPrepare)
     for (int round = 0; round < 40; ++round)
         for (const auto& s : steps)
         {
-            p.setShiftHz(s.shiftHz);
+            p.getKeyModel().setShiftHz(s.shiftHz);
             buffer.setSize(2, s.length, false, false, true);
             buffer.copyFrom(0, 0, input.data(), s.length);
             buffer.copyFrom(1, 0, input.data(), s.length);
@@ -433,7 +433,7 @@ TEST(ShifterSignalPath, FullScaleNoiseAndDcStayFinite)
         {
             TarvixAudioProcessor p;
             prepare(p, sr, 512);
-            p.setShiftHz(shift);
+            p.getKeyModel().setShiftHz(shift);
             const auto out = render(p, *input, 512);
             for (const auto& ch : out)
             {

@@ -37,7 +37,7 @@ TEST(MotionRecConcurrency, FileOperationsOnAnotherThreadDoNotHoldUpTheAudioThrea
     LoopingPlayHead head;
     processor.setPlayHead(&head);
     processor.prepareToPlay(48000.0, 512);
-    auto& engine = processor.motionRec;
+    auto& engine = processor.getMotionRec();
     engine.setMasterArm(true, true, true);
     for (int lane = 0; lane < motionRecLaneCount; ++lane)
         engine.setLaneArm(lane, true, true, true);

@@ -54,7 +54,7 @@ protected:
 
     void TearDown() override { processor->setPlayHead(nullptr); }
 
-    MotionRecEngine& engine() { return processor->motionRec; }
+    MotionRecEngine& engine() { return processor->getMotionRec(); }
 
     void blockAt(double ppq)
     {
@@ -70,8 +70,8 @@ protected:
             blockAt(ppq);
     }
 
-    void setKnob(float hz) { *processor->freqShiftParam = hz; }
-    float knob() const { return processor->getKnobHz(); }
+    void setKnob(float hz) { *processor->getShiftParameter() = hz; }
+    float knob() const { return processor->getKeyModel().getKnobHz(); }
     float step(MotionRecLane lane, int s) { return engine().timelineValue(lane, s); }
 
     void loadFile(const MoreFileBuilder& file) { ASSERT_TRUE(test::importBytes(engine(), file.bytes)); }
@@ -174,14 +174,14 @@ TEST_F(MotionRecHost, NoteLaneSetsTheRoundedTargetWithoutTouchingTheShift)
     loadFile(constantLanes(lanes));
     engine().setLaneArm(TargetNoteLane, true, true, false);
     setKnob(123.0f);
-    const int version = processor->keyStateVersion.load();
+    const int version = processor->getKeyModel().keyStateVersion.load();
 
     blockAt(1.0);
-    EXPECT_EQ(processor->targetMidi.load(), 62);
+    EXPECT_EQ(processor->getKeyModel().targetMidi.load(), 62);
     EXPECT_EQ(knob(), 123.0f) << "the knob lane carries the shift, not the note";
-    EXPECT_EQ(processor->keyStateVersion.load(), version + 1);
+    EXPECT_EQ(processor->getKeyModel().keyStateVersion.load(), version + 1);
     blockAt(1.1);
-    EXPECT_EQ(processor->keyStateVersion.load(), version + 1) << "an unchanged note is no new key state";
+    EXPECT_EQ(processor->getKeyModel().keyStateVersion.load(), version + 1) << "an unchanged note is no new key state";
 }
 
 TEST_F(MotionRecHost, KnobLaneWinsOverGlassLaneAndATouchedGlassIsLeftAlone)
@@ -223,7 +223,7 @@ TEST_F(MotionRecHost, SettingLanesPlayIntoTheKnobMapping)
         engine().setLaneArm(lane, true, true, false);
 
     blockAt(0.5);
-    const auto map = processor->freqShiftNormMap->load();
+    const auto map = processor->getKeyModel().getKnobMap()->load();
     EXPECT_EQ(map.customNegCurveAmount, -1.0f);
     EXPECT_EQ(map.customMinHz, -300.0f);
     EXPECT_EQ(map.customMaxHz, 900.0f);
@@ -248,16 +248,16 @@ TEST_F(MotionRecHost, PowerOffStopsEverythingAndCommitRepeatsTheLastPlayedValues
     engine().setMasterArm(false, false, false);
     const float recordedBefore = step(RangeMinLane, 48);
     setKnob(0.0f);
-    processor->targetMidi.store(50);
+    processor->getKeyModel().targetMidi.store(50);
     engine().nudgeMotionRecLane(RangeMinLane);
-    processor->customMinHz.store(-40.0f);
+    processor->getKeyModel().customMinHz.store(-40.0f);
     play(2.0, 3.0);
     EXPECT_EQ(knob(), 0.0f) << "nothing plays with Power off";
     EXPECT_EQ(step(RangeMinLane, 48), recordedBefore) << "nothing records with Power off";
 
     processor->commitMotionRecOutputs();
     EXPECT_EQ(knob(), 100.0f);
-    EXPECT_EQ(processor->targetMidi.load(), 64);
+    EXPECT_EQ(processor->getKeyModel().targetMidi.load(), 64);
 }
 
 TEST_F(MotionRecHost, ClearingReturnsALaneToItsDefaultAndEndsItsLatch)
@@ -269,9 +269,9 @@ TEST_F(MotionRecHost, ClearingReturnsALaneToItsDefaultAndEndsItsLatch)
         float recorded;
     };
     const Case cases[] = {
-        {RangeMinLane, &processor->customMinHz, -100.0f},
-        {FineNegLane, &processor->originalFineNegHz, 40.0f},
-        {RangeMaxLane, &processor->customMaxHz, 70.0f},
+        {RangeMinLane, &processor->getKeyModel().customMinHz, -100.0f},
+        {FineNegLane, &processor->getKeyModel().originalFineNegHz, 40.0f},
+        {RangeMaxLane, &processor->getKeyModel().customMaxHz, 70.0f},
     };
     double ppq = 0.0;
     for (const auto& c : cases)
