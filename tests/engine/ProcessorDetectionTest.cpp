@@ -1,6 +1,7 @@
 // Detection as the processor wires it: the host's tempo reaches the job's lengths, a finished job
 // reaches the key model, and the job's thread ends with the processor's resources.
 #include "engine/TarvixAudioProcessor.h"
+#include "support/ProcessorHarness.h"
 
 #include "detect/DetectSignals.h"
 #include "model/NoteMath.h"
@@ -24,21 +25,6 @@ double nowSeconds()
 {
     return juce::Time::getMillisecondCounterHiRes() / 1000.0;
 }
-
-class FixedTempo : public juce::AudioPlayHead
-{
-public:
-    explicit FixedTempo(double bpmToUse) : bpm(bpmToUse) {}
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(bpm);
-        return info;
-    }
-
-private:
-    double bpm;
-};
 
 class ProcessorDetection : public ::testing::Test
 {
@@ -69,7 +55,8 @@ TEST_F(ProcessorDetection, LengthsFollowTheHostTempo)
     for (const double bpm : {60.0, 300.0, 240.0})
     {
         // The host's tempo is read during a block, as a host reports it only then.
-        FixedTempo head(bpm);
+        TestPlayHead head;
+        head.bpm = bpm;
         p.setPlayHead(&head);
         juce::AudioBuffer<float> buffer(2, block);
         buffer.clear();

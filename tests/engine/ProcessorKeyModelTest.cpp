@@ -1,6 +1,7 @@
 // The key model as the processor wires it: the shift parameter it drives, the detection
 // hand-over and the tempo it follows.
 #include "engine/TarvixAudioProcessor.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -62,24 +63,11 @@ TEST_F(ProcessorKeyModel, TempoWithoutHostIsTheDefault)
     EXPECT_DOUBLE_EQ(proc.getTempoBpm(), 120.0);
 }
 
-namespace
-{
-struct FixedTempoPlayHead : juce::AudioPlayHead
-{
-    double bpm = 0.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm > 0.0)
-            info.setBpm(bpm);
-        return info;
-    }
-};
-} // namespace
 
 TEST_F(ProcessorKeyModel, TempoFollowsTheHostAndIsClamped)
 {
-    FixedTempoPlayHead head;
+    tarvix::test::TestPlayHead head;
+    head.reportsPosition = false;
     proc.setPlayHead(&head);
     proc.prepareToPlay(48000.0, 256);
     juce::AudioBuffer<float> buffer(2, 256);

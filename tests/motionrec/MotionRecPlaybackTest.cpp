@@ -1,6 +1,7 @@
 // Recording and playback through the processor's processBlock, driven by a test host's play
 // head that reports the position in beats and, when set, loop points.
 #include "engine/TarvixAudioProcessor.h"
+#include "support/ProcessorHarness.h"
 #include "motionrec/MotionRecTestSupport.h"
 #include "support/AllocationCounter.h"
 
@@ -13,30 +14,6 @@ using test::MoreFileBuilder;
 
 namespace
 {
-class TestPlayHead : public juce::AudioPlayHead
-{
-public:
-    double ppq = 0.0;
-    double bpm = 120.0;
-    bool hasLoop = false;
-    double loopStart = 0.0;
-    double loopEnd = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setPpqPosition(ppq);
-        info.setBpm(bpm);
-        info.setIsPlaying(true);
-        if (hasLoop)
-        {
-            info.setIsLooping(true);
-            info.setLoopPoints(LoopPoints{loopStart, loopEnd});
-        }
-        return info;
-    }
-};
-
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double beatsPerBlock = blockSize * 120.0 / (sampleRate * 60.0);
@@ -77,7 +54,7 @@ protected:
     void loadFile(const MoreFileBuilder& file) { ASSERT_TRUE(test::importBytes(engine(), file.bytes)); }
 
     std::unique_ptr<TarvixAudioProcessor> processor;
-    TestPlayHead head;
+    test::TestPlayHead head;
     juce::AudioBuffer<float> buffer{2, blockSize};
     juce::MidiBuffer midi;
 };
