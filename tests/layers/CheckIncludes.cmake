@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.22)
 # Fails when a source file includes a project header from a layer above its own.
 # Layer folders and the folders each may include from.
 set(allowed_model "model")
