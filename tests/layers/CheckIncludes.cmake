@@ -37,6 +37,28 @@ foreach(file ${engine_files})
   endforeach()
 endforeach()
 
+# The controls show what they are given and report gestures: they see the model's plain helpers and
+# each other, never the processor, detection or MotionRec, and never the editor that owns them.
+file(GLOB control_files "${SOURCE_DIR}/ui/controls/*.h" "${SOURCE_DIR}/ui/controls/*.cpp")
+foreach(file ${control_files})
+  file(STRINGS "${file}" includes REGEX "^#include \"[a-z]+/")
+  foreach(line ${includes})
+    if(NOT line MATCHES "^#include \"(ui/controls|model)/")
+      list(APPEND failures "${file}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+
+# Nothing below the UI reaches into it.
+file(GLOB_RECURSE engine_side_files "${SOURCE_DIR}/model/*" "${SOURCE_DIR}/dsp/*" "${SOURCE_DIR}/detect/*"
+     "${SOURCE_DIR}/motionrec/*" "${SOURCE_DIR}/engine/*")
+foreach(file ${engine_side_files})
+  file(STRINGS "${file}" includes REGEX "^#include \"ui/")
+  foreach(line ${includes})
+    list(APPEND failures "${file}: ${line}")
+  endforeach()
+endforeach()
+
 if(failures)
   string(REPLACE ";" "\n" report "${failures}")
   message(FATAL_ERROR "Includes across the layers:\n${report}")
