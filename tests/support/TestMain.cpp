@@ -8,9 +8,11 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    // With DISPLAY unset JUCE falls back to ":0", which can be a virtual display that a display test
-    // running alongside has started and is about to stop; a headless test must stay headless.
-    setenv("DISPLAY", "none", 0);
+    // With DISPLAY unset JUCE falls back to ":0". A virtual display started by a test running in
+    // parallel (app and UI display tests) may own that number and go away mid-run, which kills
+    // this process with an X I/O error; naming a display that cannot exist keeps it headless.
+    if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0')
+        setenv("DISPLAY", "unix:99999", 1);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
