@@ -1,0 +1,88 @@
+#include "detect/ConfidencePreviewWorker.h"
+
+namespace tarvix
+{
+
+ConfidencePreviewWorker::ConfidencePreviewWorker(const KeyDetector& source)
+    : juce::Thread("TarvixKeyPreview"), detector(source)
+{
+    idleEvent.signal();
+}
+
+ConfidencePreviewWorker::~ConfidencePreviewWorker()
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        pending.reset();
+    }
+    signalThreadShouldExit();
+    notify();
+    // An analysis in flight cannot be interrupted; it ends within a few hundred milliseconds.
+    stopThread(4000);
+}
+
+void ConfidencePreviewWorker::request(double seconds, bool keyFromBass, int material, int band)
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        pending = Request{seconds, keyFromBass, material, band};
+        idleEvent.reset();
+    }
+    if (!isThreadRunning())
+        startThread(juce::Thread::Priority::low);
+    notify();
+}
+
+std::optional<KeyDetectResult> ConfidencePreviewWorker::takeResult()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    auto result = finished;
+    finished.reset();
+    return result;
+}
+
+bool ConfidencePreviewWorker::isBusy() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return analysing || pending.has_value();
+}
+
+bool ConfidencePreviewWorker::waitUntilIdle(int timeoutMs)
+{
+    return idleEvent.wait(timeoutMs);
+}
+
+void ConfidencePreviewWorker::run()
+{
+    while (!threadShouldExit())
+    {
+        std::optional<Request> next;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            next = pending;
+            pending.reset();
+            analysing = next.has_value();
+            if (!analysing)
+                idleEvent.signal();
+        }
+        if (!next)
+        {
+            wait(-1);
+            continue;
+        }
+
+        KeyDetectResult result;
+        if (detector.copyRecentAudio(next->seconds, samples))
+            result = analyser.analyse(samples.data(), static_cast<int>(samples.size()), detector.getSampleRate(),
+                                      next->keyFromBass, next->material, next->band);
+
+        const std::lock_guard<std::mutex> guard(lock);
+        finished = result;
+        analysing = false;
+    }
+    const std::lock_guard<std::mutex> guard(lock);
+    analysing = false;
+    idleEvent.signal();
+}
+
+} // namespace tarvix

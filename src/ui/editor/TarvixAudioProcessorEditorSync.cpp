@@ -1,0 +1,629 @@
+// How the editor's controls follow the processor, and what each control's gesture does to it.
+// Every gesture becomes a call of the key model; the controls are then re-read from the processor,
+// so what they show is always what the processor holds.
+#include "ui/editor/TarvixAudioProcessorEditor.h"
+
+#include "model/NoteMath.h"
+#include "motionrec/MotionRecTypes.h"
+
+namespace
+{
+// Text typed into the glass that is no note is read as Hz only when it holds a number: "A#" or
+// "abc" would otherwise read as 0 Hz and throw the user's shift away.
+bool holdsNumber(const juce::String& text)
+{
+    const auto cut = text.trim().upToFirstOccurrenceOf(" ", false, false);
+    return cut.containsAnyOf("0123456789");
+}
+
+int noteOfPitchClass(int pitchClass)
+{
+    return pitchClass < 0 ? tarvix::minNote : 48 + pitchClass % 12;
+}
+} // namespace
+
+//==============================================================================
+void TarvixAudioProcessorEditor::pushKnob()
+{
+    freqKnob.setValue(model.getKnobHz(), juce::dontSendNotification);
+}
+
+void TarvixAudioProcessorEditor::keyRefresh()
+{
+    syncSetToKeyBox();
+    syncSystemKeyControls();
+    pushKnob();
+}
+
+void TarvixAudioProcessorEditor::touchLane(int lane)
+{
+    tarvixProcessor.motionRec.nudgeMotionRecLane(lane);
+}
+
+void TarvixAudioProcessorEditor::syncSetToKeyBox()
+{
+    if (setToKeyEditor.isVisible())
+        return;
+    const juce::ScopedValueSetter<bool> guard(updatingSetToKeyBox, true);
+    setToKeyBox.setSelectedId(tarvix::clampNote(model.targetMidi.load()) + 13, juce::dontSendNotification);
+}
+
+void TarvixAudioProcessorEditor::syncSystemKeyControls()
+{
+    const bool running = detection.detectRunning.load();
+    const bool ready = detection.detectResultReady.load();
+    const bool systemCentsWereVisible = systemKeyCents.isVisible();
+    const bool targetCentsWereVisible = setToKeyCents.isVisible();
+    const bool centsLocked = model.customKnobMode.load() && model.customKeyFrozen.load();
+
+    if (!systemKeyEditor.isVisible() && !awaitingDetection && !running && !ready)
+    {
+        const juce::ScopedValueSetter<bool> guard(updatingSystemKeyBox, true);
+        systemKeyBox.setSelectedId(tarvix::clampNote(model.detectedMidi.load()) + 13, juce::dontSendNotification);
+    }
+
+    // While a detection runs the cents keep whatever state they had.
+    if (!awaitingDetection && !running && !ready)
+    {
+        if (view.showDetectCents.load() && model.detectedCentsValid.load())
+        {
+            systemKeyCents.setVisible(true);
+            systemKeyCents.setEnabled(!centsLocked);
+            if (settingsPanel == nullptr)
+                systemKeyCents.toFront(false);
+            systemKeyCents.repaint();
+        }
+        else
+        {
+            systemKeyCents.setVisible(false);
+        }
+    }
+
+    syncSetToKeyCents();
+
+    if (settingsPanel != nullptr)
+        settingsPanel->toFront(false);
+
+    if (systemKeyCents.isVisible() != systemCentsWereVisible || setToKeyCents.isVisible() != targetCentsWereVisible)
+        resized(); // the gap under the key row depends on the cents row
+}
+
+void TarvixAudioProcessorEditor::syncSetToKeyCents()
+{
+    const bool visible = model.setToKeyCentsEnabled.load();
+    setToKeyCents.setVisible(visible);
+    if (!visible)
+        return;
+    setToKeyCents.setEnabled(!(model.customKnobMode.load() && model.customKeyFrozen.load()));
+    if (settingsPanel == nullptr)
+        setToKeyCents.toFront(false);
+    setToKeyCents.repaint();
+}
+
+juce::String TarvixAudioProcessorEditor::knobTooltip() const
+{
+    const bool custom = model.customKnobMode.load();
+    const bool pitch = model.pitchRatioMode.load();
+    const auto arrow = juce::String::fromUTF8(" \xe2\x86\x92 ");
+    const auto splitHint = "Fine split boxes: Settings" + arrow + "Visibility" + arrow + "Main freq splitter.\n";
+    if (!custom && !pitch)
+        return "Frequency knob (Original)\nDrag to shift frequency (-5000 to +5000 Hz).\n" + splitHint
+               + "Right-click to switch Original or Custom.";
+    if (!custom)
+        return "Frequency knob (Original + Pitchshifters)\nDrag to change pitch around the system key.\n" + splitHint
+               + "Right-click to switch Original or Custom.";
+    if (!pitch)
+        return "Frequency knob (Custom)\nDrag to shift between the left and right range fields.\nRight-click to "
+               "switch Original or Custom.\nCurve windows: Settings"
+               + arrow + "Visibility.";
+    return "Frequency knob (Custom + Pitchshifters)\nDrag to change pitch. Limited by the left and right range "
+           "fields.\nRight-click to switch Original or Custom.";
+}
+
+void TarvixAudioProcessorEditor::syncKnobMode()
+{
+    const bool custom = model.customKnobMode.load();
+
+    freqKnob.getProperties().set("uvMode", custom);
+    freqKnob.customKnobMode = custom;
+    freqKnob.repaint();
+    knobModeLabel.setColour(juce::Label::textColourId, juce::Colour(custom ? 0xffc8a0ff : 0xffa8c4cc));
+
+    if (custom)
+    {
+        freqKnob.setKnobRange(model.customMinHz.load(), model.customMaxHz.load());
+        refreshKnobCurves();
+        customMinField.setVisible(true);
+        customMaxField.setVisible(true);
+        splitNegField.setVisible(false);
+        splitPosField.setVisible(false);
+        const bool curves = view.showCustomCurveWindows.load();
+        negCurvePane.setVisible(curves);
+        posCurvePane.setVisible(curves);
+        negCurvePane.setCurve(juce::jlimit(-1.0f, 1.0f, model.customNegCurveAmount.load()));
+        posCurvePane.setCurve(juce::jlimit(-1.0f, 1.0f, model.customPosCurveAmount.load()));
+    }
+    else
+    {
+        refreshFineZones();
+        for (juce::Component* c : std::initializer_list<juce::Component*>{&customMinField, &customMaxField,
+                                                                           &negCurvePane, &posCurvePane})
+            c->setVisible(false);
+        const bool split = view.showMainFreqSplitter.load();
+        splitNegField.setVisible(split);
+        splitPosField.setVisible(split);
+    }
+
+    freezeButton.setVisible(custom);
+    freezeButton.setToggleState(model.customKeyFrozen.load(), juce::dontSendNotification);
+
+    refreshCustomRange();
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&splitNegField, &splitPosField, &negCurvePane,
+                                                                       &posCurvePane})
+        c->repaint();
+
+    if (custom)
+    {
+        const float v = model.getKnobHz();
+        const float lo = model.customMinHz.load(), hi = model.customMaxHz.load();
+        if (v < lo || v > hi)
+            model.setShiftHz(juce::jlimit(lo, hi, v));
+    }
+
+    freqKnob.setTooltip(knobTooltip());
+    freqKnob.setDescription(knobTooltip().fromFirstOccurrenceOf("\n", false, false));
+}
+
+void TarvixAudioProcessorEditor::refreshCustomRange()
+{
+    customMinField.repaint();
+    customMaxField.repaint();
+    if (model.customKnobMode.load())
+    {
+        freqKnob.setKnobRange(model.customMinHz.load(), model.customMaxHz.load());
+        pushKnob();
+    }
+}
+
+void TarvixAudioProcessorEditor::refreshKnobCurves()
+{
+    freqKnob.customNegCurveAmount = juce::jlimit(-1.0f, 1.0f, model.customNegCurveAmount.load());
+    freqKnob.customPosCurveAmount = juce::jlimit(-1.0f, 1.0f, model.customPosCurveAmount.load());
+    freqKnob.repaint();
+}
+
+void TarvixAudioProcessorEditor::refreshFineZones()
+{
+    freqKnob.setKnobRange(-5000.0f, 5000.0f);
+    freqKnob.originalFineNegHz = std::abs(model.originalFineNegHz.load());
+    freqKnob.originalFinePosHz = std::abs(model.originalFinePosHz.load());
+    freqKnob.repaint();
+}
+
+void TarvixAudioProcessorEditor::clampKnobToCustomRange()
+{
+    if (model.customKnobMode.load())
+    {
+        const float v = model.getKnobHz();
+        const float lo = model.customMinHz.load(), hi = model.customMaxHz.load();
+        if (v < lo || v > hi)
+            model.setShiftHz(juce::jlimit(lo, hi, v));
+    }
+    keyRefresh();
+}
+
+void TarvixAudioProcessorEditor::hideConfidenceStrip()
+{
+    model.confidenceKeyCount.store(0);
+    model.selectedConfidenceKey.store(0);
+    confidenceStrip.clearKeys();
+    confidenceStrip.repaint();
+}
+
+void TarvixAudioProcessorEditor::refreshConfidenceStrip()
+{
+    const int count = juce::jlimit(0, 3, model.confidenceKeyCount.load());
+    if (view.showConfidenceKeys.load() && count >= 1)
+    {
+        juce::String names[3];
+        float scores[3] = {};
+        for (int j = 0; j < count; ++j)
+        {
+            names[j] = tarvix::noteName(noteOfPitchClass(model.confidenceKeyPitchClass[static_cast<size_t>(j)].load()));
+            scores[j] = model.confidenceKeyConfidence[static_cast<size_t>(j)].load();
+        }
+        confidenceStrip.setKeys(names, scores, count, model.selectedConfidenceKey.load());
+        if (settingsPanel != nullptr)
+            settingsPanel->toFront(false);
+        else
+        {
+            confidenceStrip.toFront(false);
+            for (auto* cents : {&systemKeyCents, &setToKeyCents})
+                if (cents->isVisible())
+                    cents->toFront(false);
+        }
+        return;
+    }
+    if (!detectPressed && !detectHeldLong && !awaitingDetection && !detection.detectRunning.load()
+        && !detection.detectResultReady.load())
+        confidenceStrip.clearKeys();
+}
+
+//==============================================================================
+// Changes made elsewhere.
+
+void TarvixAudioProcessorEditor::followMotionRecPlayback()
+{
+    // Playback moves the range and the curves whether or not the MotionRec panel is open, so the
+    // knob's range and curves follow it either way.
+    const auto& rec = tarvixProcessor.motionRec;
+    if (!rec.masterPower.load())
+        return;
+    const auto reading = [&rec](int lane) { return rec.laneRead[static_cast<size_t>(lane)].load(); };
+    const auto touched = [&rec](int lane) { return rec.laneTouched[static_cast<size_t>(lane)].load(); };
+
+    if (reading(tarvix::NegCurveLane) && !touched(tarvix::NegCurveLane))
+        negCurvePane.setCurve(model.customNegCurveAmount.load());
+    if (reading(tarvix::PosCurveLane) && !touched(tarvix::PosCurveLane))
+        posCurvePane.setCurve(model.customPosCurveAmount.load());
+    if (reading(tarvix::RangeMinLane) || reading(tarvix::RangeMaxLane))
+        refreshCustomRange();
+    if (reading(tarvix::FineNegLane) || reading(tarvix::FinePosLane))
+    {
+        splitNegField.repaint();
+        splitPosField.repaint();
+    }
+    refreshKnobCurves();
+}
+
+TarvixAudioProcessorEditor::ShownSettings TarvixAudioProcessorEditor::readShownSettings() const
+{
+    ShownSettings s;
+    s.customKnobMode = model.customKnobMode.load();
+    s.customKeyFrozen = model.customKeyFrozen.load();
+    s.pitchRatioMode = model.pitchRatioMode.load();
+    s.showMainFreqSplitter = view.showMainFreqSplitter.load();
+    s.showCustomCurveWindows = view.showCustomCurveWindows.load();
+    s.showDetectCents = view.showDetectCents.load();
+    s.setToKeyCentsEnabled = model.setToKeyCentsEnabled.load();
+    s.showConfidenceKeys = view.showConfidenceKeys.load();
+    s.customMinHz = model.customMinHz.load();
+    s.customMaxHz = model.customMaxHz.load();
+    s.customNegCurve = model.customNegCurveAmount.load();
+    s.customPosCurve = model.customPosCurveAmount.load();
+    s.fineNegHz = model.originalFineNegHz.load();
+    s.finePosHz = model.originalFinePosHz.load();
+    s.detectedCents = model.detectedCents.load();
+    s.targetCents = model.targetCents.load();
+    s.detectedCentsValid = model.detectedCentsValid.load();
+    s.detectedMidi = model.detectedMidi.load();
+    s.targetMidi = model.targetMidi.load();
+    return s;
+}
+
+bool TarvixAudioProcessorEditor::ShownSettings::operator==(const ShownSettings& o) const
+{
+    return customKnobMode == o.customKnobMode && customKeyFrozen == o.customKeyFrozen
+           && pitchRatioMode == o.pitchRatioMode && showMainFreqSplitter == o.showMainFreqSplitter
+           && showCustomCurveWindows == o.showCustomCurveWindows && showDetectCents == o.showDetectCents
+           && setToKeyCentsEnabled == o.setToKeyCentsEnabled && showConfidenceKeys == o.showConfidenceKeys
+           && customMinHz == o.customMinHz && customMaxHz == o.customMaxHz && customNegCurve == o.customNegCurve
+           && customPosCurve == o.customPosCurve && fineNegHz == o.fineNegHz && finePosHz == o.finePosHz
+           && detectedCents == o.detectedCents && targetCents == o.targetCents
+           && detectedCentsValid == o.detectedCentsValid && detectedMidi == o.detectedMidi
+           && targetMidi == o.targetMidi;
+}
+
+void TarvixAudioProcessorEditor::followRestoredSettings()
+{
+    // A state restore (host preset, "Load state", reset) or playback changes these without
+    // telling anyone; when any differs from what the controls show, re-read everything.
+    const auto now = readShownSettings();
+    if (now == shownSettings)
+        return;
+    shownSettings = now;
+    syncKnobMode();
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&customMinField, &customMaxField,
+                                                                       &splitNegField, &splitPosField})
+        c->repaint();
+    keyRefresh();
+    resized();
+}
+
+//==============================================================================
+// Knob mode.
+
+void TarvixAudioProcessorEditor::showKnobModeMenu()
+{
+    const bool custom = model.customKnobMode.load();
+    juce::PopupMenu menu;
+    menu.addItem(1, "Original", true, !custom);
+    menu.addItem(2, "Custom", true, custom);
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&freqKnob),
+                       [safe = juce::Component::SafePointer<TarvixAudioProcessorEditor>(this)](int id)
+                       {
+                           if (safe != nullptr)
+                               safe->applyKnobModeChoice(id);
+                       });
+}
+
+void TarvixAudioProcessorEditor::applyKnobModeChoice(int id)
+{
+    if (id != 1 && id != 2)
+        return; // dismissed
+    model.setCustomKnobMode(id == 2);
+    afterKnobModeChange();
+}
+
+void TarvixAudioProcessorEditor::toggleKnobMode()
+{
+    model.setCustomKnobMode(!model.customKnobMode.load());
+    afterKnobModeChange();
+}
+
+void TarvixAudioProcessorEditor::afterKnobModeChange()
+{
+    syncKnobMode();
+    pushKnob();
+    syncSetToKeyBox();
+    syncSystemKeyControls();
+    resized();
+    repaint();
+}
+
+//==============================================================================
+// Typed entry.
+
+void TarvixAudioProcessorEditor::openTypedEntry(tarvix::NoteKeyComboBox& box, juce::TextEditor& editor, int note)
+{
+    editor.setText(tarvix::noteName(note), juce::dontSendNotification);
+    box.setVisible(false);
+    editor.setVisible(true);
+    editor.toFront(true);
+    editor.grabKeyboardFocus();
+    editor.selectAll();
+}
+
+void TarvixAudioProcessorEditor::closeTypedEntry(tarvix::NoteKeyComboBox& box, juce::TextEditor& editor, bool apply)
+{
+    if (!editor.isVisible())
+        return; // focus loss after Return or Escape already closed it
+    const auto text = editor.getText();
+    editor.setVisible(false);
+    box.setVisible(true);
+
+    const bool isSystemKey = &box == &systemKeyBox;
+    if (apply)
+    {
+        if (isSystemKey)
+            enterTypedSystemKey(text);
+        else
+            enterTypedTarget(text);
+    }
+    if (isSystemKey)
+        syncSystemKeyControls();
+    else
+        syncSetToKeyBox();
+}
+
+void TarvixAudioProcessorEditor::enterTypedSystemKey(const juce::String& text)
+{
+    const int note = tarvix::parseNoteName(text.toStdString());
+    if (note < tarvix::minNote)
+    {
+        syncSystemKeyControls(); // the box shows the old key again
+        return;
+    }
+    model.setSystemKeyMidi(note);
+    hideConfidenceStrip();
+    syncSetToKeyBox();
+    syncSystemKeyControls();
+    pushKnob();
+}
+
+void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
+{
+    const int note = tarvix::parseNoteName(text.toStdString());
+    if (note >= tarvix::minNote)
+    {
+        model.setTargetMidi(std::min(note, tarvix::maxNote), true, true);
+        syncSetToKeyBox();
+        syncSystemKeyControls();
+    }
+    else if (holdsNumber(text))
+    {
+        float hz = tarvix::parseHzText(text.toStdString());
+        if (model.customKnobMode.load())
+            hz = juce::jlimit(model.customMinHz.load(), model.customMaxHz.load(), hz);
+        touchLane(tarvix::HzGlassLane);
+        model.setShiftHz(hz);
+    }
+    pushKnob();
+}
+
+//==============================================================================
+// Control callbacks.
+
+void TarvixAudioProcessorEditor::wireControls()
+{
+
+    titleLabel.onClick = [this] { openSettings(); };
+
+    hzReadout.getHz = [this] { return static_cast<float>(freqKnob.getValue()); };
+    hzReadout.onHzChange = [this](float hz)
+    {
+        if (model.customKnobMode.load())
+            hz = juce::jlimit(model.customMinHz.load(), model.customMaxHz.load(), hz);
+        tarvixProcessor.motionRec.setLaneTouched(tarvix::HzGlassLane, true);
+        touchLane(tarvix::HzGlassLane);
+        model.setShiftHz(hz);
+        tarvixProcessor.motionRec.setLaneTouched(tarvix::HzGlassLane, false);
+        pushKnob();
+    };
+    hzReadout.onTextEntered = [this](const juce::String& text) { enterTypedTarget(text); };
+
+    detectButton.onPress = [this] { detectButtonPressed(); };
+    detectButton.onRelease = [this]
+    {
+        // A latched hold outlives the left button; only the next press ends it.
+        if (!detectLatched)
+            detectButtonReleased();
+    };
+    detectButton.onRightClick = [this] { latchDetect(); };
+
+    freqKnob.onValueChange = [this]
+    {
+        float v = static_cast<float>(freqKnob.getValue());
+        if (model.customKnobMode.load())
+            v = juce::jlimit(model.customMinHz.load(), model.customMaxHz.load(), v);
+        touchLane(tarvix::KnobLane);
+        model.setShiftHz(v);
+    };
+    freqKnob.onDragStart = [this] { knobDragActive = true; };
+    freqKnob.onDragEnd = [this] { knobDragActive = false; };
+    freqKnob.onRightClick = [this](const juce::MouseEvent&) { showKnobModeMenu(); };
+    freqKnob.onDoubleClick = [this]
+    {
+        model.resetTargetToSystemKey();
+        keyRefresh();
+    };
+    knobModeLabel.onClick = [this] { toggleKnobMode(); };
+
+    systemKeyBox.onChange = [this]
+    {
+        if (updatingSystemKeyBox)
+            return;
+        const int id = systemKeyBox.getSelectedId();
+        if (id < 1)
+            return;
+        model.setSystemKeyMidi(id - 13);
+        hideConfidenceStrip();
+        keyRefresh();
+    };
+    systemKeyBox.onTypeRequest = [this]
+    {
+        if (awaitingDetection || detection.detectRunning.load() || detection.detectResultReady.load())
+            return;
+        openTypedEntry(systemKeyBox, systemKeyEditor, model.detectedMidi.load());
+    };
+    systemKeyEditor.onReturnKey = [this] { closeTypedEntry(systemKeyBox, systemKeyEditor, true); };
+    systemKeyEditor.onFocusLost = [this] { closeTypedEntry(systemKeyBox, systemKeyEditor, true); };
+    systemKeyEditor.onEscapeKey = [this] { closeTypedEntry(systemKeyBox, systemKeyEditor, false); };
+
+    systemKeyCents.getCents = [this] { return model.detectedCentsValid.load() ? model.detectedCents.load() : 0.0f; };
+    systemKeyCents.onCentsChange = [this](float cents)
+    {
+        model.setDetectedCents(cents);
+        syncSystemKeyControls();
+        syncSetToKeyCents();
+        pushKnob();
+    };
+
+    setToKeyBox.onChange = [this]
+    {
+        if (updatingSetToKeyBox)
+            return;
+        const int id = setToKeyBox.getSelectedId();
+        if (id < 1)
+            return;
+        model.setTargetMidi(std::min(id - 13, tarvix::maxNote), true, true);
+        keyRefresh();
+    };
+    setToKeyBox.onTypeRequest = [this] { openTypedEntry(setToKeyBox, setToKeyEditor, model.targetMidi.load()); };
+    setToKeyEditor.onReturnKey = [this] { closeTypedEntry(setToKeyBox, setToKeyEditor, true); };
+    setToKeyEditor.onFocusLost = [this] { closeTypedEntry(setToKeyBox, setToKeyEditor, true); };
+    setToKeyEditor.onEscapeKey = [this] { closeTypedEntry(setToKeyBox, setToKeyEditor, false); };
+
+    setToKeyCents.getCents = [this] { return model.targetCents.load(); };
+    setToKeyCents.onCentsChange = [this](float cents)
+    {
+        model.setTargetCents(cents);
+        keyRefresh();
+        syncSetToKeyCents();
+    };
+
+    keyMinusButton.onClick = [this]
+    {
+        touchLane(tarvix::TargetNoteLane);
+        model.pressKeyStep(-1);
+        keyRefresh();
+    };
+    keyPlusButton.onClick = [this]
+    {
+        touchLane(tarvix::TargetNoteLane);
+        model.pressKeyStep(+1);
+        keyRefresh();
+    };
+    freezeButton.onClick = [this]
+    {
+        model.setCustomKeyFrozen(freezeButton.getToggleState());
+        keyRefresh();
+        syncSetToKeyCents();
+    };
+
+    confidenceStrip.onSelect = [this](int index)
+    {
+        if (detectPressed || detectHeldLong)
+            return;
+        model.selectConfidenceKey(index);
+        confidenceStrip.repaint(); // the strip has selected the chip itself
+        keyRefresh();
+    };
+    confidenceStrip.onTick = [this]
+    {
+        if (detectPressed || detectHeldLong)
+            return;
+        hideConfidenceStrip();
+    };
+
+    customMinField.getValue = [this] { return model.customMinHz.load(); };
+    customMinField.onValueEdited = [this](float value)
+    {
+        touchLane(tarvix::RangeMinLane);
+        model.setCustomMinHz(value);
+        syncKnobMode();
+        clampKnobToCustomRange();
+        refreshCustomRange();
+    };
+    customMaxField.getValue = [this] { return model.customMaxHz.load(); };
+    customMaxField.onValueEdited = [this](float value)
+    {
+        touchLane(tarvix::RangeMaxLane);
+        model.setCustomMaxHz(value);
+        syncKnobMode();
+        clampKnobToCustomRange();
+        refreshCustomRange();
+    };
+    splitNegField.getValue = [this] { return -std::abs(model.originalFineNegHz.load()); };
+    splitNegField.onValueEdited = [this](float value)
+    {
+        touchLane(tarvix::FineNegLane);
+        model.setOriginalFineNegHz(value);
+        refreshFineZones();
+        splitNegField.repaint();
+        splitPosField.repaint();
+    };
+    splitPosField.getValue = [this] { return std::abs(model.originalFinePosHz.load()); };
+    splitPosField.onValueEdited = [this](float value)
+    {
+        touchLane(tarvix::FinePosLane);
+        model.setOriginalFinePosHz(value);
+        refreshFineZones();
+        splitNegField.repaint();
+        splitPosField.repaint();
+    };
+    negCurvePane.onCurveChange = [this](float amount)
+    {
+        touchLane(tarvix::NegCurveLane);
+        model.setCustomNegCurveAmount(amount);
+        refreshKnobCurves();
+        pushKnob();
+    };
+    posCurvePane.onCurveChange = [this](float amount)
+    {
+        touchLane(tarvix::PosCurveLane);
+        model.setCustomPosCurveAmount(amount);
+        refreshKnobCurves();
+        pushKnob();
+    };
+}
