@@ -464,27 +464,37 @@ scenario_no_display() {
 }
 
 #==================================================================================================
-# The editor, as a user sees and works it. The window holds only the editor under the title bar
-# (the input is unmuted, so there is no notification bar); the positions below are the editor's
-# own at its default 520 x 372, counted from the bottom of the title bar.
+# The editor, as a user sees and works it. The window holds only the editor in its frame (the
+# input is unmuted, so there is no notification bar); the positions below are the editor's own at
+# its default 520 x 372.
 
-# Saves the app window alone and the whole screen.
+# Saves the app window alone (cut from the screen: grabbing the window itself can return an old
+# frame) and the whole screen.
 window_screenshot() {
-    import -window "$window" "$TARVIX_ARTEFACTS/app-$1.png"
+    window_geometry
     screenshot "$1-screen"
+    convert "$TARVIX_ARTEFACTS/app-$1-screen.png" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$TARVIX_ARTEFACTS/app-$1.png"
+}
+
+# The editor's place in the window: JUCE's own frame is as wide on the left, right and bottom,
+# and the title bar takes the rest of the height.
+editor_left() {
+    window_geometry
+    echo $(((WIDTH - 520) / 2))
 }
 
 editor_top() {
     window_geometry
-    echo $((HEIGHT - 372))
+    echo $((HEIGHT - 372 - (WIDTH - 520) / 2))
 }
 
 # Clicks (or double-clicks, with $3 = 2) at a point of the editor.
 click_editor() {
-    local top
+    local left top
+    left=$(editor_left)
     top=$(editor_top)
     window_geometry
-    xdotool mousemove --sync $((X + $1)) $((Y + top + $2)) click --repeat "${3:-1}" --delay 120 1
+    xdotool mousemove --sync $((X + left + $1)) $((Y + top + $2)) click --repeat "${3:-1}" --delay 120 1
 }
 
 scenario_editor_screens() {
@@ -494,8 +504,8 @@ scenario_editor_screens() {
     start_app
     find_window
     window_geometry
-    [ "$WIDTH" -eq 520 ] && [ $((HEIGHT - 372)) -ge 0 ] && [ $((HEIGHT - 372)) -le 40 ] ||
-        fail "the window is ${WIDTH}x$HEIGHT, not the 520 x 372 editor under a title bar"
+    [ "$WIDTH" -ge 520 ] && [ "$WIDTH" -le 536 ] && [ "$(editor_top)" -ge 0 ] && [ "$(editor_top)" -le 40 ] ||
+        fail "the window is ${WIDTH}x$HEIGHT, not the 520 x 372 editor in a frame under a title bar"
     window_screenshot editor-default
 
     # The "FREQ SHIFT" label under the knob switches to custom mode.
@@ -531,10 +541,11 @@ scenario_editor_drive() {
     check_jack_shift 178.37
 
     # Dragging the knob up moves the shift; the sound follows what the knob shows.
-    local top
+    local left top
+    left=$(editor_left)
     top=$(editor_top)
     window_geometry
-    xdotool mousemove --sync $((X + 260)) $((Y + top + 237)) mousedown 1
+    xdotool mousemove --sync $((X + left + 260)) $((Y + top + 237)) mousedown 1
     for _ in $(seq 12); do
         xdotool mousemove_relative --sync 0 -4
         sleep 0.05
