@@ -26,7 +26,8 @@ struct HeldDetect
         for (auto* child : editor.getChildren())
             if (auto* button = dynamic_cast<tarvix::DetectKeyButton*>(child))
                 detectButton = button;
-        detectButton->onPress(); // makes room for two minutes
+        detectButton->onPress(); // makes room for two minutes, on the editor's worker
+        juce::Thread::sleep(500);
         juce::AudioBuffer<float> buffer(2, blockSize);
         juce::MidiBuffer midi;
         double phase = 0.0;

@@ -1,9 +1,11 @@
 #include "detect/ConfidencePreviewWorker.h"
 
+#include <algorithm>
+
 namespace tarvix
 {
 
-ConfidencePreviewWorker::ConfidencePreviewWorker(const KeyDetector& source)
+ConfidencePreviewWorker::ConfidencePreviewWorker(KeyDetector& source)
     : juce::Thread("TarvixKeyPreview"), detector(source)
 {
     idleEvent.signal();
@@ -19,6 +21,18 @@ ConfidencePreviewWorker::~ConfidencePreviewWorker()
     notify();
     // An analysis in flight cannot be interrupted; it ends within a few hundred milliseconds.
     stopThread(4000);
+}
+
+void ConfidencePreviewWorker::prepareCapture(double seconds)
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        pendingCaptureSeconds = std::max(seconds, pendingCaptureSeconds.value_or(0.0));
+        idleEvent.reset();
+    }
+    if (!isThreadRunning())
+        startThread(juce::Thread::Priority::normal);
+    notify();
 }
 
 void ConfidencePreviewWorker::request(double seconds, bool keyFromBass, DetectMaterial material,
@@ -45,7 +59,7 @@ std::optional<KeyDetectResult> ConfidencePreviewWorker::takeResult()
 bool ConfidencePreviewWorker::isBusy() const
 {
     const std::lock_guard<std::mutex> guard(lock);
-    return analysing || pending.has_value();
+    return analysing || pending.has_value() || pendingCaptureSeconds.has_value();
 }
 
 bool ConfidencePreviewWorker::waitUntilIdle(int timeoutMs)
@@ -57,14 +71,25 @@ void ConfidencePreviewWorker::run()
 {
     while (!threadShouldExit())
     {
+        std::optional<double> captureSeconds;
         std::optional<Request> next;
         {
             const std::lock_guard<std::mutex> guard(lock);
-            next = pending;
-            pending.reset();
-            analysing = next.has_value();
+            captureSeconds = pendingCaptureSeconds;
+            pendingCaptureSeconds.reset();
+            if (!captureSeconds)
+            {
+                next = pending;
+                pending.reset();
+            }
+            analysing = captureSeconds.has_value() || next.has_value();
             if (!analysing)
                 idleEvent.signal();
+        }
+        if (captureSeconds)
+        {
+            detector.prepareCapture(*captureSeconds);
+            continue;
         }
         if (!next)
         {

@@ -12,14 +12,19 @@
 namespace tarvix
 {
 
-// Analyses the recent input for the confidence keys shown while the Detect button is held. A
-// preview of a long hold analyses up to two minutes of audio, far too long for the message thread,
-// so it runs here with an analyser of its own and the editor picks the result up when it is ready.
+// The Detect button's work that is too slow for the message thread: growing the capture ring to
+// two minutes when the button goes down (tens of megabytes to allocate and clear), and the
+// confidence-key previews while it is held, each an analysis of up to two minutes of audio. Both
+// run here, in order, with an analyser of its own; the editor picks the results up when ready.
 class ConfidencePreviewWorker : private juce::Thread
 {
 public:
-    explicit ConfidencePreviewWorker(const KeyDetector& source);
+    explicit ConfidencePreviewWorker(KeyDetector& source);
     ~ConfidencePreviewWorker() override;
+
+    // Makes the capture ring hold at least `seconds` of input (KeyDetector::prepareCapture), before
+    // any preview asked for later. Never blocks.
+    void prepareCapture(double seconds);
 
     // Asks for an analysis of the last `seconds` of captured input. A request made while an
     // analysis runs waits for it and replaces any earlier waiting request. Never blocks.
@@ -28,7 +33,7 @@ public:
     // The newest finished result, handed out once.
     std::optional<KeyDetectResult> takeResult();
 
-    // True while a request waits or runs.
+    // True while a request or a ring preparation waits or runs.
     bool isBusy() const;
 
     // Blocks until nothing waits or runs, or the time-out passes; for callers that must have the
@@ -46,11 +51,12 @@ private:
 
     void run() override;
 
-    const KeyDetector& detector;
+    KeyDetector& detector;
     KeyAnalyser analyser;
     std::vector<float> samples;
 
     mutable std::mutex lock;
+    std::optional<double> pendingCaptureSeconds;
     std::optional<Request> pending;
     std::optional<KeyDetectResult> finished;
     bool analysing = false;

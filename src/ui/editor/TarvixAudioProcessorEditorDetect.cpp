@@ -38,7 +38,8 @@ void TarvixAudioProcessorEditor::detectButtonPressed()
     detectPressTimeMs = nowMs();
     lastPreviewSeconds = -1.0;
     // A hold can last up to two minutes; the ring must already hold that much when it ends.
-    tarvixProcessor.getKeyDetector().prepareCapture(captureSecondsForHold);
+    // Growing it takes too long for a press, so the worker does it while the hold begins.
+    confidencePreview.prepareCapture(captureSecondsForHold);
 }
 
 void TarvixAudioProcessorEditor::latchDetect()

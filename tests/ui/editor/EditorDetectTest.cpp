@@ -136,7 +136,9 @@ TEST_F(EditorDetectTest, PressesWhileAJobAnalysesOrAResultWaitsDoNothing)
 
 TEST_F(EditorDetectTest, ConfidencePreviewOfALongHoldRunsOffTheMessageThread)
 {
-    mouse().press(onButton); // makes room for two minutes of input
+    mouse().press(onButton); // makes room for two minutes of input, on the worker
+    ASSERT_TRUE(ui().confidencePreview().waitUntilIdle(10000));
+    EXPECT_GE(processor.getKeyDetector().getCaptureCapacity(), static_cast<int>(120 * sampleRate));
     // Two minutes of an A3 tone reach the capture ring through the audio path.
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
