@@ -106,6 +106,7 @@ private:
     void syncSystemKeyControls();
     void syncSetToKeyBox();
     void syncSetToKeyCents();
+    void showCents(tarvix::InteractiveCentsReadout&, bool enabled, bool valueChanged);
     void syncKnobMode();
     void refreshCustomRange();
     void refreshKnobCurves();

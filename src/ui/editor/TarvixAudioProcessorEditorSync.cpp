@@ -73,23 +73,14 @@ void TarvixAudioProcessorEditor::syncSystemKeyControls()
     if (!awaitingDetection && !running && !ready)
     {
         if (view.showDetectCents.load() && model.detectedCentsValid.load())
-        {
-            systemKeyCents.setVisible(true);
-            systemKeyCents.setEnabled(!centsLocked);
-            if (settingsPanel == nullptr)
-                systemKeyCents.toFront(false);
-            systemKeyCents.repaint();
-        }
+            showCents(systemKeyCents, !centsLocked, model.detectedCents.load() != shownKeys.detectedCents);
         else
-        {
             systemKeyCents.setVisible(false);
-        }
     }
 
     syncSetToKeyCents();
     const auto keys = readShownKeys();
     shownKeys.detectedCents = keys.detectedCents;
-    shownKeys.targetCents = keys.targetCents;
     shownKeys.detectedCentsValid = keys.detectedCentsValid;
     shownKeys.showDetectCents = keys.showDetectCents;
     shownKeys.setToKeyCentsEnabled = keys.setToKeyCentsEnabled;
@@ -104,13 +95,28 @@ void TarvixAudioProcessorEditor::syncSystemKeyControls()
 void TarvixAudioProcessorEditor::syncSetToKeyCents()
 {
     const bool visible = model.setToKeyCentsEnabled.load();
-    setToKeyCents.setVisible(visible);
     if (!visible)
+    {
+        setToKeyCents.setVisible(false);
         return;
-    setToKeyCents.setEnabled(!(model.customKnobMode.load() && model.customKeyFrozen.load()));
-    if (settingsPanel == nullptr)
-        setToKeyCents.toFront(false);
-    setToKeyCents.repaint();
+    }
+    const float cents = model.targetCents.load();
+    showCents(setToKeyCents, !(model.customKnobMode.load() && model.customKeyFrozen.load()),
+              cents != shownKeys.targetCents);
+    shownKeys.targetCents = cents;
+}
+
+void TarvixAudioProcessorEditor::showCents(tarvix::InteractiveCentsReadout& cents, bool enabled, bool valueChanged)
+{
+    // This runs on every tick while nothing happens: only a readout that appears is brought to
+    // the front, and only one whose value changed is repainted (enabling repaints by itself).
+    const bool appearing = !cents.isVisible();
+    cents.setVisible(true);
+    cents.setEnabled(enabled);
+    if (appearing && settingsPanel == nullptr)
+        cents.toFront(false);
+    if (appearing || valueChanged)
+        cents.repaint();
 }
 
 juce::String TarvixAudioProcessorEditor::knobTooltip() const

@@ -55,12 +55,6 @@ TEST_F(EditorDetectTest, AClickStartsAJobOfTheConfiguredLength)
     EXPECT_TRUE(ui().detectButton().isDetecting());
     EXPECT_EQ(ui().systemKeyBox().getText(), "...");
 
-    // A press while the job listens ends its listening at once.
-    job().detectListening = true;
-    mouse().press(onButton);
-    EXPECT_TRUE(job().detectStopRequested.load());
-    EXPECT_FALSE(ui().detectPressed());
-    mouse().release();
 }
 
 TEST_F(EditorDetectTest, AHoldBecomesTheNewLengthAndListensFromTheHold)
@@ -125,8 +119,19 @@ TEST_F(EditorDetectTest, PressesWhileAJobAnalysesOrAResultWaitsDoNothing)
     job().publish(nothingHeard);
     mouse().click(onButton);
     EXPECT_FALSE(ui().detectPressed());
+    ui().tick();
+
+    // A press while a job listens ends its listening at once (the job's steps run without a thread
+    // here, so nothing else touches the flags).
+    ASSERT_TRUE(job().beginJob(10.0, false));
+    ASSERT_TRUE(job().detectListening.load());
+    mouse().click(onButton);
+    EXPECT_TRUE(job().detectStopRequested.load());
+    EXPECT_FALSE(ui().detectPressed());
+    job().publish(nothingHeard);
 
     // The timer takes the empty result: the key stays, the button returns to idle.
+    ui().tick();
     ui().tick();
     EXPECT_FALSE(job().detectResultReady.load());
     EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
