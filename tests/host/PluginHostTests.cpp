@@ -239,6 +239,11 @@ TEST_P(PluginInHost, EditorOpensAndClosesWhileTheAudioRuns)
         editor->setVisible(true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(cycle % 20 == 0 ? 60 : 5);
         shown += editor->getWidth() >= 400 && editor->getHeight() >= 280 ? 1 : 0;
+        // JUCE's host-side window embedding (XEmbed, used for LV2) posts callbacks that must run
+        // before its component goes, so the host hides the window and lets them run first.
+        editor->setVisible(false);
+        editor->removeFromDesktop();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }
     running = false;
     audio.join();
