@@ -114,20 +114,10 @@ std::int64_t KeyDetector::getCapturedCount() const noexcept
 KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass, DetectMaterial material,
                                                 DetectBand band)
 {
-    const double rate = sampleRate.load();
-    if (!copyRecentAudio(seconds, analysisSamples) || analysisSamples.size() < 512 || !(rate >= 1.0))
+    if (!copyRecentAudio(seconds, analysisSamples))
         return {};
-    const int n = static_cast<int>(analysisSamples.size());
-    pitchEstimator.setSampleRate(rate);
-
-    // Single notes go through the pitch estimator alone; everything else through the chroma key,
-    // which in the narrow bands lets the pitch estimator name the root.
-    const int bandValue = static_cast<int>(band);
-    if (material == DetectMaterial::SingleNote)
-        return KeyEstimator::resultFromPitch(
-            pitchEstimator.estimateSingleNote(analysisSamples.data(), n, bandValue));
-    return keyEstimator.analyseMixOrLoop(analysisSamples.data(), n, rate, keyFromBass,
-                                         static_cast<int>(material), bandValue, pitchEstimator);
+    return analyser.analyse(analysisSamples.data(), static_cast<int>(analysisSamples.size()), sampleRate.load(),
+                            keyFromBass, material, band);
 }
 
 } // namespace tarvix

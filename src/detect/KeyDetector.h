@@ -2,8 +2,7 @@
 
 #include "detect/DetectionKinds.h"
 #include "detect/KeyDetectResult.h"
-#include "detect/KeyEstimator.h"
-#include "detect/PitchEstimator.h"
+#include "detect/KeyAnalyser.h"
 
 #include <atomic>
 #include <cstdint>
@@ -47,7 +46,7 @@ public:
     int getCaptureCapacity() const noexcept;
     std::int64_t getCapturedCount() const noexcept;
 
-    PitchEstimator& getPitchEstimator() noexcept { return pitchEstimator; }
+    PitchEstimator& getPitchEstimator() noexcept { return analyser.getPitchEstimator(); }
 
     static constexpr int minimumCaptureSamples = 16384;
 
@@ -84,8 +83,7 @@ private:
     mutable std::atomic<int> ringUsers{0};
     std::mutex reallocationMutex; // message-thread callers only; the audio thread never takes it
 
-    PitchEstimator pitchEstimator;
-    KeyEstimator keyEstimator;          // the chroma route for "Auto" and "Mix / loop" material
+    KeyAnalyser analyser;
     std::vector<float> analysisSamples; // reused between analyses
 };
 

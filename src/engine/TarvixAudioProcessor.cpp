@@ -75,7 +75,8 @@ bool TarvixAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) co
 
 juce::AudioProcessorEditor* TarvixAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory(*this) : nullptr;
 }
 
 //==============================================================================

@@ -49,7 +49,13 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return editorFactory.load() != nullptr; }
+
+    // The editor lives in the UI layer above the processor, which must not depend on it: the
+    // plug-in's entry point tells the processor how to make one. Without a factory (the CLI, the
+    // engine's tests) the processor has no editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*)(TarvixAudioProcessor&);
+    static void setEditorFactory(EditorFactory factory) noexcept { editorFactory.store(factory); }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
@@ -115,6 +121,7 @@ public:
     tarvix::KeyDetector& getKeyDetector() noexcept { return keyDetector; }
 
 private:
+    static inline std::atomic<EditorFactory> editorFactory{nullptr};
     static juce::AudioProcessorValueTreeState::ParameterLayout
     createParameterLayout(std::shared_ptr<tarvix::FreqShiftNormMap> map);
 
