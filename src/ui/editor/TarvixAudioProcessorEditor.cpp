@@ -305,8 +305,7 @@ void TarvixAudioProcessorEditor::paintOverChildren(juce::Graphics&)
 //==============================================================================
 void TarvixAudioProcessorEditor::timerCallback()
 {
-    if (!knobDragActive && !freqKnob.isMouseButtonDown() && !hzReadout.isMouseButtonDown(true)
-        && std::abs(freqKnob.getValue() - model.getKnobHz()) > 0.0005)
+    if (!hzReadout.isMouseButtonDown(true) && std::abs(freqKnob.getValue() - model.getKnobHz()) > 0.0005)
         pushKnob();
 
     followMotionRecPlayback();
