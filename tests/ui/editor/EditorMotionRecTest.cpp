@@ -15,7 +15,6 @@ void click(juce::Component& c)
     tarvix::uitest::MouseDriver(c).click(c.getLocalBounds().getCentre().toFloat());
 }
 
-// A standalone processor: only the standalone build runs MotionRec on its own clock.
 std::unique_ptr<TarvixAudioProcessor> makeStandaloneProcessor()
 {
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
@@ -103,34 +102,43 @@ TEST_F(EditorMotionRecTest, TheStandaloneAppAddsTheLoopLengthBeforeTheMasterStri
 
 TEST_F(EditorMotionRecTest, ARecordedKnobMoveSurvivesExportClearAndImportAndPlaysBack)
 {
-    auto standalone = makeStandaloneProcessor();
-    standalone->prepareToPlay(sampleRate, blockSize);
-    auto editorUnderTest = std::make_unique<TarvixAudioProcessorEditor>(*standalone);
-    TarvixEditorTestAccess access(*editorUnderTest);
-    auto& panel = access.motionRecPanel();
+    // A host playing at 120 BPM from the song's start; MotionRec follows its position.
+    struct HostTransport : juce::AudioPlayHead
+    {
+        double ppq = 0.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setPpqPosition(ppq);
+            info.setBpm(120.0);
+            info.setIsPlaying(true);
+            return info;
+        }
+    } transport;
+    processor.setPlayHead(&transport);
+    const auto runBlocks = [&](int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            processBlock();
+            transport.ppq += blockSize * 120.0 / (sampleRate * 60.0);
+        }
+    };
+
+    auto& panel = ui().motionRecPanel();
     auto dialogs = std::make_shared<MotionRecDialogRecord>();
     panel.setDialogs(std::make_unique<FakeMotionRecDialogs>(dialogs));
     const auto folder = juce::File::createTempFile("editor-motionrec");
     ASSERT_TRUE(folder.createDirectory());
     panel.getFileCommands().startFolder = folder;
 
-    const auto runBlocks = [&](int count)
-    {
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < count; ++i)
-        {
-            buffer.clear();
-            standalone->processBlock(buffer, midi);
-        }
-    };
-
-    // Record: master Power and Write, then a knob move through the knob's own callback.
-    openPanel(*editorUnderTest);
+    // Record: master Power and Write, then a knob move through the knob's own callback. The move
+    // latches, so the lane keeps it from there on.
+    openPanel(*editor);
     click(panel.masterArm.powerButton);
     click(panel.masterArm.writeButton);
-    access.knob().setValue(1234.0, juce::sendNotificationSync);
-    runBlocks(200); // longer than one 8 s loop at 120 BPM is not needed: the move latches
+    ui().knob().setValue(1234.0, juce::sendNotificationSync);
+    runBlocks(100);
     click(panel.masterArm.writeButton);
 
     click(panel.exportButton);
@@ -138,24 +146,26 @@ TEST_F(EditorMotionRecTest, ARecordedKnobMoveSurvivesExportClearAndImportAndPlay
     ASSERT_TRUE(folder.getChildFile("take1.more").existsAsFile());
 
     click(panel.masterArm.clearButton);
-    EXPECT_FLOAT_EQ(standalone->motionRec.timelineValue(tarvix::KnobLane, 0), 0.0f);
+    EXPECT_FLOAT_EQ(processor.motionRec.timelineValue(tarvix::KnobLane, 24), 0.0f);
+    model().setShiftHz(0.0f);
 
     click(panel.importButton);
     dialogs->answerFile(folder.getChildFile("take1.more"));
     EXPECT_EQ(panel.fileLabel.getText(), "take1");
+    EXPECT_FLOAT_EQ(processor.motionRec.timelineValue(tarvix::KnobLane, 24), 1234.0f);
 
-    // Play back from 0 Hz: the knob follows the recording.
-    standalone->getKeyModel().setShiftHz(0.0f);
+    // Play back from one beat in: the knob follows the recording.
+    transport.ppq = 1.0;
     click(panel.masterArm.readButton);
     runBlocks(4);
-    access.tick();
-    EXPECT_NEAR(standalone->getKeyModel().getKnobHz(), 1234.0f, 0.01f);
-    EXPECT_NEAR(access.knob().getValue(), 1234.0, 0.01);
+    ui().tick();
+    EXPECT_NEAR(model().getKnobHz(), 1234.0f, 0.01f);
+    EXPECT_NEAR(ui().knob().getValue(), 1234.0, 0.01);
 
     // Power off keeps the played value through the ordinary setters.
     click(panel.masterArm.powerButton);
-    EXPECT_NEAR(standalone->getKeyModel().getKnobHz(), 1234.0f, 0.01f);
+    EXPECT_NEAR(model().getKnobHz(), 1234.0f, 0.01f);
 
-    editorUnderTest.reset();
+    processor.setPlayHead(nullptr);
     folder.deleteRecursively();
 }
