@@ -605,6 +605,12 @@ scenario_motionrec_round_trip() {
     click_editor 221 122
     sleep 0.5
     window_screenshot motionrec-open
+    # In custom knob mode the range fields carry strips of their own ("FREQ SHIFT" switches).
+    click_editor 260 318
+    sleep 0.5
+    window_screenshot motionrec-open-custom
+    click_editor 260 318
+    sleep 0.5
     master_button P
     master_button W
     local top
