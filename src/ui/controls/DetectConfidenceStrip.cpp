@@ -1,5 +1,7 @@
 #include "ui/controls/DetectConfidenceStrip.h"
 
+#include "ui/controls/UiFonts.h"
+
 namespace tarvix
 {
 namespace
@@ -98,7 +100,7 @@ void DetectConfidenceStrip::paint(juce::Graphics& g)
         }
 
         g.setColour(juce::Colour(0xffe8f6fau).withAlpha(selected ? 1.0f : 0.8f));
-        g.setFont(juce::Font(juce::jmax(10.0f, 0.34f * cs), juce::Font::bold));
+        g.setFont(UiFonts::bold(juce::jmax(10.0f, 0.34f * cs)));
         // 0.7 is JUCE's default minimum squeeze, written out because 0 would mean the same.
         g.drawFittedText(keyNames[(size_t) i], chip, juce::Justification::centred, 1, 0.7f);
     }
