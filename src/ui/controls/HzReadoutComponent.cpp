@@ -357,4 +357,31 @@ void HzReadoutComponent::paint(juce::Graphics& g)
             g.fillRect(6.0f, std::floor(y), iw, 1.0f);
 }
 
+std::unique_ptr<juce::AccessibilityHandler> HzReadoutComponent::createAccessibilityHandler()
+{
+    class ShiftValue : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit ShiftValue(HzReadoutComponent& r) : readout(r) {}
+        bool isReadOnly() const override { return !readout.onTextEntered && !readout.onHzChange; }
+        juce::String getCurrentValueAsString() const override { return formatHz(readout.currentHz()) + " Hz"; }
+        void setValueAsString(const juce::String& text) override
+        {
+            if (readout.onTextEntered)
+                readout.onTextEntered(text.trim());
+            else if (readout.onHzChange)
+                readout.onHzChange(juce::jlimit(-maxHz, maxHz, text.getFloatValue()));
+            readout.repaint();
+        }
+
+    private:
+        HzReadoutComponent& readout;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler>(
+        *this, juce::AccessibilityRole::slider,
+        juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces{std::make_unique<ShiftValue>(*this)});
+}
+
 } // namespace tarvix

@@ -68,6 +68,9 @@ public:
     void resized() override;
     void timerCallback() override;
 
+    // Screen readers read the shift as text with its unit, and can type a new one.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 private:
     float currentHz() const;
     bool isDragging() const noexcept { return digitDrag || freeDrag; }
