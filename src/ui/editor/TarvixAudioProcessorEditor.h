@@ -180,7 +180,7 @@ private:
 
     tarvix::ZezodazoAutomationToggle automationToggle;
     // The arm strips, the file buttons and label, and the loop length box (MotionRecPanel.h).
-    tarvix::MotionRecPanel motionRecPanel{*this, tarvixProcessor.motionRec, automationToggle};
+    tarvix::MotionRecPanel motionRecPanel{*this, tarvixProcessor.getMotionRec(), automationToggle};
 
     struct RememberedSize
     {

@@ -146,13 +146,13 @@ TEST_F(EditorMotionRecTest, ARecordedKnobMoveSurvivesExportClearAndImportAndPlay
     ASSERT_TRUE(folder.getChildFile("take1.more").existsAsFile());
 
     click(panel.masterArm.clearButton);
-    EXPECT_FLOAT_EQ(processor.motionRec.timelineValue(tarvix::KnobLane, 24), 0.0f);
+    EXPECT_FLOAT_EQ(processor.getMotionRec().timelineValue(tarvix::KnobLane, 24), 0.0f);
     model().setShiftHz(0.0f);
 
     click(panel.importButton);
     dialogs->answerFile(folder.getChildFile("take1.more"));
     EXPECT_EQ(panel.fileLabel.getText(), "take1");
-    EXPECT_FLOAT_EQ(processor.motionRec.timelineValue(tarvix::KnobLane, 24), 1234.0f);
+    EXPECT_FLOAT_EQ(processor.getMotionRec().timelineValue(tarvix::KnobLane, 24), 1234.0f);
 
     // Play back from one beat in: the knob follows the recording.
     transport.ppq = 1.0;
