@@ -636,10 +636,14 @@ scenario_motionrec_round_trip() {
     log "recorded knob value $recorded Hz"
     python3 -c "import sys; sys.exit(0 if abs(float('$recorded')) > 20 else 1)" || fail "the knob move was not recorded ($recorded Hz)"
 
-    # Clear everything and put the knob back to 0 Hz (a double-click returns Set to Key to the key).
+    # Clear everything and put the shift back to 0 Hz through the glass.
     master_button C
-    click_editor 260 237 2
+    click_editor 260 65 2
     sleep 0.5
+    xdotool type --delay 50 "0"
+    xdotool key Return
+    sleep 0.5
+    window_screenshot motionrec-cleared
 
     # A file that is no MotionRec take: the alert, and nothing changes.
     printf 'RIFF\x24\x00\x00\x00WAVEfmt not a take' >"$takes/song.more"
