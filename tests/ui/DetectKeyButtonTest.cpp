@@ -119,13 +119,17 @@ TEST_F(ButtonFixture, LatchFromTheRightButtonHoldsItDownThroughTheRelease)
     EXPECT_EQ(events, "press,right,release");
     EXPECT_EQ(button.getState(), juce::Button::buttonDown);
     EXPECT_TRUE(button.isLatched());
+    events.clear();
 
-    // Hovering does not lift a latched button; the owner's unlatch does.
+    // Neither a right click nor hovering lifts a latched button; the owner's unlatch does.
+    mouse.click({60, 16}, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ(button.getState(), juce::Button::buttonDown);
     mouse.move({10, 10});
     mouse.exit({-5, -5});
     EXPECT_EQ(button.getState(), juce::Button::buttonDown);
     button.setLatched(false);
     EXPECT_EQ(button.getState(), juce::Button::buttonNormal);
+    EXPECT_EQ(events, "right");
 }
 
 TEST_F(ButtonFixture, ReleaseIsIgnoredWhileTheLeftButtonIsStillDown)

@@ -78,7 +78,9 @@ void DetectConfidenceStrip::paint(juce::Graphics& g)
     if (keyCount == 0)
         return;
     const auto geo = geometry();
-    for (int i = 0; i < keyCount; ++i)
+    // A strip too narrow for its chips shows only the tick (strokes of an empty ring leave specks).
+    const int chipsShown = geo.chipSize > 0 ? keyCount : 0;
+    for (int i = 0; i < chipsShown; ++i)
     {
         const auto chip = getChipBounds(i);
         const auto area = chip.toFloat();

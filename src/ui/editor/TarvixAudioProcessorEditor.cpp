@@ -48,7 +48,7 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
     buildMotionRecPanel();
 
     addMouseListener(&tooltipForwarder, true);
-    shownSettings = readShownSettings();
+    shownKeys = readShownKeys();
     startTimer(timerIntervalMs);
     resized();
 }

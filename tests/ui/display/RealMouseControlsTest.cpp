@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace tarvix
@@ -70,6 +71,8 @@ struct RealMouseTest : ::testing::Test
     {
         if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "needs an X display";
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
     }
 
     // A test that failed during a hold must not leave a button down for the next one.
