@@ -139,4 +139,37 @@ TEST(ArmButtonLooks, PowerGlyphDisappearsBelowFivePixels)
     }
 }
 
+TEST(FuturisticLookAndFeel, OnlyTheSystemKeyEntryGetsTheGlassBody)
+{
+    // The glass body is a vertical gradient under a gloss; LookAndFeel_V4's editor is flat.
+    auto topMinusBottom = [](const char* id) {
+        uitest::StyledStage stage;
+        juce::TextEditor editor;
+        editor.setComponentID(id);
+        stage.hold(editor, {0, 0, 90, 34});
+        const auto image = snapshot(editor);
+        return uitest::pixel(image, 45, 5).getPerceivedBrightness()
+               - uitest::pixel(image, 45, 29).getPerceivedBrightness();
+    };
+    EXPECT_GT(topMinusBottom(FuturisticLookAndFeel::systemKeyBoxId), 0.05f);
+    EXPECT_NEAR(topMinusBottom(FuturisticLookAndFeel::setToKeyBoxId), 0.0f, 0.01f);
+}
+
+TEST(ArmButtonLooks, PushStyleRingAppearsOnHoverOnly)
+{
+    // The Read button's accent ring is green; sample its left stroke at mid-height (4x scale).
+    auto ringGreenness = [](juce::Button::ButtonState state) {
+        FuturisticPushLookAndFeel push(ArmButtonRole::Read);
+        juce::TextButton read("R");
+        read.setLookAndFeel(&push);
+        read.setBounds(0, 0, 26, 22);
+        read.setState(state);
+        const auto image = snapshot(read, 4.0f);
+        read.setLookAndFeel(nullptr);
+        const auto c = uitest::pixel(image, 6, 44);
+        return (int) c.getGreen() - (int) c.getRed();
+    };
+    EXPECT_GT(ringGreenness(juce::Button::buttonOver), ringGreenness(juce::Button::buttonNormal) + 5);
+}
+
 } // namespace

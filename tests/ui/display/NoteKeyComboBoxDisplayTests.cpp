@@ -57,7 +57,8 @@ struct OnScreenNoteBox : ::testing::Test
     {
         const auto screen = box.getScreenBounds();
         juce::Desktop::setMousePosition(onBox ? screen.getCentre() : screen.getBottomRight().translated(300, 300));
-        pumpUntil([] { return false; }, 30); // let the pointer's motion arrive
+        // JUCE learns the new position from the pointer's motion event.
+        ASSERT_TRUE(pumpUntil([&] { return screen.contains(juce::Desktop::getMousePosition()) == onBox; }));
     }
 
     // Escape as the open list receives it.

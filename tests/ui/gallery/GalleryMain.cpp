@@ -9,6 +9,7 @@
 #include "ui/controls/UiFonts.h"
 #include "ui/gallery/Gallery.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace tarvix::gallery
@@ -89,6 +90,10 @@ int main(int argc, char** argv)
         std::cerr << "usage: tarvix_ui_gallery OUTPUT_FOLDER [SCALE]\n";
         return 2;
     }
+    // Headless even when a parallel test's virtual display owns ":0", JUCE's fallback when
+    // DISPLAY is unset: that display may go away mid-run.
+    if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0')
+        setenv("DISPLAY", "unix:99999", 1);
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
     const float scale = argc > 2 ? juce::jlimit(1.0f, 4.0f, (float) std::atof(argv[2])) : 2.0f;
