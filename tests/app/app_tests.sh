@@ -584,5 +584,102 @@ scenario_editor_idle_cpu() {
     quit_app
 }
 
+#==================================================================================================
+# MotionRec from the window: a knob move recorded on the loop, kept in a .more file, wiped, loaded
+# again and played back; a file that is no MotionRec take is refused with an alert. The panel's
+# strips at the editor's default size with the cents row (the app's default): the master strip at
+# (382, 330, 120, 22) holds R, W, C and Power at x 382, 412, 442 and 472, each 27 wide.
+
+master_button() {
+    local x
+    case $1 in R) x=395 ;; W) x=425 ;; C) x=455 ;; P) x=487 ;; esac
+    click_editor "$x" 341
+    sleep 0.3
+}
+
+# The first value of the knob lane in a .more file (version 2: lanes start at byte 45).
+knob_lane_value() {
+    python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(); print(f'{struct.unpack_from(\"<f\", d, 45)[0]:.3f}')" "$1"
+}
+
+scenario_motionrec_round_trip() {
+    native_file_dialogs && { log "SKIP: a native file dialog is installed; this test drives JUCE's own"; exit 0; }
+    "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
+    start_display
+    start_jack
+    start_app
+    find_window
+    local takes="$run_dir/takes"
+    mkdir -p "$takes"
+
+    # Open the panel with the round toggle in the key row, arm everything and move the knob.
+    click_editor 221 122
+    sleep 0.5
+    window_screenshot motionrec-open
+    # In custom knob mode the range fields carry strips of their own ("FREQ SHIFT" switches).
+    click_editor 260 318
+    sleep 0.5
+    window_screenshot motionrec-open-custom
+    click_editor 260 318
+    sleep 0.5
+    master_button P
+    master_button W
+    local top
+    top=$(editor_top)
+    window_geometry
+    xdotool mousemove --sync $((X + 260)) $((Y + top + 237)) mousedown 1
+    for _ in $(seq 10); do
+        xdotool mousemove_relative --sync 0 -5
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    # The move latches: the lane keeps writing it until a whole 4-bar loop (8 s at 120 BPM) holds it.
+    sleep 9
+    master_button W
+    window_screenshot motionrec-recorded
+
+    # Export as "take1": the file gets its ".more".
+    click_editor 54 341
+    answer_file_dialog 'Export MotionRec \(\.more\)' "$takes/take1"
+    wait_for 10 test -s "$takes/take1.more" || fail "no take1.more written"
+    local recorded
+    recorded=$(knob_lane_value "$takes/take1.more")
+    log "recorded knob value $recorded Hz"
+    python3 -c "import sys; sys.exit(0 if abs(float('$recorded')) > 20 else 1)" || fail "the knob move was not recorded ($recorded Hz)"
+
+    # Clear everything and put the shift back to 0 Hz through the glass.
+    master_button C
+    click_editor 260 65 2
+    sleep 0.5
+    xdotool type --delay 50 "0"
+    xdotool key Return
+    sleep 0.5
+    window_screenshot motionrec-cleared
+
+    # A file that is no MotionRec take: the alert, and nothing changes.
+    printf 'RIFF\x24\x00\x00\x00WAVEfmt not a take' >"$takes/song.more"
+    click_editor 29 341
+    answer_file_dialog 'Import MotionRec \(\.more\)' "$takes/song.more"
+    search_window '^MotionRec$' 10 >/dev/null || fail "no alert for a foreign file"
+    screenshot motionrec-import-alert
+    xdotool key Return
+    wait_for 10 window_gone '^MotionRec$' || fail "the alert did not close"
+
+    # Import the take and play it back: the knob follows the recording.
+    click_editor 29 341
+    answer_file_dialog 'Import MotionRec \(\.more\)' "$takes/take1.more"
+    sleep 0.5
+    master_button R
+    sleep 2
+    window_screenshot motionrec-playing
+    app_running || fail "the app died"
+    quit_app
+    local shown
+    shown=$(stored_shift)
+    log "after playback the knob shows $shown Hz"
+    python3 -c "import sys; sys.exit(0 if abs(float('$shown') - float('$recorded')) < 0.01 else 1)" ||
+        fail "playback did not bring the knob to the recorded $recorded Hz (it shows $shown Hz)"
+}
+
 "scenario_$scenario"
 log "PASS"

@@ -234,40 +234,11 @@ void TarvixAudioProcessorEditor::fillNoteBox(tarvix::NoteKeyComboBox& box, const
 
 void TarvixAudioProcessorEditor::buildMotionRecPanel()
 {
-    // The strips, the file buttons and the loop length box exist from the start so the panel can
-    // be laid out; what their clicks do belongs to the MotionRec panel.
-    for (auto* strip : {&hzGlassArm, &knobArm, &negCurveArm, &customMinArm, &customMaxArm, &posCurveArm,
-                        &splitNegArm, &splitPosArm, &setToKeyArm, &masterArm})
-        addChildComponent(*strip);
-
-    setHelp(automationToggle, automationToggle,
-            "Automation panel\nToggle MotionRec Read, Write, Clear, Power strips and .more file tools.");
-    automationToggle.onToggle = [this]
-    {
-        motionRecPanelOpen = automationToggle.toggledOn;
-        resized();
-    };
-    addAndMakeVisible(automationToggle);
-
-    for (auto* button : {&importButton, &exportButton})
-    {
-        button->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff1a2228));
-        button->setColour(juce::TextButton::textColourOffId, juce::Colour(0xffb0d0d8));
-        button->setColour(juce::TextButton::textColourOnId, juce::Colour(0xffe0ffff));
-    }
-    setHelp(importButton, importButton, "Import MotionRec\nLoad a Tarvix .more timeline file.");
-    setHelp(exportButton, exportButton, "Export MotionRec\nSave the current internal timelines to .more.");
-    addChildComponent(importButton);
-    addChildComponent(exportButton);
-    addChildComponent(motionRecFileLabel);
-
-    setHelp(loopLengthBox, loopLengthBox,
-            "Automation loop length (standalone)\nInternal PPQ loop while global automation Power is on.\nDoes not "
-            "change the host tempo.");
-    addChildComponent(loopLengthBox);
-
-    motionRecPanelOpen = false;
-    resized();
+    // Built after every control it annotates, so its strips lie above them.
+    motionRecPanel.onLayoutNeeded = [this] { resized(); };
+    motionRecPanel.onCommitOutputs = [this] { tarvixProcessor.commitMotionRecOutputs(); };
+    motionRecPanel.isSettingsOpen = [this] { return settingsPanel != nullptr; };
+    motionRecPanel.build();
 }
 
 //==============================================================================

@@ -4,7 +4,6 @@
 #include "engine/TarvixAudioProcessor.h"
 #include "model/KeyShiftModel.h"
 #include "model/ViewSettings.h"
-#include "ui/controls/AutomationArmComponent.h"
 #include "ui/controls/BrandTitleLabel.h"
 #include "ui/controls/CompactRangeField.h"
 #include "ui/controls/DetectConfidenceStrip.h"
@@ -14,12 +13,12 @@
 #include "ui/controls/HzReadoutComponent.h"
 #include "ui/controls/InteractiveCentsReadout.h"
 #include "ui/controls/MappingCurvePane.h"
-#include "ui/controls/MotionRecFileLabel.h"
 #include "ui/controls/NoteKeyComboBox.h"
 #include "ui/controls/ZezodazoAutomationToggle.h"
 #include "ui/editor/ChildTooltipMouseForwarder.h"
 #include "detect/ConfidencePreviewWorker.h"
 #include "ui/editor/EditorTooltipWindow.h"
+#include "ui/editor/MotionRecPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -181,15 +180,8 @@ private:
     bool settingsInOwnWindow = false;
 
     tarvix::ZezodazoAutomationToggle automationToggle;
-    bool motionRecPanelOpen = false;
-    tarvix::AutomationArmComponent hzGlassArm{1, 2};
-    tarvix::AutomationArmComponent negCurveArm{0, 1}, customMinArm{0, 1}, knobArm{0, 1}, customMaxArm{0, 1},
-        posCurveArm{0, 1}, splitNegArm{0, 1}, splitPosArm{0, 1}, setToKeyArm{0, 1}, masterArm{0, 1};
-    juce::TextButton importButton{"v"}, exportButton{"^"};
-    tarvix::MotionRecFileLabel motionRecFileLabel;
-    juce::String motionRecFilePath;
-    juce::ComboBox loopLengthBox;
-    bool armSyncInProgress = false;
+    // The arm strips, the file buttons and label, and the loop length box (MotionRecPanel.h).
+    tarvix::MotionRecPanel motionRecPanel{*this, tarvixProcessor.getMotionRec(), automationToggle};
 
     struct RememberedSize
     {

@@ -177,19 +177,27 @@ void TarvixAudioProcessorEditor::layoutKnobArea(juce::Rectangle<int>& area)
 }
 
 //==============================================================================
-// Seams: the MotionRec panel lays its strips out in the bottom strip and beside the controls they
-// record; the settings overlays are placed over everything. Until they exist, the panel's parts
-// stay hidden.
-void TarvixAudioProcessorEditor::layoutMotionRecPanel(float, juce::Rectangle<int>)
+// The MotionRec panel lays its strips out in the bottom strip and beside the controls they record,
+// which this layout pass has just placed.
+void TarvixAudioProcessorEditor::layoutMotionRecPanel(float scale, juce::Rectangle<int> strip)
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*>{
-             &hzGlassArm, &negCurveArm, &customMinArm, &knobArm, &customMaxArm, &posCurveArm, &splitNegArm,
-             &splitPosArm, &setToKeyArm, &masterArm, &importButton, &exportButton, &motionRecFileLabel,
-             &loopLengthBox})
-    {
-        c->setVisible(false);
-        c->setBounds(0, 0, 0, 0);
-    }
+    tarvix::MotionRecPanelAnchors anchors;
+    anchors.hzReadout = hzReadout.getBounds();
+    anchors.freqKnob = freqKnob.getBounds();
+    anchors.customMinField = customMinField.getBounds();
+    anchors.customMaxField = customMaxField.getBounds();
+    anchors.splitNegField = splitNegField.getBounds();
+    anchors.splitPosField = splitPosField.getBounds();
+    anchors.negCurvePane = negCurvePane.getBounds();
+    anchors.posCurvePane = posCurvePane.getBounds();
+    anchors.keyMinusButton = keyMinusButton.getBounds();
+    anchors.keyPlusButton = keyPlusButton.getBounds();
+    anchors.customKnobMode = model.customKnobMode.load();
+    anchors.showMainFreqSplitter = view.showMainFreqSplitter.load();
+    anchors.showCustomCurveWindows = view.showCustomCurveWindows.load();
+    anchors.standalone = isStandalone();
+    anchors.settingsOpen = settingsPanel != nullptr;
+    motionRecPanel.layout(scale, strip, anchors);
 }
 
 void TarvixAudioProcessorEditor::layoutSettingsOverlays()

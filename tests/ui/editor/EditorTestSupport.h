@@ -39,6 +39,7 @@ public:
     juce::TextButton& freezeButton() { return editor.freezeButton; }
     tarvix::BrandTitleLabel& titleLabel() { return editor.titleLabel; }
     tarvix::ZezodazoAutomationToggle& automationToggle() { return editor.automationToggle; }
+    tarvix::MotionRecPanel& motionRecPanel() { return editor.motionRecPanel; }
 
     bool detectPressed() const { return editor.detectPressed; }
     bool detectLatched() const { return editor.detectLatched; }
