@@ -2,6 +2,8 @@
 #include "ui/editor/TarvixAudioProcessorEditor.h"
 
 #include "model/NoteMath.h"
+#include "ui/editor/SettingsOutsideClickWatcher.h"
+#include "ui/editor/SettingsOverlay.h"
 
 namespace
 {
@@ -46,6 +48,7 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
 
     buildMotionRecPanel();
 
+    configureHoverHelp();
     addMouseListener(&tooltipForwarder, true);
     shownSettings = readShownSettings();
     startTimer(timerIntervalMs);
@@ -55,6 +58,7 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
 TarvixAudioProcessorEditor::~TarvixAudioProcessorEditor()
 {
     stopTimer();
+    releaseSettingsOnDestruction();
     removeMouseListener(&tooltipForwarder);
     setLookAndFeel(nullptr);
 }
@@ -326,11 +330,6 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
     }
 }
 
-void TarvixAudioProcessorEditor::paintOverChildren(juce::Graphics&)
-{
-    // The hover help's box is drawn here once it exists.
-}
-
 //==============================================================================
 void TarvixAudioProcessorEditor::timerCallback()
 {
@@ -378,35 +377,3 @@ bool TarvixAudioProcessorEditor::isStandalone() const
 {
     return tarvixProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
-
-//==============================================================================
-// Seams: the settings panel and the hover help plug in here.
-void TarvixAudioProcessorEditor::openSettings() {}
-
-void TarvixAudioProcessorEditor::mouseMove(const juce::MouseEvent& e)
-{
-    updateHover(e.getPosition());
-}
-
-void TarvixAudioProcessorEditor::mouseExit(const juce::MouseEvent&)
-{
-    if (!isMouseOverOrDragging(true))
-        clearHoverTip();
-}
-
-void TarvixAudioProcessorEditor::updateHover(juce::Point<int>) {}
-
-void TarvixAudioProcessorEditor::clearHoverTip()
-{
-    shownTipText.clear();
-    pendingTipText.clear();
-    hoverTargetBounds = {};
-    tipBounds = {};
-}
-
-void TarvixAudioProcessorEditor::suppressHoverTip(bool suppressed)
-{
-    tipSuppressed = suppressed;
-}
-
-void TarvixAudioProcessorEditor::tickHoverTip() {}

@@ -190,17 +190,3 @@ void TarvixAudioProcessorEditor::layoutMotionRecPanel(float, juce::Rectangle<int
         c->setBounds(0, 0, 0, 0);
     }
 }
-
-void TarvixAudioProcessorEditor::layoutSettingsOverlays()
-{
-    if (settingsDismissCatcher != nullptr)
-    {
-        settingsDismissCatcher->setBounds(getLocalBounds());
-        settingsDismissCatcher->toFront(true);
-    }
-    if (settingsPanel != nullptr && !settingsInOwnWindow)
-    {
-        settingsPanel->setBounds(getLocalBounds());
-        settingsPanel->toFront(true);
-    }
-}
