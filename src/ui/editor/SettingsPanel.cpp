@@ -276,13 +276,11 @@ void SettingsPanel::applyCustomTime()
     minutesDigit.setValue(minutes);
     secondsDigit.setValue(seconds);
 
+    // Asked before the rename: the box reports no selection while its text differs from the item's.
+    const bool customSelected = lengthBox.getSelectedId() == lengthCustomId;
     lengthBox.changeItemText(lengthCustomId, customItemText(hours, minutes, seconds));
-    // The box caches the shown text; re-selecting without notification refreshes it.
-    if (lengthBox.getSelectedId() == lengthCustomId)
-    {
-        lengthBox.setSelectedId(0, juce::dontSendNotification);
-        lengthBox.setSelectedId(lengthCustomId, juce::dontSendNotification);
-    }
+    if (customSelected)
+        lengthBox.setSelectedId(lengthCustomId, juce::dontSendNotification); // shows the new text
 
     if (onLengthCustom)
         onLengthCustom(hours, minutes, seconds);

@@ -386,7 +386,8 @@ void TarvixAudioProcessorEditor::createClickCatchers()
     settingsDismissCatcher = std::make_unique<SettingsDismissCatcher>(*this);
     addAndMakeVisible(*settingsDismissCatcher);
     settingsDismissCatcher->setBounds(getLocalBounds());
-    settingsDismissCatcher->toFront(true);
+    // Without the keyboard: the card's window keeps it, so Escape reaches the card.
+    settingsDismissCatcher->toFront(false);
 
     settingsHostCatcher = std::make_unique<SettingsHostClickCatcher>(*this);
     if (SettingsHostClickCatcher::canShowAsWindow() && anyDisplayKnown())
