@@ -1,6 +1,7 @@
 #include "ui/editor/SettingsOutsideClickWatcher.h"
 
 #include "ui/editor/SettingsHostClickCatcher.h"
+#include "ui/editor/SettingsOverlay.h"
 #include "ui/editor/TarvixAudioProcessorEditor.h"
 
 SettingsOutsideClickWatcher::SettingsOutsideClickWatcher(TarvixAudioProcessorEditor& owner) : editor(&owner)

@@ -3,7 +3,6 @@
 
 #include "model/NoteMath.h"
 #include "ui/editor/SettingsOutsideClickWatcher.h"
-#include "ui/editor/SettingsOverlay.h"
 
 namespace
 {

@@ -21,6 +21,7 @@
 #include "detect/ConfidencePreviewWorker.h"
 #include "ui/editor/EditorTooltipWindow.h"
 #include "ui/editor/HoverHelp.h"
+#include "ui/editor/SettingsOverlay.h"
 #include "ui/editor/SettingsPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,7 +38,6 @@
 // timer here; the layout in TarvixAudioProcessorEditorLayout.cpp; the synchronisation and the
 // control callbacks in TarvixAudioProcessorEditorSync.cpp; the Detect button's press, hold and
 // latch in TarvixAudioProcessorEditorDetect.cpp.
-class SettingsOverlay;
 class SettingsOutsideClickWatcher;
 
 class TarvixAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
