@@ -2,6 +2,7 @@
 #include "ui/editor/TarvixAudioProcessorEditor.h"
 
 #include "model/NoteMath.h"
+#include "ui/controls/UiFonts.h"
 #include "ui/editor/SettingsOutsideClickWatcher.h"
 
 namespace
@@ -30,7 +31,7 @@ constexpr float knobModeFontHeight = 13.5f;
 //==============================================================================
 TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
     : juce::AudioProcessorEditor(p), tarvixProcessor(p), model(p.getKeyModel()), detection(p.getDetectionJob()),
-      view(p.getViewSettings()), confidencePreview(p.keyDetector)
+      view(p.getViewSettings()), confidencePreview(p.getKeyDetector())
 {
     setLookAndFeel(&editorLookAndFeel);
 
@@ -79,7 +80,7 @@ void TarvixAudioProcessorEditor::configureChildren()
     titleLabel.setText("TARVIX", juce::dontSendNotification);
     titleLabel.setJustificationType(juce::Justification::centred);
     titleLabel.setColour(juce::Label::textColourId, juce::Colour(0xff70e8d8));
-    titleLabel.setFont(juce::Font(titleFontHeight, juce::Font::bold));
+    titleLabel.setFont(tarvix::UiFonts::bold(titleFontHeight));
     setHelp(titleLabel, titleLabel, "Settings\nOpen plugin settings.");
     addAndMakeVisible(titleLabel);
 
@@ -97,7 +98,7 @@ void TarvixAudioProcessorEditor::configureChildren()
     bpmLabel.setInterceptsMouseClicks(false, false);
     bpmLabel.setJustificationType(juce::Justification::centredRight);
     bpmLabel.setColour(juce::Label::textColourId, juce::Colour(0xff9ab0b8));
-    bpmLabel.setFont(juce::Font(bpmFontHeight));
+    bpmLabel.setFont(tarvix::UiFonts::font(bpmFontHeight));
     bpmLabel.setText("120.00 BPM", juce::dontSendNotification);
     setHelp(bpmLabel, bpmLabel,
             "Tempo\nDetected BPM from the input (standalone only).\nUsed when Detect length is bars or beats.");
@@ -127,7 +128,7 @@ void TarvixAudioProcessorEditor::configureChildren()
     setKeyLabel.setText("Set\nKey", juce::dontSendNotification);
     setKeyLabel.setJustificationType(juce::Justification::centredRight);
     setKeyLabel.setColour(juce::Label::textColourId, juce::Colour(0xff9ab0b8));
-    setKeyLabel.setFont(juce::Font(setKeyFontHeight, juce::Font::bold));
+    setKeyLabel.setFont(tarvix::UiFonts::bold(setKeyFontHeight));
     setKeyLabel.setBorderSize(juce::BorderSize<int>(0));
     setHelp(setKeyLabel, setKeyLabel, "Set Key\nMoves the sound so the system key becomes this note.");
     addAndMakeVisible(setKeyLabel);
@@ -192,7 +193,7 @@ void TarvixAudioProcessorEditor::configureChildren()
     knobModeLabel.setText("FREQ SHIFT", juce::dontSendNotification);
     knobModeLabel.setJustificationType(juce::Justification::centred);
     knobModeLabel.setColour(juce::Label::textColourId, juce::Colour(0xffa8c4cc));
-    knobModeLabel.setFont(juce::Font(knobModeFontHeight, juce::Font::bold));
+    knobModeLabel.setFont(tarvix::UiFonts::bold(knobModeFontHeight));
     knobModeLabel.clickable = true;
     setHelp(knobModeLabel, knobModeLabel,
             "Knob mode\nClick to switch Original or Custom range.\nRight-click the knob for the same menu.");
@@ -222,7 +223,7 @@ void TarvixAudioProcessorEditor::configureTypedEntryEditor(juce::TextEditor& edi
     editor.setColour(juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
     editor.setColour(juce::TextEditor::textColourId, juce::Colour(0xffe8f6fa));
     editor.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x5540e0d0));
-    editor.setFont(juce::Font(15.0f));
+    editor.setFont(tarvix::UiFonts::font(15.0f));
     editor.setInputRestrictions(8);
 }
 
@@ -332,8 +333,7 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
 //==============================================================================
 void TarvixAudioProcessorEditor::timerCallback()
 {
-    if (!knobDragActive && !freqKnob.isMouseButtonDown() && !hzReadout.isMouseButtonDown(true)
-        && std::abs(freqKnob.getValue() - model.getKnobHz()) > 0.0005)
+    if (!hzReadout.isMouseButtonDown(true) && std::abs(freqKnob.getValue() - model.getKnobHz()) > 0.0005)
         pushKnob();
 
     followMotionRecPlayback();
@@ -358,7 +358,8 @@ void TarvixAudioProcessorEditor::timerCallback()
         syncSystemKeyControls();
     takeConfidencePreview();
 
-    hzReadout.repaint();
+    // The glass repaints itself when the value it shows changes; a repaint every tick would
+    // only cost CPU while nothing moves.
     updateBpmLabel();
     tickHoverTip();
 }

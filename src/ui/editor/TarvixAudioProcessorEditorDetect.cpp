@@ -38,7 +38,7 @@ void TarvixAudioProcessorEditor::detectButtonPressed()
     detectPressTimeMs = nowMs();
     lastPreviewSeconds = -1.0;
     // A hold can last up to two minutes; the ring must already hold that much when it ends.
-    tarvixProcessor.keyDetector.prepareCapture(captureSecondsForHold);
+    tarvixProcessor.getKeyDetector().prepareCapture(captureSecondsForHold);
 }
 
 void TarvixAudioProcessorEditor::latchDetect()

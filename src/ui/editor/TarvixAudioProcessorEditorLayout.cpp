@@ -4,6 +4,7 @@
 #include "ui/editor/TarvixAudioProcessorEditor.h"
 
 #include "model/NoteMath.h"
+#include "ui/controls/UiFonts.h"
 
 int TarvixAudioProcessorEditor::px(float k) const noexcept
 {
@@ -67,11 +68,11 @@ void TarvixAudioProcessorEditor::resized()
 
     layoutKnobArea(area);
 
-    titleLabel.setFont(juce::Font(13.0f * s, juce::Font::bold));
-    bpmLabel.setFont(juce::Font(11.0f * s));
-    setKeyLabel.setFont(juce::Font(12.0f * s, juce::Font::bold));
+    titleLabel.setFont(tarvix::UiFonts::bold(13.0f * s));
+    bpmLabel.setFont(tarvix::UiFonts::font(11.0f * s));
+    setKeyLabel.setFont(tarvix::UiFonts::bold(12.0f * s));
 
-    const auto entryFont = juce::Font(juce::jlimit(11.0f, 36.0f, 15.0f * s));
+    const auto entryFont = tarvix::UiFonts::font(juce::jlimit(11.0f, 36.0f, 15.0f * s));
     for (auto* editor : {&systemKeyEditor, &setToKeyEditor})
     {
         editor->setFont(entryFont);
@@ -164,7 +165,7 @@ void TarvixAudioProcessorEditor::layoutKnobArea(juce::Rectangle<int>& area)
     else
         posCurvePane.setBounds(customMaxField.getRight() + px(5), py, std::min(posRoom, px(72)), ph);
 
-    const auto labelFont = juce::Font(13.5f * layoutScale, juce::Font::bold);
+    const auto labelFont = tarvix::UiFonts::bold(13.5f * layoutScale);
     knobModeLabel.setFont(labelFont);
     int labelWidth = juce::roundToInt(labelFont.getStringWidthFloat(knobModeLabel.getText())) + 6;
     if (labelWidth < px(72))

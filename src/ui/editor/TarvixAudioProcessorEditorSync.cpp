@@ -25,6 +25,9 @@ int noteOfPitchClass(int pitchClass)
 //==============================================================================
 void TarvixAudioProcessorEditor::pushKnob()
 {
+    // A drag on the knob owns its value: what the timer learns meanwhile waits for the release.
+    if (knobDragActive || freqKnob.isMouseButtonDown())
+        return;
     freqKnob.setValue(model.getKnobHz(), juce::dontSendNotification);
 }
 

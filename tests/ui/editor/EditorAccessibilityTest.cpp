@@ -11,7 +11,9 @@ TEST_F(EditorAccessibilityTest, EveryPressableControlHasATitle)
     int checked = 0;
     for (auto* c : editor->getChildren())
     {
-        if (!c->isVisible() || c->getBounds().isEmpty() || !c->getInterceptsMouseClicks())
+        bool clicksSelf = false, clicksChildren = false;
+        c->getInterceptsMouseClicks(clicksSelf, clicksChildren);
+        if (!c->isVisible() || c->getBounds().isEmpty() || !clicksSelf)
             continue;
         if (dynamic_cast<juce::ResizableCornerComponent*>(c) != nullptr || dynamic_cast<juce::TooltipWindow*>(c) != nullptr)
             continue;
