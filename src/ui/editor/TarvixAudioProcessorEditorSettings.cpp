@@ -304,6 +304,8 @@ void TarvixAudioProcessorEditor::fitEditorToSettings()
                              : std::max(sizeBeforeSettings.width, rememberedW);
     if (!narrow)
         height = std::max(height, rememberedH);
+    // Making room never takes room away: a tall editor keeps its height for a shorter card.
+    height = std::max(height, sizeBeforeSettings.height);
     height = std::min(height, std::max(display.getHeight() - 32, defaultHeight));
 
     const int newWidth = std::max(width, minWidth);
