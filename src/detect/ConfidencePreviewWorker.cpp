@@ -21,7 +21,8 @@ ConfidencePreviewWorker::~ConfidencePreviewWorker()
     stopThread(4000);
 }
 
-void ConfidencePreviewWorker::request(double seconds, bool keyFromBass, int material, int band)
+void ConfidencePreviewWorker::request(double seconds, bool keyFromBass, DetectMaterial material,
+                                      DetectBand band)
 {
     {
         const std::lock_guard<std::mutex> guard(lock);

@@ -23,7 +23,7 @@ public:
 
     // Asks for an analysis of the last `seconds` of captured input. A request made while an
     // analysis runs waits for it and replaces any earlier waiting request. Never blocks.
-    void request(double seconds, bool keyFromBass, int material, int band);
+    void request(double seconds, bool keyFromBass, DetectMaterial material, DetectBand band);
 
     // The newest finished result, handed out once.
     std::optional<KeyDetectResult> takeResult();
@@ -40,8 +40,8 @@ private:
     {
         double seconds = 0.0;
         bool keyFromBass = true;
-        int material = 0;
-        int band = 0;
+        DetectMaterial material = DetectMaterial::Auto;
+        DetectBand band = DetectBand::Full;
     };
 
     void run() override;

@@ -4,7 +4,7 @@ namespace tarvix
 {
 
 KeyDetectResult KeyAnalyser::analyse(const float* samples, int numSamples, double sampleRate, bool keyFromBass,
-                                     int material, int band)
+                                     DetectMaterial material, DetectBand band)
 {
     if (samples == nullptr || numSamples < 512 || !(sampleRate >= 1.0))
         return {};
@@ -12,10 +12,11 @@ KeyDetectResult KeyAnalyser::analyse(const float* samples, int numSamples, doubl
 
     // Single notes go through the pitch estimator alone; everything else through the chroma key,
     // which in the narrow bands lets the pitch estimator name the root.
-    if (material == KeyEstimator::SingleNote)
-        return KeyEstimator::resultFromPitch(pitchEstimator.estimateSingleNote(samples, numSamples, band));
-    return keyEstimator.analyseMixOrLoop(samples, numSamples, sampleRate, keyFromBass, material, band,
-                                         pitchEstimator);
+    const int bandValue = static_cast<int>(band);
+    if (material == DetectMaterial::SingleNote)
+        return KeyEstimator::resultFromPitch(pitchEstimator.estimateSingleNote(samples, numSamples, bandValue));
+    return keyEstimator.analyseMixOrLoop(samples, numSamples, sampleRate, keyFromBass, static_cast<int>(material),
+                                         bandValue, pitchEstimator);
 }
 
 } // namespace tarvix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/DetectionKinds.h"
 #include "detect/KeyDetectResult.h"
 #include "detect/KeyEstimator.h"
 #include "detect/PitchEstimator.h"
@@ -14,7 +15,7 @@ class KeyAnalyser
 {
 public:
     KeyDetectResult analyse(const float* samples, int numSamples, double sampleRate, bool keyFromBass,
-                            int material, int band);
+                            DetectMaterial material, DetectBand band);
 
     PitchEstimator& getPitchEstimator() noexcept { return pitchEstimator; }
 

@@ -111,7 +111,8 @@ std::int64_t KeyDetector::getCapturedCount() const noexcept
 }
 
 //==============================================================================
-KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass, int material, int band)
+KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass, DetectMaterial material,
+                                                DetectBand band)
 {
     if (!copyRecentAudio(seconds, analysisSamples))
         return {};

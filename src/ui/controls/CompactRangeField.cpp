@@ -1,5 +1,7 @@
 #include "ui/controls/CompactRangeField.h"
 
+#include "ui/controls/UiFonts.h"
+
 #include "model/NoteMath.h"
 
 #include <cmath>
@@ -25,7 +27,7 @@ CompactRangeField::CompactRangeField()
     entryEditor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     entryEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     entryEditor.setColour(juce::TextEditor::textColourId, customRangeText);
-    entryEditor.setFont(juce::Font(14.0f, juce::Font::bold));
+    entryEditor.setFont(UiFonts::bold(14.0f));
     entryEditor.onReturnKey = [this] { commitEntry(); };
     entryEditor.onEscapeKey = [this] { closeEntry(); };
     // Focus loss arrives as a posted message; a commit or Escape has hidden the editor by then.
@@ -65,7 +67,7 @@ juce::String CompactRangeField::formatValue(float value) const
 
 juce::Font CompactRangeField::valueFont() const
 {
-    return juce::Font(juce::jlimit(11.0f, 32.0f, 0.52f * (float) getHeight()), juce::Font::bold);
+    return UiFonts::bold(juce::jlimit(11.0f, 32.0f, 0.52f * (float) getHeight()));
 }
 
 void CompactRangeField::paint(juce::Graphics& g)

@@ -1,5 +1,7 @@
 #include "ui/controls/DetectConfidenceStrip.h"
 
+#include "ui/controls/UiFonts.h"
+
 namespace tarvix
 {
 namespace
@@ -76,7 +78,9 @@ void DetectConfidenceStrip::paint(juce::Graphics& g)
     if (keyCount == 0)
         return;
     const auto geo = geometry();
-    for (int i = 0; i < keyCount; ++i)
+    // A strip too narrow for its chips shows only the tick (strokes of an empty ring leave specks).
+    const int chipsShown = geo.chipSize > 0 ? keyCount : 0;
+    for (int i = 0; i < chipsShown; ++i)
     {
         const auto chip = getChipBounds(i);
         const auto area = chip.toFloat();
@@ -98,7 +102,7 @@ void DetectConfidenceStrip::paint(juce::Graphics& g)
         }
 
         g.setColour(juce::Colour(0xffe8f6fau).withAlpha(selected ? 1.0f : 0.8f));
-        g.setFont(juce::Font(juce::jmax(10.0f, 0.34f * cs), juce::Font::bold));
+        g.setFont(UiFonts::bold(juce::jmax(10.0f, 0.34f * cs)));
         // 0.7 is JUCE's default minimum squeeze, written out because 0 would mean the same.
         g.drawFittedText(keyNames[(size_t) i], chip, juce::Justification::centred, 1, 0.7f);
     }

@@ -39,10 +39,9 @@ void DetectKeyButton::setDetecting(bool shouldShowDetecting)
 void DetectKeyButton::setLatched(bool shouldBeLatched)
 {
     latched = shouldBeLatched;
-    if (latched)
-        setState(buttonDown);
-    else if (!pressed)
-        setState(isMouseOver() ? buttonOver : buttonNormal);
+    // A press in progress keeps the button down until its release.
+    if (latched || !pressed)
+        settleState();
 }
 
 void DetectKeyButton::mouseEnter(const juce::MouseEvent& e)
@@ -92,17 +91,18 @@ void DetectKeyButton::mouseUp(const juce::MouseEvent&)
         return;
     if (!pressed)
     {
-        setState(isMouseOver() ? buttonOver : buttonNormal);
+        // The release of a right click: a latched button stays drawn down.
+        settleState();
         return;
     }
     pressed = false;
     stopTimer();
-    settleStateAfterRelease();
+    settleState();
     if (onRelease)
         onRelease();
 }
 
-void DetectKeyButton::settleStateAfterRelease()
+void DetectKeyButton::settleState()
 {
     if (latched)
         setState(buttonDown);

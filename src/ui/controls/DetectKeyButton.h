@@ -51,7 +51,7 @@ public:
 private:
     void timerCallback() override;
     void noteRightButton(bool isDown);
-    void settleStateAfterRelease();
+    void settleState();
     void paintDetectingText(juce::Graphics& g);
 
     bool pressed = false;

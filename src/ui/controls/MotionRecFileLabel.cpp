@@ -1,5 +1,7 @@
 #include "ui/controls/MotionRecFileLabel.h"
 
+#include "ui/controls/UiFonts.h"
+
 namespace tarvix
 {
 
@@ -7,7 +9,7 @@ MotionRecFileLabel::MotionRecFileLabel() : juce::Label({}, {})
 {
     setJustificationType(juce::Justification::centredLeft);
     setColour(juce::Label::textColourId, juce::Colour(0xff90b0b8u));
-    setFont(juce::Font(11.0f, juce::Font::plain));
+    setFont(UiFonts::font(11.0f));
     setInterceptsMouseClicks(false, false);
 }
 

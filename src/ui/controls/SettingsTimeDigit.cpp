@@ -1,5 +1,7 @@
 #include "ui/controls/SettingsTimeDigit.h"
 
+#include "ui/controls/UiFonts.h"
+
 #include <cmath>
 
 namespace tarvix
@@ -23,7 +25,7 @@ SettingsTimeDigit::SettingsTimeDigit()
     digitEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xff40e8d0u));
     digitEditor.setColour(juce::TextEditor::textColourId, juce::Colour(0xffe8f6fau));
     digitEditor.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x5540e0d0u));
-    digitEditor.setFont(juce::Font(12.0f, juce::Font::plain));
+    digitEditor.setFont(UiFonts::font(12.0f));
     digitEditor.setWantsKeyboardFocus(true);
     digitEditor.setMouseClickGrabsKeyboardFocus(true);
     digitEditor.onTextChange = [this] { committedSinceEdit = false; };

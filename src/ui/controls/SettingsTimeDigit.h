@@ -36,6 +36,8 @@ public:
     std::function<void()> onChange;
 
     juce::TextEditor digitEditor;
+    // Registered on digitEditor; what it receives drives the drag, the click and the wheel.
+    EditorMouseForwarder mouseForwarder{*this};
 
     // Shows v clamped to the range; onChange is not called.
     void setValue(int v);
@@ -54,7 +56,6 @@ private:
     void released();
     void wheelMoved(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
 
-    EditorMouseForwarder mouseForwarder{*this};
     bool dragging = false;
     bool dragMoved = false;
     float dragStartY = 0.0f;

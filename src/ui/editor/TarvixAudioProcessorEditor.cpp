@@ -50,7 +50,7 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
 
     configureHoverHelp();
     addMouseListener(&tooltipForwarder, true);
-    shownSettings = readShownSettings();
+    shownKeys = readShownKeys();
     startTimer(timerIntervalMs);
     resized();
 }

@@ -250,20 +250,28 @@ private:
     tarvix::ConfidencePreviewWorker confidencePreview;
 
     // The processor's settings as the controls last showed them. A change made elsewhere (a state
-    // restore, MotionRec playback) changes no version counter, so the timer compares these.
-    struct ShownSettings
+    // restore, MotionRec playback) changes no version counter, so the timer compares these. Each
+    // sync step records the part it has just shown.
+    struct ShownKnob
     {
         bool customKnobMode = false, customKeyFrozen = false, pitchRatioMode = false;
         bool showMainFreqSplitter = false, showCustomCurveWindows = false;
-        bool showDetectCents = false, setToKeyCentsEnabled = false, showConfidenceKeys = false;
         float customMinHz = 0, customMaxHz = 0, customNegCurve = 0, customPosCurve = 0;
-        float fineNegHz = 0, finePosHz = 0, detectedCents = 0, targetCents = 0;
-        bool detectedCentsValid = false;
-        int detectedMidi = 0, targetMidi = 0;
-        bool operator==(const ShownSettings&) const;
+        float fineNegHz = 0, finePosHz = 0;
+        bool operator!=(const ShownKnob&) const;
     };
-    ShownSettings readShownSettings() const;
-    ShownSettings shownSettings;
+    struct ShownKeys
+    {
+        int detectedMidi = 0, targetMidi = 0;
+        float detectedCents = 0, targetCents = 0;
+        bool detectedCentsValid = false, showDetectCents = false, setToKeyCentsEnabled = false;
+        bool showConfidenceKeys = false;
+        bool operator!=(const ShownKeys&) const;
+    };
+    ShownKnob readShownKnob() const;
+    ShownKeys readShownKeys() const;
+    ShownKnob shownKnob;
+    ShownKeys shownKeys;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(TarvixAudioProcessorEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TarvixAudioProcessorEditor)

@@ -70,9 +70,8 @@ void TarvixAudioProcessorEditor::tickDetectHold()
         // The analysis of a long hold takes far longer than a frame; it runs on its own thread and
         // its keys appear when ready.
         if (!detection.detectRunning.load())
-            confidencePreview.request(held, detection.keyFromBass.load(),
-                                      static_cast<int>(detection.detectMaterialMode.load()),
-                                      static_cast<int>(detection.detectBandMode.load()));
+            confidencePreview.request(held, detection.keyFromBass.load(), detection.detectMaterialMode.load(),
+                                      detection.detectBandMode.load());
         refreshConfidenceStrip();
     }
     repaint();

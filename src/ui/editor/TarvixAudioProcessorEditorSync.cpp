@@ -6,6 +6,8 @@
 #include "model/NoteMath.h"
 #include "motionrec/MotionRecTypes.h"
 
+#include <tuple>
+
 namespace
 {
 // Text typed into the glass that is no note is read as Hz only when it holds a number: "A#" or
@@ -40,7 +42,7 @@ void TarvixAudioProcessorEditor::keyRefresh()
 
 void TarvixAudioProcessorEditor::touchLane(int lane)
 {
-    tarvixProcessor.motionRec.nudgeMotionRecLane(lane);
+    tarvixProcessor.getMotionRec().nudgeMotionRecLane(lane);
 }
 
 void TarvixAudioProcessorEditor::syncSetToKeyBox()
@@ -48,7 +50,8 @@ void TarvixAudioProcessorEditor::syncSetToKeyBox()
     if (setToKeyEditor.isVisible())
         return;
     const juce::ScopedValueSetter<bool> guard(updatingSetToKeyBox, true);
-    setToKeyBox.setSelectedId(tarvix::clampNote(model.targetMidi.load()) + 13, juce::dontSendNotification);
+    shownKeys.targetMidi = model.targetMidi.load();
+    setToKeyBox.setSelectedId(tarvix::clampNote(shownKeys.targetMidi) + 13, juce::dontSendNotification);
 }
 
 void TarvixAudioProcessorEditor::syncSystemKeyControls()
@@ -62,7 +65,8 @@ void TarvixAudioProcessorEditor::syncSystemKeyControls()
     if (!systemKeyEditor.isVisible() && !awaitingDetection && !running && !ready)
     {
         const juce::ScopedValueSetter<bool> guard(updatingSystemKeyBox, true);
-        systemKeyBox.setSelectedId(tarvix::clampNote(model.detectedMidi.load()) + 13, juce::dontSendNotification);
+        shownKeys.detectedMidi = model.detectedMidi.load();
+        systemKeyBox.setSelectedId(tarvix::clampNote(shownKeys.detectedMidi) + 13, juce::dontSendNotification);
     }
 
     // While a detection runs the cents keep whatever state they had.
@@ -83,6 +87,12 @@ void TarvixAudioProcessorEditor::syncSystemKeyControls()
     }
 
     syncSetToKeyCents();
+    const auto keys = readShownKeys();
+    shownKeys.detectedCents = keys.detectedCents;
+    shownKeys.targetCents = keys.targetCents;
+    shownKeys.detectedCentsValid = keys.detectedCentsValid;
+    shownKeys.showDetectCents = keys.showDetectCents;
+    shownKeys.setToKeyCentsEnabled = keys.setToKeyCentsEnabled;
 
     if (settingsPanel != nullptr)
         settingsPanel->toFront(false);
@@ -175,6 +185,7 @@ void TarvixAudioProcessorEditor::syncKnobMode()
 
     freqKnob.setTooltip(knobTooltip());
     freqKnob.setDescription(knobTooltip().fromFirstOccurrenceOf("\n", false, false));
+    shownKnob = readShownKnob();
 }
 
 void TarvixAudioProcessorEditor::refreshCustomRange()
@@ -183,23 +194,29 @@ void TarvixAudioProcessorEditor::refreshCustomRange()
     customMaxField.repaint();
     if (model.customKnobMode.load())
     {
-        freqKnob.setKnobRange(model.customMinHz.load(), model.customMaxHz.load());
+        shownKnob.customMinHz = model.customMinHz.load();
+        shownKnob.customMaxHz = model.customMaxHz.load();
+        freqKnob.setKnobRange(shownKnob.customMinHz, shownKnob.customMaxHz);
         pushKnob();
     }
 }
 
 void TarvixAudioProcessorEditor::refreshKnobCurves()
 {
-    freqKnob.customNegCurveAmount = juce::jlimit(-1.0f, 1.0f, model.customNegCurveAmount.load());
-    freqKnob.customPosCurveAmount = juce::jlimit(-1.0f, 1.0f, model.customPosCurveAmount.load());
+    shownKnob.customNegCurve = model.customNegCurveAmount.load();
+    shownKnob.customPosCurve = model.customPosCurveAmount.load();
+    freqKnob.customNegCurveAmount = juce::jlimit(-1.0f, 1.0f, shownKnob.customNegCurve);
+    freqKnob.customPosCurveAmount = juce::jlimit(-1.0f, 1.0f, shownKnob.customPosCurve);
     freqKnob.repaint();
 }
 
 void TarvixAudioProcessorEditor::refreshFineZones()
 {
     freqKnob.setKnobRange(-5000.0f, 5000.0f);
-    freqKnob.originalFineNegHz = std::abs(model.originalFineNegHz.load());
-    freqKnob.originalFinePosHz = std::abs(model.originalFinePosHz.load());
+    shownKnob.fineNegHz = model.originalFineNegHz.load();
+    shownKnob.finePosHz = model.originalFinePosHz.load();
+    freqKnob.originalFineNegHz = std::abs(shownKnob.fineNegHz);
+    freqKnob.originalFinePosHz = std::abs(shownKnob.finePosHz);
     freqKnob.repaint();
 }
 
@@ -259,7 +276,7 @@ void TarvixAudioProcessorEditor::followMotionRecPlayback()
 {
     // Playback moves the range and the curves whether or not the MotionRec panel is open, so the
     // knob's range and curves follow it either way.
-    const auto& rec = tarvixProcessor.motionRec;
+    const auto& rec = tarvixProcessor.getMotionRec();
     if (!rec.masterPower.load())
         return;
     const auto reading = [&rec](int lane) { return rec.laneRead[static_cast<size_t>(lane)].load(); };
@@ -279,58 +296,71 @@ void TarvixAudioProcessorEditor::followMotionRecPlayback()
     refreshKnobCurves();
 }
 
-TarvixAudioProcessorEditor::ShownSettings TarvixAudioProcessorEditor::readShownSettings() const
+TarvixAudioProcessorEditor::ShownKnob TarvixAudioProcessorEditor::readShownKnob() const
 {
-    ShownSettings s;
-    s.customKnobMode = model.customKnobMode.load();
-    s.customKeyFrozen = model.customKeyFrozen.load();
-    s.pitchRatioMode = model.pitchRatioMode.load();
-    s.showMainFreqSplitter = view.showMainFreqSplitter.load();
-    s.showCustomCurveWindows = view.showCustomCurveWindows.load();
-    s.showDetectCents = view.showDetectCents.load();
-    s.setToKeyCentsEnabled = model.setToKeyCentsEnabled.load();
-    s.showConfidenceKeys = view.showConfidenceKeys.load();
-    s.customMinHz = model.customMinHz.load();
-    s.customMaxHz = model.customMaxHz.load();
-    s.customNegCurve = model.customNegCurveAmount.load();
-    s.customPosCurve = model.customPosCurveAmount.load();
-    s.fineNegHz = model.originalFineNegHz.load();
-    s.finePosHz = model.originalFinePosHz.load();
-    s.detectedCents = model.detectedCents.load();
-    s.targetCents = model.targetCents.load();
-    s.detectedCentsValid = model.detectedCentsValid.load();
-    s.detectedMidi = model.detectedMidi.load();
-    s.targetMidi = model.targetMidi.load();
-    return s;
+    ShownKnob k;
+    k.customKnobMode = model.customKnobMode.load();
+    k.customKeyFrozen = model.customKeyFrozen.load();
+    k.pitchRatioMode = model.pitchRatioMode.load();
+    k.showMainFreqSplitter = view.showMainFreqSplitter.load();
+    k.showCustomCurveWindows = view.showCustomCurveWindows.load();
+    k.customMinHz = model.customMinHz.load();
+    k.customMaxHz = model.customMaxHz.load();
+    k.customNegCurve = model.customNegCurveAmount.load();
+    k.customPosCurve = model.customPosCurveAmount.load();
+    k.fineNegHz = model.originalFineNegHz.load();
+    k.finePosHz = model.originalFinePosHz.load();
+    return k;
 }
 
-bool TarvixAudioProcessorEditor::ShownSettings::operator==(const ShownSettings& o) const
+TarvixAudioProcessorEditor::ShownKeys TarvixAudioProcessorEditor::readShownKeys() const
 {
-    return customKnobMode == o.customKnobMode && customKeyFrozen == o.customKeyFrozen
-           && pitchRatioMode == o.pitchRatioMode && showMainFreqSplitter == o.showMainFreqSplitter
-           && showCustomCurveWindows == o.showCustomCurveWindows && showDetectCents == o.showDetectCents
-           && setToKeyCentsEnabled == o.setToKeyCentsEnabled && showConfidenceKeys == o.showConfidenceKeys
-           && customMinHz == o.customMinHz && customMaxHz == o.customMaxHz && customNegCurve == o.customNegCurve
-           && customPosCurve == o.customPosCurve && fineNegHz == o.fineNegHz && finePosHz == o.finePosHz
-           && detectedCents == o.detectedCents && targetCents == o.targetCents
-           && detectedCentsValid == o.detectedCentsValid && detectedMidi == o.detectedMidi
-           && targetMidi == o.targetMidi;
+    ShownKeys k;
+    k.detectedMidi = model.detectedMidi.load();
+    k.targetMidi = model.targetMidi.load();
+    k.detectedCents = model.detectedCents.load();
+    k.targetCents = model.targetCents.load();
+    k.detectedCentsValid = model.detectedCentsValid.load();
+    k.showDetectCents = view.showDetectCents.load();
+    k.setToKeyCentsEnabled = model.setToKeyCentsEnabled.load();
+    k.showConfidenceKeys = view.showConfidenceKeys.load();
+    return k;
+}
+
+bool TarvixAudioProcessorEditor::ShownKnob::operator!=(const ShownKnob& o) const
+{
+    return std::tie(customKnobMode, customKeyFrozen, pitchRatioMode, showMainFreqSplitter, showCustomCurveWindows,
+                    customMinHz, customMaxHz, customNegCurve, customPosCurve, fineNegHz, finePosHz)
+           != std::tie(o.customKnobMode, o.customKeyFrozen, o.pitchRatioMode, o.showMainFreqSplitter,
+                       o.showCustomCurveWindows, o.customMinHz, o.customMaxHz, o.customNegCurve, o.customPosCurve,
+                       o.fineNegHz, o.finePosHz);
+}
+
+bool TarvixAudioProcessorEditor::ShownKeys::operator!=(const ShownKeys& o) const
+{
+    return std::tie(detectedMidi, targetMidi, detectedCents, targetCents, detectedCentsValid, showDetectCents,
+                    setToKeyCentsEnabled, showConfidenceKeys)
+           != std::tie(o.detectedMidi, o.targetMidi, o.detectedCents, o.targetCents, o.detectedCentsValid,
+                       o.showDetectCents, o.setToKeyCentsEnabled, o.showConfidenceKeys);
 }
 
 void TarvixAudioProcessorEditor::followRestoredSettings()
 {
     // A state restore (host preset, "Load state", reset) or playback changes these without
-    // telling anyone; when any differs from what the controls show, re-read everything.
-    const auto now = readShownSettings();
-    if (now == shownSettings)
-        return;
-    shownSettings = now;
-    syncKnobMode();
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&customMinField, &customMaxField,
-                                                                       &splitNegField, &splitPosField})
-        c->repaint();
-    keyRefresh();
-    resized();
+    // telling anyone; when any differs from what the controls show, show it again.
+    if (readShownKnob() != shownKnob)
+    {
+        syncKnobMode();
+        pushKnob();
+        resized();
+    }
+    if (readShownKeys() != shownKeys)
+    {
+        keyRefresh();
+        if (!view.showConfidenceKeys.load())
+            hideConfidenceStrip();
+        shownKeys.showConfidenceKeys = view.showConfidenceKeys.load();
+    }
 }
 
 //==============================================================================
@@ -457,10 +487,10 @@ void TarvixAudioProcessorEditor::wireControls()
     {
         if (model.customKnobMode.load())
             hz = juce::jlimit(model.customMinHz.load(), model.customMaxHz.load(), hz);
-        tarvixProcessor.motionRec.setLaneTouched(tarvix::HzGlassLane, true);
+        tarvixProcessor.getMotionRec().setLaneTouched(tarvix::HzGlassLane, true);
         touchLane(tarvix::HzGlassLane);
         model.setShiftHz(hz);
-        tarvixProcessor.motionRec.setLaneTouched(tarvix::HzGlassLane, false);
+        tarvixProcessor.getMotionRec().setLaneTouched(tarvix::HzGlassLane, false);
         pushKnob();
     };
     hzReadout.onTextEntered = [this](const juce::String& text) { enterTypedTarget(text); };

@@ -176,9 +176,9 @@ TEST_F(EditorLayoutTest, BottomStripProgressBarAndKnobModeLabel)
 
 TEST_F(EditorLayoutTest, ShowsTheTempoOnlyInTheStandaloneApp)
 {
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
     TarvixAudioProcessor standalone;
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
     TarvixAudioProcessorEditor standaloneEditor(standalone);
     TarvixEditorTestAccess access(standaloneEditor);
     EXPECT_TRUE(access.bpmLabel().isVisible());
@@ -225,7 +225,7 @@ TEST_F(EditorLayoutTest, NoControlLeavesTheWindowOrOverlapsAnotherAtAnySize)
                             << (custom ? " (custom)" : " (Original)");
                     shown.emplace_back(name, c.getBounds());
                 }
-                ASSERT_GE(shown.size(), 17u);
+                ASSERT_EQ(shown.size(), custom ? 18u : 15u) << w << " x " << h;
             }
     }
 }
