@@ -311,6 +311,9 @@ void TarvixAudioProcessorEditor::fitEditorToSettings()
     const int newWidth = std::max(width, minWidth);
     const int newHeight = std::max(height, minHeight);
     setResizeLimits(minWidth, minHeight, std::max(newWidth, maxWidth), std::max(newHeight, maxHeight));
+    // Remembered before the resize: the layout it runs must not take it for a user's resize.
+    settingsOpenWidth = newWidth;
+    settingsOpenHeight = newHeight;
     if (newWidth != getWidth() || newHeight != getHeight())
         setSize(newWidth, newHeight);
     settingsOpenWidth = getWidth();

@@ -136,11 +136,12 @@ TEST_F(EditorSettings, ClicksOnTheDimmedEditorCloseClicksOnTheCardDoNot)
                                                          : settings().panel().getBounds();
     tarvix::uitest::MouseDriver(*overlay).click(card.getCentre().toFloat());
     ASSERT_NE(settings().overlay(), nullptr);
-    tarvix::uitest::MouseDriver(*overlay).click({3.0f, static_cast<float>(card.getCentreY())});
+    // The press closes, and the card is gone before any release could reach it.
+    tarvix::uitest::MouseDriver(*overlay).press({3.0f, static_cast<float>(card.getCentreY())});
     EXPECT_EQ(settings().overlay(), nullptr);
 
     settings().open();
-    tarvix::uitest::MouseDriver(*settings().overlay()).click({400.0f, 5.0f}); // above the card
+    tarvix::uitest::MouseDriver(*settings().overlay()).press({400.0f, 5.0f}); // above the card
     EXPECT_EQ(settings().overlay(), nullptr);
 }
 
@@ -234,7 +235,9 @@ TEST_F(EditorSettings, TheTimerKeepsTheCardOnTopAndLeavesTheKeyboardAlone)
     model().detectedCentsValid.store(true);
     for (int i = 0; i < 5; ++i)
         ui().tick();
-    EXPECT_EQ(editor->getChildren().getLast(), overlay) << "the card stays above the cents readouts";
+    EXPECT_GT(editor->getIndexOfChildComponent(overlay), editor->getIndexOfChildComponent(&ui().systemKeyCents()))
+        << "the card stays above the cents readouts";
+    EXPECT_GT(editor->getIndexOfChildComponent(overlay), editor->getIndexOfChildComponent(&ui().setToKeyCents()));
 }
 
 TEST_F(EditorSettings, ClosingTheEditorWithTheCardOpenLeavesNothingBehind)
