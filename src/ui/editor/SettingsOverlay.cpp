@@ -170,7 +170,13 @@ bool SettingsOverlay::keyPressed(const juce::KeyPress& key)
 
 void SettingsOverlay::inputAttemptWhenModal()
 {
-    close();
+    // Called from inside the framework's handling of the blocked press, which still uses this
+    // component afterwards: close once that is over.
+    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<SettingsOverlay>(this)]
+                                    {
+                                        if (safe != nullptr)
+                                            safe->close();
+                                    });
 }
 
 void SettingsOverlay::close()

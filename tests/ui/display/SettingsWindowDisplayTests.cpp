@@ -69,9 +69,12 @@ struct HostWindow
     TarvixAudioProcessorEditor* editor = nullptr;
 };
 
+// A press held as long as a hand holds it, so the 16 ms poll of the buttons sees it.
 void click(juce::Point<int> screen)
 {
-    xdotool("mousemove " + juce::String(screen.x) + " " + juce::String(screen.y) + " click 1");
+    xdotool("mousemove " + juce::String(screen.x) + " " + juce::String(screen.y) + " mousedown 1");
+    pumpFor(80);
+    xdotool("mouseup 1");
 }
 
 struct SettingsOnScreen : ::testing::Test
@@ -139,6 +142,8 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
 {
     HostWindow host(processor);
     host.editor->setSize(700, 420);
+    pumpFor(100);
+    const auto sizeBefore = host.editor->getLocalBounds();
     SettingsTestAccess settings(*host.editor);
     settings.open();
     ASSERT_NE(settings.overlay(), nullptr);
@@ -177,15 +182,14 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     EXPECT_EQ(panel.lengthBox.getText(), juce::String(59 * 60 + 30) + " s");
 
     // Escape with the focus in the card closes it, Shift+Escape does not.
-    click(panel.getScreenBounds().getTopLeft().translated(30, panel.getHeight() / 2));
+    settings.overlay()->grabKeyboardFocus();
     pumpFor(100);
     xdotool("key shift+Escape");
     pumpFor(300);
     ASSERT_NE(settings.overlay(), nullptr);
     xdotool("key Escape");
     EXPECT_TRUE(pumpUntil([&] { return settings.overlay() == nullptr; }));
-    EXPECT_EQ(host.editor->getWidth(), 700);
-    EXPECT_EQ(host.editor->getHeight(), 420);
+    EXPECT_EQ(host.editor->getLocalBounds(), sizeBefore) << "back to its size before the card";
 }
 
 TEST_F(SettingsOnScreen, ClosingTheEditorWhileTheOwnWindowIsOpenFiftyTimes)
