@@ -77,6 +77,12 @@ void click(juce::Point<int> screen)
     xdotool("mouseup 1");
 }
 
+// A quick click, as on a field to type into.
+void tap(juce::Point<int> screen)
+{
+    xdotool("mousemove " + juce::String(screen.x) + " " + juce::String(screen.y) + " click 1");
+}
+
 struct SettingsOnScreen : ::testing::Test
 {
     void TearDown() override { processor.getDetectionJob().stopKeyDetectThread(2000); }
@@ -154,7 +160,7 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     screenshot("settings-in-editor");
 
     auto& digit = panel.minutesDigit;
-    click(digit.getScreenBounds().getCentre());
+    tap(digit.getScreenBounds().getCentre());
     ASSERT_TRUE(pumpUntil([&] { return digit.digitEditor.hasKeyboardFocus(false); }));
     // Slow typing: the 41 ms timer runs several times between the keys.
     for (const char* key : {"1", "3", "0"})
@@ -169,7 +175,7 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     EXPECT_EQ(processor.getDetectionJob().detectCustomMinutes.load(), 59);
 
     auto& seconds = panel.secondsDigit;
-    click(seconds.getScreenBounds().getCentre());
+    tap(seconds.getScreenBounds().getCentre());
     ASSERT_TRUE(pumpUntil([&] { return seconds.digitEditor.hasKeyboardFocus(false); }));
     for (const char* key : {"3", "0"})
     {
