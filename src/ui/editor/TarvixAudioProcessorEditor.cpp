@@ -3,6 +3,7 @@
 
 #include "model/NoteMath.h"
 #include "ui/controls/UiFonts.h"
+#include "ui/editor/SettingsOutsideClickWatcher.h"
 
 namespace
 {
@@ -47,6 +48,7 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
 
     buildMotionRecPanel();
 
+    configureHoverHelp();
     addMouseListener(&tooltipForwarder, true);
     shownKeys = readShownKeys();
     startTimer(timerIntervalMs);
@@ -56,6 +58,7 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
 TarvixAudioProcessorEditor::~TarvixAudioProcessorEditor()
 {
     stopTimer();
+    releaseSettingsOnDestruction();
     removeMouseListener(&tooltipForwarder);
     setLookAndFeel(nullptr);
 }
@@ -298,11 +301,6 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
     }
 }
 
-void TarvixAudioProcessorEditor::paintOverChildren(juce::Graphics&)
-{
-    // The hover help's box is drawn here once it exists.
-}
-
 //==============================================================================
 void TarvixAudioProcessorEditor::timerCallback()
 {
@@ -350,35 +348,3 @@ bool TarvixAudioProcessorEditor::isStandalone() const
 {
     return tarvixProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
-
-//==============================================================================
-// Seams: the settings panel and the hover help plug in here.
-void TarvixAudioProcessorEditor::openSettings() {}
-
-void TarvixAudioProcessorEditor::mouseMove(const juce::MouseEvent& e)
-{
-    updateHover(e.getPosition());
-}
-
-void TarvixAudioProcessorEditor::mouseExit(const juce::MouseEvent&)
-{
-    if (!isMouseOverOrDragging(true))
-        clearHoverTip();
-}
-
-void TarvixAudioProcessorEditor::updateHover(juce::Point<int>) {}
-
-void TarvixAudioProcessorEditor::clearHoverTip()
-{
-    shownTipText.clear();
-    pendingTipText.clear();
-    hoverTargetBounds = {};
-    tipBounds = {};
-}
-
-void TarvixAudioProcessorEditor::suppressHoverTip(bool suppressed)
-{
-    tipSuppressed = suppressed;
-}
-
-void TarvixAudioProcessorEditor::tickHoverTip() {}

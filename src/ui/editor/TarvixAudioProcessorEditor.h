@@ -18,7 +18,10 @@
 #include "ui/editor/ChildTooltipMouseForwarder.h"
 #include "detect/ConfidencePreviewWorker.h"
 #include "ui/editor/EditorTooltipWindow.h"
+#include "ui/editor/HoverHelp.h"
 #include "ui/editor/MotionRecPanel.h"
+#include "ui/editor/SettingsOverlay.h"
+#include "ui/editor/SettingsPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,6 +37,8 @@
 // timer here; the layout in TarvixAudioProcessorEditorLayout.cpp; the synchronisation and the
 // control callbacks in TarvixAudioProcessorEditorSync.cpp; the Detect button's press, hold and
 // latch in TarvixAudioProcessorEditorDetect.cpp.
+class SettingsOutsideClickWatcher;
+
 class TarvixAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -79,8 +84,17 @@ public:
     void clearHoverTip();
     void suppressHoverTip(bool suppressed);
 
+    // The settings card (TarvixAudioProcessorEditorSettings.cpp): the title opens it, and closes it
+    // when it is open.
+    void openSettings();
+    void closeSettings();
+    bool isSettingsOpen() const noexcept;
+    bool isSettingsInOwnWindow() const noexcept;
+    SettingsOverlay* getSettingsOverlay() const noexcept;
+
 private:
     friend class TarvixEditorTestAccess;
+    friend class SettingsTestAccess;
 
     //==============================================================================
     // Construction (TarvixAudioProcessorEditor.cpp)
@@ -142,9 +156,25 @@ private:
     double nowMs() const;
 
     //==============================================================================
-    // Seams for the settings panel, the hover help and the MotionRec panel.
-    void openSettings();
+    // Settings card (TarvixAudioProcessorEditorSettings.cpp)
+    SettingsPanel::Values currentSettingsValues() const;
+    void wireSettingsPanel(SettingsPanel&);
+    void fitEditorToSettings();
+    void placeSettingsInEditor();
+    void placeSettingsWindow();
+    void bringSettingsToFront();
+    void createClickCatchers();
+    void layoutHostCatcher();
+    void tearDownSettings(bool keepGeometry);
+    void releaseSettingsOnDestruction();
+    juce::Rectangle<int> settingsDisplayArea() const;
+    static int settingsWindowStyleFlags();
+
+    //==============================================================================
+    // Hover help (TarvixAudioProcessorEditorHover.cpp)
+    void configureHoverHelp();
     void tickHoverTip();
+    float tipScale() const;
 
     //==============================================================================
     TarvixAudioProcessor& tarvixProcessor;
@@ -175,8 +205,9 @@ private:
     tarvix::BrandTitleLabel titleLabel;
 
     // The settings panel and its click catchers: created while the settings are open.
-    std::unique_ptr<juce::Component> settingsPanel, settingsDismissCatcher, settingsHostCatcher;
-    std::unique_ptr<juce::MouseListener> settingsOutsideWatcher;
+    std::unique_ptr<SettingsOverlay> settingsPanel;
+    std::unique_ptr<juce::Component> settingsDismissCatcher, settingsHostCatcher;
+    std::unique_ptr<SettingsOutsideClickWatcher> settingsOutsideWatcher;
     bool settingsInOwnWindow = false;
 
     tarvix::ZezodazoAutomationToggle automationToggle;
@@ -200,11 +231,8 @@ private:
     double lastPreviewSeconds = -1.0;
     juce::Rectangle<int> progressBarBounds;
 
-    // Hover help state.
-    juce::Rectangle<int> hoverTargetBounds, tipBounds;
-    juce::String shownTipText, pendingTipText;
-    juce::uint32 hoverStartMs = 0;
-    bool tipSuppressed = false;
+    // Hover help state: the control under the mouse, its pending text and the box drawn for it.
+    HoverHelp hoverHelp{*this};
 
     //==============================================================================
     int lastKeyStateVersion = 0;

@@ -199,17 +199,3 @@ void TarvixAudioProcessorEditor::layoutMotionRecPanel(float scale, juce::Rectang
     anchors.settingsOpen = settingsPanel != nullptr;
     motionRecPanel.layout(scale, strip, anchors);
 }
-
-void TarvixAudioProcessorEditor::layoutSettingsOverlays()
-{
-    if (settingsDismissCatcher != nullptr)
-    {
-        settingsDismissCatcher->setBounds(getLocalBounds());
-        settingsDismissCatcher->toFront(true);
-    }
-    if (settingsPanel != nullptr && !settingsInOwnWindow)
-    {
-        settingsPanel->setBounds(getLocalBounds());
-        settingsPanel->toFront(true);
-    }
-}

@@ -1,0 +1,60 @@
+#include "ui/editor/SettingsOutsideClickWatcher.h"
+
+#include "ui/editor/SettingsHostClickCatcher.h"
+#include "ui/editor/SettingsOverlay.h"
+#include "ui/editor/TarvixAudioProcessorEditor.h"
+
+SettingsOutsideClickWatcher::SettingsOutsideClickWatcher(TarvixAudioProcessorEditor& owner) : editor(&owner)
+{
+    juce::Desktop::getInstance().addGlobalMouseListener(this);
+    startTimer(pollIntervalMs);
+}
+
+SettingsOutsideClickWatcher::~SettingsOutsideClickWatcher()
+{
+    stopTimer();
+    juce::Desktop::getInstance().removeGlobalMouseListener(this);
+}
+
+void SettingsOutsideClickWatcher::mouseDown(const juce::MouseEvent& e)
+{
+    if (editor == nullptr || !editor->isSettingsInOwnWindow())
+        return;
+    auto* overlay = editor->getSettingsOverlay();
+    if (overlay != nullptr && (e.eventComponent == overlay || overlay->isParentOf(e.eventComponent)))
+        return;
+    checkPress(e.getScreenPosition());
+}
+
+void SettingsOutsideClickWatcher::poll()
+{
+    if (editor == nullptr || !editor->isSettingsInOwnWindow())
+        return;
+    const bool down = isButtonDown ? isButtonDown() : [] {
+        const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
+        return mods.isLeftButtonDown() || mods.isRightButtonDown();
+    }();
+    const bool pressed = down && !wasDown;
+    wasDown = down;
+    if (!pressed)
+        return;
+
+    checkPress(mousePosition ? mousePosition() : juce::Desktop::getMousePosition());
+}
+
+void SettingsOutsideClickWatcher::checkPress(juce::Point<int> screenPosition)
+{
+    if (editor == nullptr || !editor->isSettingsInOwnWindow())
+        return;
+    if (auto* overlay = editor->getSettingsOverlay(); overlay != nullptr && overlay->getScreenBounds().contains(screenPosition))
+        return;
+    if (!SettingsHostClickCatcher::areaAround(*editor).contains(screenPosition))
+        return;
+
+    // Not now: the press may be on a component that closing would delete under its own handler.
+    juce::MessageManager::callAsync([safe = editor]
+                                    {
+                                        if (safe != nullptr && safe->isSettingsInOwnWindow())
+                                            safe->closeSettings();
+                                    });
+}

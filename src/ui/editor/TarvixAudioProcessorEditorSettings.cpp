@@ -1,0 +1,438 @@
+// The settings: opening and closing the card, placing it inside the editor (growing the editor to
+// fit it) or in a window of its own beside a small editor, and the catchers that close that window
+// when the editor is clicked.
+#include "ui/editor/TarvixAudioProcessorEditor.h"
+
+#include "ui/editor/SettingsDismissCatcher.h"
+#include "ui/editor/SettingsHostClickCatcher.h"
+#include "ui/editor/SettingsOutsideClickWatcher.h"
+#include "ui/editor/SettingsOverlay.h"
+
+namespace
+{
+// Below this width the editor has no room for the card, which then opens in a window of its own.
+constexpr int narrowEditorWidth = 639;
+constexpr int editorCardMargin = 12;
+
+// Where windows are placed when no display is known: headless, or an editor not yet on screen.
+const juce::Rectangle<int> fallbackDisplayArea(0, 0, 1440, 900);
+
+bool anyDisplayKnown()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+} // namespace
+
+//==============================================================================
+bool TarvixAudioProcessorEditor::isSettingsOpen() const noexcept
+{
+    return settingsPanel != nullptr;
+}
+
+bool TarvixAudioProcessorEditor::isSettingsInOwnWindow() const noexcept
+{
+    return settingsPanel != nullptr && settingsInOwnWindow;
+}
+
+SettingsOverlay* TarvixAudioProcessorEditor::getSettingsOverlay() const noexcept
+{
+    return settingsPanel.get();
+}
+
+juce::Rectangle<int> TarvixAudioProcessorEditor::settingsDisplayArea() const
+{
+    const auto* top = getTopLevelComponent();
+    if (top == nullptr || top->getPeer() == nullptr || !anyDisplayKnown())
+        return fallbackDisplayArea;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds()))
+        return display->userArea;
+    return fallbackDisplayArea;
+}
+
+SettingsPanel::Values TarvixAudioProcessorEditor::currentSettingsValues() const
+{
+    SettingsPanel::Values v;
+    v.tooltips = view.tooltipsEnabled.load();
+    v.detectCents = view.showDetectCents.load();
+    v.confidenceKeys = view.showConfidenceKeys.load();
+    v.mainFreqSplitter = view.showMainFreqSplitter.load();
+    v.customCurveWindows = view.showCustomCurveWindows.load();
+    v.keyFromBass = detection.keyFromBass.load();
+    v.setToKeyCents = model.setToKeyCentsEnabled.load();
+    v.pitchshifters = model.pitchRatioMode.load();
+    v.materialMode = static_cast<int>(detection.detectMaterialMode.load());
+    v.bandMode = static_cast<int>(detection.detectBandMode.load());
+    v.midiRangeMode = model.midiNoteRangeMode.load();
+    v.lengthKind = static_cast<int>(detection.detectLengthKind.load());
+    v.bars = detection.detectBars.load();
+    v.beats = detection.detectBeats.load();
+    v.customHours = detection.detectCustomHours.load();
+    v.customMinutes = detection.detectCustomMinutes.load();
+    v.customSeconds = detection.detectCustomSeconds.load();
+    return v;
+}
+
+void TarvixAudioProcessorEditor::wireSettingsPanel(SettingsPanel& panel)
+{
+    panel.onTooltips = [this](bool on)
+    {
+        view.tooltipsEnabled.store(on);
+        if (!on)
+        {
+            clearHoverTip();
+            if (settingsPanel != nullptr)
+                settingsPanel->getHoverHelp().clear();
+        }
+    };
+    panel.onDetectCents = [this](bool on)
+    {
+        view.showDetectCents.store(on);
+        syncSystemKeyControls();
+    };
+    panel.onConfidenceKeys = [this](bool on)
+    {
+        view.showConfidenceKeys.store(on);
+        if (on)
+            refreshConfidenceStrip();
+        else
+            hideConfidenceStrip();
+        resized();
+    };
+    panel.onMainFreqSplitter = [this](bool on)
+    {
+        view.showMainFreqSplitter.store(on);
+        syncKnobMode();
+        resized();
+    };
+    panel.onCustomCurveWindows = [this](bool on)
+    {
+        view.showCustomCurveWindows.store(on);
+        syncKnobMode();
+        resized();
+    };
+    panel.onKeyFromBass = [this](bool on) { detection.keyFromBass.store(on); };
+    panel.onSetToKeyCents = [this](bool on)
+    {
+        model.setSetToKeyCentsEnabled(on);
+        syncSystemKeyControls();
+        syncSetToKeyCents();
+        pushKnob();
+    };
+    panel.onPitchshifters = [this](bool on)
+    {
+        model.setPitchRatioMode(on);
+        pushKnob();
+    };
+    panel.onMaterial = [this](int i)
+    { detection.detectMaterialMode.store(static_cast<tarvix::DetectMaterial>(juce::jlimit(0, 2, i))); };
+    panel.onBand = [this](int i)
+    { detection.detectBandMode.store(static_cast<tarvix::DetectBand>(juce::jlimit(0, 2, i))); };
+    panel.onMidiRange = [this](int i) { model.midiNoteRangeMode.store(juce::jlimit(0, 1, i)); };
+    panel.onLengthAuto = [this] { detection.setDetectLengthAuto(); };
+    panel.onLengthBars = [this](int bars) { detection.setDetectLengthBars(bars); };
+    panel.onLengthBeats = [this](int beats) { detection.setDetectLengthBeats(beats); };
+    panel.onLengthCustom = [this](int h, int m, int s) { detection.setDetectLengthCustom(h, m, s); };
+    panel.onRelayout = [this]
+    {
+        if (settingsInOwnWindow)
+            placeSettingsWindow();
+        else
+            placeSettingsInEditor();
+    };
+    panel.onClose = [this] { closeSettings(); };
+}
+
+//==============================================================================
+void TarvixAudioProcessorEditor::openSettings()
+{
+    clearHoverTip();
+    if (settingsPanel != nullptr)
+    {
+        closeSettings();
+        return;
+    }
+
+    settingsPanel = std::make_unique<SettingsOverlay>(std::make_unique<SettingsPanel>(currentSettingsValues()));
+    auto& overlay = *settingsPanel;
+    wireSettingsPanel(overlay.getPanel());
+    overlay.onClose = [this] { closeSettings(); };
+
+    if (view.lastSettingsOpenW.load() > narrowEditorWidth || getWidth() > narrowEditorWidth)
+    {
+        settingsInOwnWindow = false;
+        addAndMakeVisible(overlay);
+        fitEditorToSettings();
+        overlay.toFront(true);
+        return;
+    }
+
+    settingsInOwnWindow = true;
+    // Not a child of the editor, so it does not inherit the editor's look.
+    overlay.setLookAndFeel(&editorLookAndFeel);
+    overlay.inOwnWindow = true;
+    overlay.setOpaque(false);
+    auto& help = overlay.getHoverHelp();
+    help.isEnabled = [this] { return view.tooltipsEnabled.load(); };
+    help.getTipScale = [this] { return tipScale(); };
+    help.millisecondCounter = [this] { return static_cast<juce::uint32>(nowMs()); };
+    if (anyDisplayKnown())
+    {
+        overlay.addToDesktop(settingsWindowStyleFlags());
+        overlay.setAlwaysOnTop(true);
+    }
+    overlay.setVisible(true);
+    placeSettingsWindow();
+    overlay.enterModalState(false);
+    overlay.toFront(true);
+    createClickCatchers();
+}
+
+int TarvixAudioProcessorEditor::settingsWindowStyleFlags()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // On X11 a temporary window bypasses the window manager, which then never gives it the
+    // keyboard, so Escape would not reach it: there the card is an undecorated ordinary window.
+    return 0;
+#else
+    return juce::ComponentPeer::windowIsTemporary;
+#endif
+}
+
+void TarvixAudioProcessorEditor::closeSettings()
+{
+    tearDownSettings(true);
+    if (sizeBeforeSettings.valid)
+    {
+        const auto remembered = sizeBeforeSettings;
+        sizeBeforeSettings = {};
+        setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+        setSize(juce::jlimit(minWidth, maxWidth, remembered.width), juce::jlimit(minHeight, maxHeight, remembered.height));
+    }
+
+    clearHoverTip();
+    if (motionRecPanelOpen)
+        resized();
+}
+
+void TarvixAudioProcessorEditor::releaseSettingsOnDestruction()
+{
+    // The editor can close while the card is open (the host closes its window): the card's window,
+    // the catcher window, the global listener and the modal state must go before the editor does.
+    // The editor is going away, so its size and the card's geometry stay as they are.
+    tearDownSettings(false);
+    sizeBeforeSettings = {};
+}
+
+void TarvixAudioProcessorEditor::tearDownSettings(bool keepGeometry)
+{
+    if (settingsPanel != nullptr)
+    {
+        auto& overlay = *settingsPanel;
+        if (keepGeometry && !settingsInOwnWindow)
+        {
+            auto& panel = overlay.getPanel();
+            view.lastSettingsOpenW.store(std::max(0, getWidth()));
+            view.lastSettingsOpenH.store(std::max(0, getHeight()));
+            view.lastSettingsCardH.store(std::max(0, panel.getHeight()));
+            const float scale = panel.isLargeLayout() ? panel.getFontScale() : 1.0f;
+            view.lastSettingsFontScaleX1000.store(juce::jlimit(1000, 4000, juce::roundToInt(scale * 1000.0f)));
+        }
+        if (juce::Component::getCurrentlyModalComponent() == &overlay || overlay.isCurrentlyModal(false))
+            overlay.exitModalState(0);
+        overlay.setLookAndFeel(nullptr);
+        if (overlay.isOnDesktop())
+            overlay.removeFromDesktop();
+    }
+
+    // The catchers and the watcher go first: they call back into the settings while they exist.
+    if (settingsHostCatcher != nullptr && settingsHostCatcher->isOnDesktop())
+        settingsHostCatcher->removeFromDesktop();
+    settingsHostCatcher.reset();
+    settingsOutsideWatcher.reset();
+    settingsDismissCatcher.reset();
+
+    settingsFontScale = 0.0f;
+    settingsOpenWidth = settingsOpenHeight = 0;
+    settingsInOwnWindow = false;
+    settingsPanel.reset();
+}
+
+//==============================================================================
+void TarvixAudioProcessorEditor::fitEditorToSettings()
+{
+    if (settingsPanel == nullptr)
+        return;
+    if (!sizeBeforeSettings.valid)
+    {
+        sizeBeforeSettings = {getWidth(), getHeight(), true};
+        resized();
+    }
+
+    const int top = std::max(titleLabel.getBottom() + 6, 28);
+    const auto display = settingsDisplayArea();
+
+    const int rememberedW = view.lastSettingsOpenW.load();
+    const int rememberedH = view.lastSettingsOpenH.load();
+    const bool narrow = rememberedW < 640;
+    settingsFontScale = narrow ? 0.0f
+                               : std::max(static_cast<float>(view.lastSettingsFontScaleX1000.load()) / 1000.0f, 1.0f);
+
+    auto& overlay = *settingsPanel;
+    overlay.setBounds(getLocalBounds());
+    overlay.cardTop = top;
+    overlay.cardMargin = editorCardMargin;
+    overlay.cardWidth = std::max(1, narrow ? getWidth() : rememberedW);
+    overlay.cardHeight = std::max(1, (narrow || rememberedH < 1) ? getHeight() : rememberedH);
+    overlay.cardFontScale = settingsFontScale;
+    overlay.resized();
+
+    int contentWidth = SettingsOverlay::compactWidth;
+    float scale = 1.0f;
+    bool large = false;
+    if (overlay.cardWidth > narrowEditorWidth)
+    {
+        const int side = std::max(
+            18, juce::roundToInt(juce::jlimit(1.0f, 2.0f, static_cast<float>(overlay.cardWidth) / 640.0f) * 24.5f));
+        contentWidth = std::max(overlay.cardWidth - 2 * side - 20, 640);
+        large = true;
+        scale = settingsFontScale >= 1.0f ? settingsFontScale
+                                          : std::max(static_cast<float>(contentWidth) / 640.0f, 1.0f);
+    }
+
+    int height = overlay.getPanel().getContentHeight(contentWidth, scale, large) + top + editorCardMargin;
+    const int width = narrow ? std::max(sizeBeforeSettings.width, contentWidth + 36)
+                             : std::max(sizeBeforeSettings.width, rememberedW);
+    if (!narrow)
+        height = std::max(height, rememberedH);
+    // Making room never takes room away: a tall editor keeps its height for a shorter card.
+    height = std::max(height, sizeBeforeSettings.height);
+    height = std::min(height, std::max(display.getHeight() - 32, defaultHeight));
+
+    const int newWidth = std::max(width, minWidth);
+    const int newHeight = std::max(height, minHeight);
+    setResizeLimits(minWidth, minHeight, std::max(newWidth, maxWidth), std::max(newHeight, maxHeight));
+    // Remembered before the resize: the layout it runs must not take it for a user's resize.
+    settingsOpenWidth = newWidth;
+    settingsOpenHeight = newHeight;
+    if (newWidth != getWidth() || newHeight != getHeight())
+        setSize(newWidth, newHeight);
+    settingsOpenWidth = getWidth();
+    settingsOpenHeight = getHeight();
+
+    placeSettingsInEditor();
+    // A host may apply the new size later and lay the editor out again.
+    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<TarvixAudioProcessorEditor>(this)]
+                                    {
+                                        if (safe != nullptr && safe->settingsPanel != nullptr
+                                            && !safe->settingsInOwnWindow)
+                                            safe->placeSettingsInEditor();
+                                    });
+}
+
+void TarvixAudioProcessorEditor::placeSettingsInEditor()
+{
+    if (settingsPanel == nullptr || settingsInOwnWindow)
+        return;
+    // A resize by the user hands the font size back to the room there is.
+    if (settingsFontScale >= 1.0f
+        && (std::abs(getWidth() - settingsOpenWidth) > 8 || std::abs(getHeight() - settingsOpenHeight) > 8))
+        settingsFontScale = 0.0f;
+
+    auto& overlay = *settingsPanel;
+    overlay.cardTop = std::max(0, titleLabel.getBottom() + 6);
+    overlay.cardWidth = getWidth();
+    overlay.cardHeight = getHeight();
+    overlay.cardMargin = editorCardMargin;
+    overlay.cardFontScale = settingsFontScale;
+    if (overlay.getBounds() != getLocalBounds())
+        overlay.setBounds(getLocalBounds());
+    else
+        overlay.resized();
+}
+
+void TarvixAudioProcessorEditor::placeSettingsWindow()
+{
+    if (settingsPanel == nullptr || !settingsInOwnWindow)
+        return;
+    auto& overlay = *settingsPanel;
+    const int height = overlay.getPanel().getContentHeight(SettingsOverlay::compactWidth, 1.0f, false);
+    overlay.cardTop = 0;
+    overlay.cardWidth = SettingsOverlay::compactWidth;
+    overlay.cardHeight = std::max(1, height);
+    overlay.cardFontScale = 0.0f;
+
+    const auto display = settingsDisplayArea();
+    const auto editorArea = getScreenBounds();
+    int x = editorArea.getX() + editorArea.getWidth() / 2 - SettingsOverlay::compactWidth / 2;
+    x = std::max(display.getX() + 8, std::min(x, display.getRight() - SettingsOverlay::compactWidth - 8));
+    const int y = height > display.getHeight() - 18 ? display.getY() + std::max(8, display.getHeight() - height - 8)
+                                                    : display.getY() + 10;
+    const juce::Rectangle<int> bounds(x, y, SettingsOverlay::compactWidth, height);
+    if (overlay.getBounds() != bounds)
+        overlay.setBounds(bounds);
+    else
+        overlay.resized();
+
+    layoutHostCatcher();
+    bringSettingsToFront();
+}
+
+void TarvixAudioProcessorEditor::bringSettingsToFront()
+{
+    // Focus only when it is not already inside the card: taking it back from a time digit being
+    // typed into would cut the entry short.
+    if (settingsPanel != nullptr)
+        settingsPanel->toFront(!settingsPanel->hasKeyboardFocus(true));
+}
+
+//==============================================================================
+void TarvixAudioProcessorEditor::createClickCatchers()
+{
+    settingsDismissCatcher = std::make_unique<SettingsDismissCatcher>(*this);
+    addAndMakeVisible(*settingsDismissCatcher);
+    settingsDismissCatcher->setBounds(getLocalBounds());
+    // Without the keyboard: the card's window keeps it, so Escape reaches the card.
+    settingsDismissCatcher->toFront(false);
+
+    settingsHostCatcher = std::make_unique<SettingsHostClickCatcher>(*this);
+    if (SettingsHostClickCatcher::canShowAsWindow() && anyDisplayKnown())
+    {
+        settingsHostCatcher->addToDesktop(juce::ComponentPeer::windowIsTemporary
+                                          | juce::ComponentPeer::windowIgnoresKeyPresses);
+        settingsHostCatcher->setAlwaysOnTop(true);
+        settingsHostCatcher->setVisible(true);
+        settingsHostCatcher->toFront(false);
+    }
+    layoutHostCatcher();
+
+    settingsOutsideWatcher = std::make_unique<SettingsOutsideClickWatcher>(*this);
+    bringSettingsToFront();
+}
+
+void TarvixAudioProcessorEditor::layoutHostCatcher()
+{
+    if (settingsHostCatcher == nullptr)
+        return;
+    settingsHostCatcher->setBounds(SettingsHostClickCatcher::areaAround(*this));
+    bringSettingsToFront();
+}
+
+void TarvixAudioProcessorEditor::layoutSettingsOverlays()
+{
+    if (settingsDismissCatcher != nullptr)
+    {
+        settingsDismissCatcher->setBounds(getLocalBounds());
+        settingsDismissCatcher->toFront(false);
+    }
+    if (settingsHostCatcher != nullptr)
+        layoutHostCatcher();
+    if (settingsPanel == nullptr)
+        return;
+    if (settingsInOwnWindow)
+        placeSettingsWindow();
+    else
+    {
+        placeSettingsInEditor();
+        bringSettingsToFront();
+    }
+}

@@ -1,0 +1,236 @@
+// The settings card and the hover help on a virtual display with a window manager
+// (run_with_display.sh): real windows, real keyboard focus, real clicks through xdotool.
+// Screenshots of what the tests set up go to <build>/artefacts/settings.
+#include "ui/editor/SettingsTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+void pumpFor(int ms)
+{
+    pumpUntil([] { return false; }, ms);
+}
+
+// Real input, as the X server delivers it to whichever window it reaches.
+int xdotool(const juce::String& arguments)
+{
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8());
+}
+
+juce::File artefacts()
+{
+    // The build folder is the one holding CMakeCache.txt above this executable.
+    auto dir = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    while (dir.getParentDirectory() != dir && !dir.getChildFile("CMakeCache.txt").existsAsFile())
+        dir = dir.getParentDirectory();
+    auto out = dir.getChildFile("artefacts").getChildFile("settings");
+    out.createDirectory();
+    return out;
+}
+
+void screenshot(const juce::String& name)
+{
+    pumpFor(150); // let the windows paint
+    const auto file = artefacts().getChildFile(name + ".png");
+    std::system(("import -window root '" + file.getFullPathName() + "' >/dev/null 2>&1").toRawUTF8());
+}
+
+// The editor in a host-like window with a title bar, as a plug-in host or the app shows it.
+struct HostWindow
+{
+    explicit HostWindow(TarvixAudioProcessor& processor, juce::Point<int> topLeft = {250, 220})
+        : window("Host", juce::Colours::black, 0)
+    {
+        window.setUsingNativeTitleBar(true);
+        editor = new TarvixAudioProcessorEditor(processor);
+        window.setContentOwned(editor, true);
+        window.setTopLeftPosition(topLeft);
+        window.setVisible(true);
+        EXPECT_TRUE(pumpUntil([this] { return editor->isShowing(); }));
+        pumpFor(100);
+    }
+
+    juce::DocumentWindow window;
+    TarvixAudioProcessorEditor* editor = nullptr;
+};
+
+// A press held as long as a hand holds it, so the 16 ms poll of the buttons sees it.
+void click(juce::Point<int> screen)
+{
+    xdotool("mousemove " + juce::String(screen.x) + " " + juce::String(screen.y) + " mousedown 1");
+    pumpFor(80);
+    xdotool("mouseup 1");
+}
+
+// A quick click, as on a field to type into.
+void tap(juce::Point<int> screen)
+{
+    xdotool("mousemove " + juce::String(screen.x) + " " + juce::String(screen.y) + " click 1");
+}
+
+struct SettingsOnScreen : ::testing::Test
+{
+    void TearDown() override { processor.getDetectionJob().stopKeyDetectThread(2000); }
+
+    TarvixAudioProcessor processor;
+};
+
+TEST_F(SettingsOnScreen, OwnWindowTakesTheKeyboardEscapeClosesShiftEscapeDoesNot)
+{
+    HostWindow host(processor);
+    SettingsTestAccess settings(*host.editor);
+    settings.open();
+    auto* overlay = settings.overlay();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(settings.inOwnWindow());
+    EXPECT_TRUE(overlay->isOnDesktop());
+    EXPECT_TRUE(pumpUntil([&] { return overlay->hasKeyboardFocus(true); })) << "the card's window has the keyboard";
+    EXPECT_EQ(overlay->getScreenBounds().getWidth(), 320);
+    EXPECT_EQ(overlay->getScreenBounds().getY(), 10);
+    // Without a compositor the catcher window would be a dark block over the host: it stays off.
+    if (!juce::Desktop::canUseSemiTransparentWindows())
+        EXPECT_FALSE(settings.hostCatcher()->isOnDesktop());
+    screenshot("settings-own-window");
+
+    xdotool("key shift+Escape");
+    pumpFor(300);
+    ASSERT_NE(settings.overlay(), nullptr) << "Shift+Escape leaves the card open";
+
+    xdotool("key Escape");
+    EXPECT_TRUE(pumpUntil([&] { return settings.overlay() == nullptr; })) << "Escape closes";
+}
+
+TEST_F(SettingsOnScreen, ClickOnTheEditorClosesTheOwnWindowClickElsewhereDoesNot)
+{
+    HostWindow host(processor);
+    SettingsTestAccess settings(*host.editor);
+    settings.open();
+    ASSERT_TRUE(pumpUntil([&] { return settings.overlay() != nullptr && settings.overlay()->isShowing(); }));
+    pumpFor(100);
+
+    // Far from the editor and the card.
+    click({1000, 740});
+    pumpFor(300);
+    ASSERT_NE(settings.overlay(), nullptr) << "a click elsewhere leaves the card open";
+
+    // The card itself.
+    click(settings.overlay()->getScreenBounds().getCentre());
+    pumpFor(300);
+    ASSERT_NE(settings.overlay(), nullptr) << "a click on the card leaves it open";
+
+    // The host window's title bar, above the editor.
+    click(host.editor->getScreenBounds().getTopLeft().translated(60, -10));
+    EXPECT_TRUE(pumpUntil([&] { return settings.overlay() == nullptr; })) << "a click on the host frame closes";
+
+    settings.open();
+    ASSERT_TRUE(pumpUntil([&] { return settings.overlay() != nullptr && settings.overlay()->isShowing(); }));
+    pumpFor(100);
+    click(host.editor->getScreenBounds().getBottomLeft().translated(40, -40));
+    EXPECT_TRUE(pumpUntil([&] { return settings.overlay() == nullptr; })) << "a click on the editor closes";
+}
+
+TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheTimerRuns)
+{
+    HostWindow host(processor);
+    host.editor->setSize(700, 420);
+    pumpFor(100);
+    const auto sizeBefore = host.editor->getLocalBounds();
+    SettingsTestAccess settings(*host.editor);
+    settings.open();
+    ASSERT_NE(settings.overlay(), nullptr);
+    ASSERT_FALSE(settings.inOwnWindow());
+    auto& panel = settings.panel();
+    panel.lengthBox.setSelectedId(SettingsPanel::lengthCustomId, juce::sendNotificationSync);
+    pumpFor(200);
+    screenshot("settings-in-editor");
+
+    auto& digit = panel.minutesDigit;
+    tap(digit.getScreenBounds().getCentre());
+    ASSERT_TRUE(pumpUntil([&] { return digit.digitEditor.hasKeyboardFocus(false); }));
+    // Slow typing: the 41 ms timer runs several times between the keys.
+    for (const char* key : {"1", "3", "0"})
+    {
+        xdotool(juce::String("key ") + key);
+        pumpFor(150);
+    }
+    xdotool("key Return");
+    pumpFor(200);
+    // 130 minutes is past the field's 59.
+    EXPECT_EQ(digit.getValue(), 59);
+    EXPECT_EQ(processor.getDetectionJob().detectCustomMinutes.load(), 59);
+
+    auto& seconds = panel.secondsDigit;
+    tap(seconds.getScreenBounds().getCentre());
+    ASSERT_TRUE(pumpUntil([&] { return seconds.digitEditor.hasKeyboardFocus(false); }));
+    for (const char* key : {"3", "0"})
+    {
+        xdotool(juce::String("key ") + key);
+        pumpFor(150);
+    }
+    xdotool("key Return");
+    pumpFor(200);
+    EXPECT_EQ(processor.getDetectionJob().detectCustomSeconds.load(), 30);
+    EXPECT_EQ(panel.lengthBox.getText(), juce::String(59 * 60 + 30) + " s");
+
+    // Escape with the focus in the card closes it, Shift+Escape does not.
+    settings.overlay()->grabKeyboardFocus();
+    pumpFor(100);
+    xdotool("key shift+Escape");
+    pumpFor(300);
+    ASSERT_NE(settings.overlay(), nullptr);
+    xdotool("key Escape");
+    EXPECT_TRUE(pumpUntil([&] { return settings.overlay() == nullptr; }));
+    EXPECT_EQ(host.editor->getLocalBounds(), sizeBefore) << "back to its size before the card";
+}
+
+TEST_F(SettingsOnScreen, ClosingTheEditorWhileTheOwnWindowIsOpenFiftyTimes)
+{
+    const int baseline = juce::Desktop::getInstance().getNumComponents();
+    for (int i = 0; i < 50; ++i)
+    {
+        {
+            HostWindow host(processor);
+            SettingsTestAccess(*host.editor).open();
+            pumpFor(20);
+        }
+        EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), baseline) << "round " << i;
+        EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0) << "round " << i;
+        pumpFor(20); // asynchronous calls posted by the card find no editor
+    }
+}
+
+TEST_F(SettingsOnScreen, TipShowsOverTheEditor)
+{
+    processor.getViewSettings().tooltipsEnabled.store(true);
+    HostWindow host(processor);
+    SettingsTestAccess access(*host.editor);
+    auto& button = access.detectButton();
+    xdotool("mousemove " + juce::String(button.getScreenBounds().getCentreX()) + " "
+            + juce::String(button.getScreenBounds().getCentreY()));
+    EXPECT_TRUE(pumpUntil([&] { return !access.hover().getTipBounds().isEmpty(); }, 3000));
+    EXPECT_EQ(access.hover().getTipBounds().getY(), button.getBottom() + 6);
+    screenshot("hover-tip");
+
+    // Off in the settings removes it at once.
+    host.editor->setSize(700, 420);
+    access.open();
+    access.panel().tooltipsRow.toggle.triggerClick();
+    EXPECT_TRUE(pumpUntil([&] { return !processor.getViewSettings().tooltipsEnabled.load(); }));
+    EXPECT_TRUE(access.hover().getTipBounds().isEmpty());
+}
+} // namespace
