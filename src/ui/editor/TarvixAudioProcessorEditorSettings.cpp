@@ -210,7 +210,7 @@ void TarvixAudioProcessorEditor::closeSettings()
     }
 
     clearHoverTip();
-    if (motionRecPanelOpen)
+    if (motionRecPanel.isOpen())
         resized();
 }
 
