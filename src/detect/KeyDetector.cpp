@@ -123,7 +123,7 @@ KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass
     // which in the narrow bands lets the pitch estimator name the root.
     if (material == KeyEstimator::SingleNote)
         return KeyEstimator::resultFromPitch(
-            pitchEstimator.estimateSingleNote(analysisSamples.data(), n, band));
+            pitchEstimator.estimateSingleNote(analysisSamples.data(), n, band, PitchEstimator::AboveCeiling::Name));
     return keyEstimator.analyseMixOrLoop(analysisSamples.data(), n, rate, keyFromBass, material, band,
                                          pitchEstimator);
 }

@@ -11,8 +11,8 @@ namespace tarvix::accuracy
 // - keys: the 12 tonics in the progression styles below (major styles in major keys, minor ones
 //   in minor keys), each in three variants that rotate instrument set, bass line, drums and a
 //   tuning offset of 0, +30 or -30 cents;
-// - notes: every note C1..C7 within the range of twelve instruments, with vibrato on the
-//   instruments that play it;
+// - notes: every third note of twelve instruments' ranges within C1..C7 (shifted per
+//   instrument, so every note is covered), with vibrato on the instruments that play it;
 // - tempo: drum loops in six styles and full grooves in three, 60..180 BPM.
 // The items marked inTestSubset form the small fixed set the test run checks.
 class AccuracyCorpus

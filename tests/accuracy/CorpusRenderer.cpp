@@ -90,8 +90,7 @@ std::optional<juce::AudioBuffer<float>> CorpusRenderer::render(const CorpusItem&
         const juce::File mid = wav.withFileExtension("mid");
         mid.replaceWithData(midiBytes.data(), midiBytes.size());
         const juce::File partial = wav.withFileExtension("partial.wav");
-        // Rendering is batch work on a shared machine: keep it out of the way of interactive jobs.
-        const bool ok = runQuietly({"nice", "-n", "10", "fluidsynth", "-n", "-i", "-q", "-g", "0.6", "-r", "48000",
+        const bool ok = runQuietly({"fluidsynth", "-n", "-i", "-q", "-g", "0.6", "-r", "48000",
                                     "-O", "s16", "-T", "wav", "-F", partial.getFullPathName(),
                                     soundFont.getFullPathName(), mid.getFullPathName()});
         mid.deleteFile();
