@@ -34,10 +34,10 @@ bench: build
 
 # Key, note and tempo detection measured on the whole rendered corpus (sampled instruments through
 # fluidsynth; the audio is rendered once into $(BUILD)/accuracy-corpus). Per-clip answers go to
-# $(BUILD)/accuracy-details.tsv.
+# $(BUILD)/accuracy-details.tsv. Batch work on a shared machine, so it runs niced.
 accuracy: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tarvix_accuracy
-	$(BUILD)/tests/accuracy/tarvix_accuracy --cache $(BUILD)/accuracy-corpus --details $(BUILD)/accuracy-details.tsv
+	nice $(BUILD)/tests/accuracy/tarvix_accuracy --cache $(BUILD)/accuracy-corpus --details $(BUILD)/accuracy-details.tsv
 
 tsan: setup
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIX_TSAN=ON \
