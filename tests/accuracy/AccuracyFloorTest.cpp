@@ -49,21 +49,26 @@ TEST_F(AccuracyFloorTest, KeyRootOfProgressionsOnSampledInstruments)
         const char* setting;
         double overall;
     };
-    for (const auto& f : {Floor{AccuracyRun::mixLoopFull, 0.0}, Floor{AccuracyRun::autoFull, 0.0}})
+    // Measured on this subset: 11 of 12 in both settings (the miss is the aeolian i-VI-III-VII,
+    // named as its relative major).
+    for (const auto& f : {Floor{AccuracyRun::mixLoopFull, 0.8}, Floor{AccuracyRun::autoFull, 0.8}})
         EXPECT_GE(tally->keyRootRate(f.setting), f.overall) << f.setting << "\n" << report;
 }
 
 TEST_F(AccuracyFloorTest, SingleNotesAreNamedRightOrNotAtAll)
 {
+    // Measured on this subset: 23 of 23 in both bands, median cents error about 3.
     for (const char* band : {AccuracyRun::singleOctaves34, AccuracyRun::singleFull})
     {
-        EXPECT_GE(tally->noteClassRate(band), 0.0) << band << "\n" << report;
-        EXPECT_LE(tally->noteWrongClassRate(band), 1.0) << band << "\n" << report;
+        EXPECT_GE(tally->noteClassRate(band), 0.9) << band << "\n" << report;
+        EXPECT_LE(tally->noteWrongClassRate(band), 0.05) << band << "\n" << report;
+        EXPECT_LT(tally->medianCentsError(band), 5.0) << band << "\n" << report;
     }
 }
 
 TEST_F(AccuracyFloorTest, TempoOfDrumLoopsAndGrooves)
 {
-    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, false), 0.0) << report;
-    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, true), 0.0) << report;
+    // Measured on this subset: 2 of 8 drum loops within 4 %, 5 of 8 allowing double and half.
+    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, false), 0.2) << report;
+    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, true), 0.5) << report;
 }
