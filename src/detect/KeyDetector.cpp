@@ -111,7 +111,8 @@ std::int64_t KeyDetector::getCapturedCount() const noexcept
 }
 
 //==============================================================================
-KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass, int material, int band)
+KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass, DetectMaterial material,
+                                                DetectBand band)
 {
     const double rate = sampleRate.load();
     if (!copyRecentAudio(seconds, analysisSamples) || analysisSamples.size() < 512 || !(rate >= 1.0))
@@ -121,11 +122,13 @@ KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass
 
     // Single notes go through the pitch estimator alone; everything else through the chroma key,
     // which in the narrow bands lets the pitch estimator name the root.
-    if (material == KeyEstimator::SingleNote)
+    const int bandValue = static_cast<int>(band);
+    if (material == DetectMaterial::SingleNote)
         return KeyEstimator::resultFromPitch(
-            pitchEstimator.estimateSingleNote(analysisSamples.data(), n, band, PitchEstimator::AboveCeiling::Name));
-    return keyEstimator.analyseMixOrLoop(analysisSamples.data(), n, rate, keyFromBass, material, band,
-                                         pitchEstimator);
+            pitchEstimator.estimateSingleNote(analysisSamples.data(), n, bandValue,
+                                              PitchEstimator::AboveCeiling::Name));
+    return keyEstimator.analyseMixOrLoop(analysisSamples.data(), n, rate, keyFromBass,
+                                         static_cast<int>(material), bandValue, pitchEstimator);
 }
 
 } // namespace tarvix

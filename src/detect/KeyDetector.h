@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/DetectionKinds.h"
 #include "detect/KeyDetectResult.h"
 #include "detect/KeyEstimator.h"
 #include "detect/PitchEstimator.h"
@@ -41,7 +42,7 @@ public:
     // the copy holds the ring's silence or older audio.
     bool copyRecentAudio(double seconds, std::vector<float>& out) const;
 
-    KeyDetectResult analyseRecentAudio(double seconds, bool keyFromBass, int material, int band);
+    KeyDetectResult analyseRecentAudio(double seconds, bool keyFromBass, DetectMaterial material, DetectBand band);
 
     int getCaptureCapacity() const noexcept;
     std::int64_t getCapturedCount() const noexcept;

@@ -12,10 +12,10 @@
 using tarvix::MotionRecLane;
 using tarvix::MotionRecOutput;
 
+using tarvix::maxShiftHz;
+
 namespace
 {
-constexpr float maxShiftHz = 5000.0f;
-
 size_t laneIndex(MotionRecLane lane)
 {
     return static_cast<size_t>(lane);
@@ -37,14 +37,14 @@ int noteFromLaneValue(float value)
 tarvix::MotionRecSnapshot TarvixAudioProcessor::makeMotionRecSnapshot() const
 {
     tarvix::MotionRecSnapshot snapshot;
-    snapshot.knobHz = getKnobHz();
-    snapshot.customNegCurveAmount = customNegCurveAmount.load();
-    snapshot.customMinHz = customMinHz.load();
-    snapshot.customMaxHz = customMaxHz.load();
-    snapshot.customPosCurveAmount = customPosCurveAmount.load();
-    snapshot.originalFineNegHz = originalFineNegHz.load();
-    snapshot.originalFinePosHz = originalFinePosHz.load();
-    snapshot.targetMidi = static_cast<float>(targetMidi.load());
+    snapshot.knobHz = keyModel.getKnobHz();
+    snapshot.customNegCurveAmount = keyModel.customNegCurveAmount.load();
+    snapshot.customMinHz = keyModel.customMinHz.load();
+    snapshot.customMaxHz = keyModel.customMaxHz.load();
+    snapshot.customPosCurveAmount = keyModel.customPosCurveAmount.load();
+    snapshot.originalFineNegHz = keyModel.originalFineNegHz.load();
+    snapshot.originalFinePosHz = keyModel.originalFinePosHz.load();
+    snapshot.targetMidi = static_cast<float>(keyModel.targetMidi.load());
     return snapshot;
 }
 
@@ -115,23 +115,23 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
         }
     };
     constexpr float unbounded = std::numeric_limits<float>::max();
-    applySetting(NegCurveLane, customNegCurveAmount, -1.0f, 1.0f);
-    applySetting(RangeMinLane, customMinHz, -maxShiftHz, maxShiftHz);
-    applySetting(RangeMaxLane, customMaxHz, -maxShiftHz, maxShiftHz);
-    applySetting(PosCurveLane, customPosCurveAmount, -1.0f, 1.0f);
-    applySetting(FineNegLane, originalFineNegHz, 1.0f, unbounded);
-    applySetting(FinePosLane, originalFinePosHz, 1.0f, unbounded);
+    applySetting(NegCurveLane, keyModel.customNegCurveAmount, -1.0f, 1.0f);
+    applySetting(RangeMinLane, keyModel.customMinHz, -maxShiftHz, maxShiftHz);
+    applySetting(RangeMaxLane, keyModel.customMaxHz, -maxShiftHz, maxShiftHz);
+    applySetting(PosCurveLane, keyModel.customPosCurveAmount, -1.0f, 1.0f);
+    applySetting(FineNegLane, keyModel.originalFineNegHz, 1.0f, unbounded);
+    applySetting(FinePosLane, keyModel.originalFinePosHz, 1.0f, unbounded);
     if (mappingChanged)
-        pushKnobMapSettings();
+        keyModel.pushKnobMapSettings();
 
     // The note only moves the target; the knob lane carries the shift that goes with it.
     if (playable(output, TargetNoteLane) && !touched(TargetNoteLane))
     {
         const int note = noteFromLaneValue(output.value[laneIndex(TargetNoteLane)]);
-        if (note != targetMidi.load())
+        if (note != keyModel.targetMidi.load())
         {
-            targetMidi.store(note);
-            keyStateVersion.fetch_add(1);
+            keyModel.targetMidi.store(note);
+            keyModel.keyStateVersion.fetch_add(1);
         }
     }
 }
@@ -146,30 +146,30 @@ void TarvixAudioProcessor::commitMotionRecOutputs()
     const auto value = [&output](MotionRecLane lane) { return output.value[laneIndex(lane)]; };
 
     if (playable(output, KnobLane))
-        setShiftHz(value(KnobLane));
+        keyModel.setShiftHz(value(KnobLane));
     else if (playable(output, HzGlassLane))
-        setShiftHz(value(HzGlassLane));
+        keyModel.setShiftHz(value(HzGlassLane));
 
     if (playable(output, NegCurveLane))
-        setCustomNegCurveAmount(value(NegCurveLane));
+        keyModel.setCustomNegCurveAmount(value(NegCurveLane));
     if (playable(output, PosCurveLane))
-        setCustomPosCurveAmount(value(PosCurveLane));
+        keyModel.setCustomPosCurveAmount(value(PosCurveLane));
     if (playable(output, RangeMinLane))
-        setCustomMinHz(value(RangeMinLane));
+        keyModel.setCustomMinHz(value(RangeMinLane));
     if (playable(output, RangeMaxLane))
-        setCustomMaxHz(value(RangeMaxLane));
+        keyModel.setCustomMaxHz(value(RangeMaxLane));
     if (playable(output, FineNegLane))
     {
-        originalFineNegHz.store(std::clamp(value(FineNegLane), 0.0f, maxShiftHz));
-        refreshKnobMapping();
+        keyModel.originalFineNegHz.store(std::clamp(value(FineNegLane), 0.0f, maxShiftHz));
+        keyModel.refreshKnobMapping();
     }
     if (playable(output, FinePosLane))
     {
-        originalFinePosHz.store(std::clamp(value(FinePosLane), 0.0f, maxShiftHz));
-        refreshKnobMapping();
+        keyModel.originalFinePosHz.store(std::clamp(value(FinePosLane), 0.0f, maxShiftHz));
+        keyModel.refreshKnobMapping();
     }
     if (playable(output, TargetNoteLane))
-        targetMidi.store(clampNote(noteFromLaneValue(value(TargetNoteLane))));
+        keyModel.targetMidi.store(clampNote(noteFromLaneValue(value(TargetNoteLane))));
 }
 
 bool TarvixAudioProcessor::exportMotionRec(const juce::File& file)

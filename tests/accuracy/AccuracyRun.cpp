@@ -1,6 +1,6 @@
 #include "AccuracyRun.h"
 
-#include "detect/KeyEstimator.h"
+#include "detect/DetectionKinds.h"
 
 #include <algorithm>
 
@@ -15,19 +15,19 @@ constexpr double longestKeyAnalysis = 30.0;
 struct Setting
 {
     const char* name;
-    int material;
-    int band;
+    DetectMaterial material;
+    DetectBand band;
 };
 } // namespace
 
 AccuracyTally AccuracyRun::run(const std::vector<CorpusItem>& items, CorpusRenderer& renderer,
                                std::ostream* progress, int& failures)
 {
-    const Setting keySettings[] = {{mixLoopFull, KeyEstimator::MixLoop, KeyEstimator::Full},
-                                   {autoFull, KeyEstimator::Auto, KeyEstimator::Full},
-                                   {mixLoopOctaves34, KeyEstimator::MixLoop, KeyEstimator::Octaves3And4}};
-    const Setting noteSettings[] = {{singleOctaves34, KeyEstimator::SingleNote, KeyEstimator::Octaves3And4},
-                                    {singleFull, KeyEstimator::SingleNote, KeyEstimator::Full}};
+    const Setting keySettings[] = {{mixLoopFull, DetectMaterial::MixLoop, DetectBand::Full},
+                                   {autoFull, DetectMaterial::Auto, DetectBand::Full},
+                                   {mixLoopOctaves34, DetectMaterial::MixLoop, DetectBand::Octaves3And4}};
+    const Setting noteSettings[] = {{singleOctaves34, DetectMaterial::SingleNote, DetectBand::Octaves3And4},
+                                    {singleFull, DetectMaterial::SingleNote, DetectBand::Full}};
 
     AccuracyTally tally;
     DetectionRunner runner(CorpusRenderer::sampleRate);

@@ -1,31 +1,31 @@
 #include "DetectionRunner.h"
 
+#include "detect/DetectionJob.h"
+#include "detect/KeyDetector.h"
 #include "engine/TempoTracker.h"
+#include "model/KeyShiftModel.h"
 #include "model/NoteMath.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace tarvix::accuracy
 {
 
 namespace
 {
-// The detection thread runs on its own; these bound how long a broken job may hold the run up.
-constexpr auto pollInterval = std::chrono::milliseconds(1);
-constexpr double jobTimeoutSeconds = 60.0;
-
-double nowSeconds()
+// A held job goes straight to the analysis, so its runner is never asked to wait.
+class ImmediateRunner : public DetectionJob::Runner
 {
-    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
-}
+public:
+    bool shouldExit() const override { return false; }
+    void waitMs(int) override {}
+};
 } // namespace
 
 DetectionRunner::DetectionRunner(double rate) : sampleRate(rate), processor(std::make_unique<TarvixAudioProcessor>())
 {
     processor->prepareToPlay(sampleRate, blockSize);
-    processor->keyDetector.prepareCapture(120.0); // what a press of the Detect button does
+    processor->getKeyDetector().prepareCapture(120.0); // what a press of the Detect button does
 }
 
 DetectionRunner::~DetectionRunner() = default;
@@ -45,35 +45,27 @@ void DetectionRunner::feed(const juce::AudioBuffer<float>& clip)
     }
 }
 
-KeyOutcome DetectionRunner::detect(double seconds, int material, int band, bool keyFromBass)
+KeyOutcome DetectionRunner::detect(double seconds, DetectMaterial material, DetectBand band, bool keyFromBass)
 {
-    auto& p = *processor;
-    p.detectMaterialMode.store(material);
-    p.detectBandMode.store(band);
-    p.keyFromBass.store(keyFromBass);
+    auto& job = processor->getDetectionJob();
+    job.detectMaterialMode.store(material);
+    job.detectBandMode.store(band);
+    job.keyFromBass.store(keyFromBass);
 
-    // The previous job's thread may still be finishing after it published.
-    const double deadline = nowSeconds() + jobTimeoutSeconds;
-    while (!p.startKeyDetectionFromHold(seconds))
-    {
-        if (nowSeconds() > deadline)
-            return {};
-        std::this_thread::sleep_for(pollInterval);
-    }
-    while (p.getDetectProgress() < 1.0f)
-    {
-        if (nowSeconds() > deadline)
-            return {};
-        std::this_thread::sleep_for(pollInterval);
-    }
+    if (!job.beginJob(seconds, true))
+        return {};
+    ImmediateRunner runner;
+    job.runJob(runner);
 
     KeyOutcome outcome;
-    if (!p.applyDetectionResult())
+    if (!processor->applyDetectionResult())
         return outcome;
     outcome.valid = true;
-    outcome.root = pitchClass(p.detectedMidi.load());
-    outcome.cents = p.detectedCents.load();
-    outcome.centsValid = p.detectResultCentsValid.load();
+    outcome.root = pitchClass(processor->getKeyModel().detectedMidi.load());
+    outcome.cents = processor->getKeyModel().detectedCents.load();
+    // The model marks every taken result as carrying cents; whether the analysis measured them
+    // is the job's flag.
+    outcome.centsValid = job.detectResultCentsValid.load();
     return outcome;
 }
 

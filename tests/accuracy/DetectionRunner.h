@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/DetectionKinds.h"
 #include "engine/TarvixAudioProcessor.h"
 
 #include <memory>
@@ -25,9 +26,9 @@ struct TempoOutcome
 };
 
 // Runs clips through the product's own detection path: the audio goes block by block through
-// the processor (which writes the capture ring), a job is started as after a held Detect
-// button, the detection thread analyses and publishes, and the result is taken over the way the
-// editor does. Tempo runs the standalone tracker block by block.
+// the processor (which writes the capture ring), a job runs as after a held Detect button (its
+// steps called here rather than on the job's thread, so nothing waits on a thread), and the
+// result is taken over the way the editor does. Tempo runs the standalone tracker block by block.
 class DetectionRunner
 {
 public:
@@ -40,7 +41,7 @@ public:
     void feed(const juce::AudioBuffer<float>& clip);
 
     // Detects on the last `seconds` of what was fed, with the given settings.
-    KeyOutcome detect(double seconds, int material, int band, bool keyFromBass);
+    KeyOutcome detect(double seconds, DetectMaterial material, DetectBand band, bool keyFromBass);
 
     // Runs the tracker over the first `seconds` of the clip (the music, without the release tail
     // that the synthesiser adds at the end).
