@@ -12,7 +12,7 @@ export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 
 STANDALONE := $(BUILD)/Tarvix_artefacts/$(BUILD_TYPE)/Standalone/Tarvix
 
-.PHONY: setup configure build run test bench tsan fuzz clean format screenshot
+.PHONY: setup configure build run test bench accuracy tsan fuzz clean format screenshot
 
 setup:
 	bash scripts/setup
@@ -31,6 +31,13 @@ test: build
 
 bench: build
 	$(BUILD)/bench/tarvix_bench --benchmark_min_time=0.5
+
+# Key, note and tempo detection measured on the whole rendered corpus (sampled instruments through
+# fluidsynth; the audio is rendered once into $(BUILD)/accuracy-corpus). Per-clip answers go to
+# $(BUILD)/accuracy-details.tsv. Batch work on a shared machine, so it runs niced.
+accuracy: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tarvix_accuracy
+	nice $(BUILD)/tests/accuracy/tarvix_accuracy --cache $(BUILD)/accuracy-corpus --details $(BUILD)/accuracy-details.tsv
 
 tsan: setup
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIX_TSAN=ON \

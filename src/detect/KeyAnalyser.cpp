@@ -14,7 +14,8 @@ KeyDetectResult KeyAnalyser::analyse(const float* samples, int numSamples, doubl
     // which in the narrow bands lets the pitch estimator name the root.
     const int bandValue = static_cast<int>(band);
     if (material == DetectMaterial::SingleNote)
-        return KeyEstimator::resultFromPitch(pitchEstimator.estimateSingleNote(samples, numSamples, bandValue));
+        return KeyEstimator::resultFromPitch(pitchEstimator.estimateSingleNote(
+            samples, numSamples, bandValue, PitchEstimator::AboveCeiling::Name));
     return keyEstimator.analyseMixOrLoop(samples, numSamples, sampleRate, keyFromBass, static_cast<int>(material),
                                          bandValue, pitchEstimator);
 }

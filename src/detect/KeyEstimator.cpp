@@ -467,6 +467,14 @@ KeyEstimate KeyEstimator::decideKey(const Chroma36& chroma, int materialMode, bo
         u = c;
         mode = bestScaleFit(chroma12, c).fitsMinor;
     }
+    // The bass root may move the key away from the chroma key only when the line itself stays on
+    // it at least as long as on the chroma key's tonic. On sampled instruments the chords reach
+    // down into the bass range and the bass note is often faint, so the strongest low class of a
+    // frame is as often a chord tone or an overtone as the bass; taken as the root, it turned
+    // I-V-vi-IV into its vi or IV and i-iv-v into a class the line barely touched.
+    if (p.valid && u != p.root &&
+        b.classFrames[static_cast<size_t>(p.root)] > b.classFrames[static_cast<size_t>(u)])
+        return p;
     const auto [s, modeS] = relativeKeyCheck(chroma12, u, bc);
 
     if (s == u)

@@ -24,6 +24,14 @@ constexpr float fullBandCeilingHz = 250.0f;
 constexpr float pitchSearchTopHz = 5000.0f;
 constexpr double bassUpperHz = 250.0;
 constexpr float harmonicToleranceCents = 55.0f;
+// A note counts as lying above the search ceiling when the strongest bin inside the band stays
+// 20 dB under the strongest bin above it: what the band then holds is leakage, reverberation and
+// noise, from which the candidate search would name a class the note does not have.
+constexpr float cleanAboveCeilingRatio = 0.1f;
+// A lower fundamental explains the strongest peak when its harmonics below that peak stand at
+// least this far up (relative to the peak) and clear of the noise.
+constexpr float subharmonicSupportRatio = 0.05f;
+constexpr float subharmonicNoiseFactor = 3.0f;
 
 double frameRms(const float* samples, int n) noexcept
 {
@@ -217,9 +225,117 @@ float PitchEstimator::refinePeakBin(int i, int windowLength) const noexcept
     return refineHannPeak(magnitudes.data(), i, pitchFftSize, windowLength);
 }
 
+float PitchEstimator::refinedPeakNear(float x, int windowLength) const noexcept
+{
+    int i = std::clamp(static_cast<int>(roundHalfAway(x)), 1, pitchFftSize / 2 - 1);
+    // A candidate found as a subharmonic (a peak bin divided by 2..5) can sit half a bin from the
+    // fundamental's peak; step onto the larger neighbour so the peak itself is refined instead of
+    // keeping a half-bin error.
+    if (i >= 2 && i + 2 <= magnitudeEnd)
+    {
+        const float here = magnitudes[static_cast<size_t>(i)];
+        const float below = magnitudes[static_cast<size_t>(i - 1)];
+        const float above = magnitudes[static_cast<size_t>(i + 1)];
+        if (above > here && above >= below && above >= magnitudes[static_cast<size_t>(i + 2)])
+            ++i;
+        else if (below > here && below >= above && i >= 3 && below >= magnitudes[static_cast<size_t>(i - 2)])
+            --i;
+    }
+    if (i >= 2 && i <= pitchFftSize / 2 - 2 && i + 1 <= magnitudeEnd)
+    {
+        const float left = magnitudes[static_cast<size_t>(i - 1)];
+        const float centre = magnitudes[static_cast<size_t>(i)];
+        const float right = magnitudes[static_cast<size_t>(i + 1)];
+        const float curvature = left - 2.0f * centre + right;
+        if (centre >= left && centre >= right && std::abs(curvature) > 1.0e-12f)
+            return refinePeakBin(i, windowLength);
+    }
+    return x;
+}
+
+float PitchEstimator::fundamentalAboveCeiling() const noexcept
+{
+    const int top = std::min(static_cast<int>(std::floor(pitchSearchTopHz / binHz)), magnitudeEnd - 2);
+    int strongest = -1;
+    float strongestAbove = 0.0f;
+    double sum = 0.0;
+    for (int k = firstBin; k <= top; ++k)
+    {
+        const float m = magnitudes[static_cast<size_t>(k)];
+        sum += m;
+        if (k > lastBin && m > strongestAbove)
+        {
+            strongestAbove = m;
+            strongest = k;
+        }
+    }
+    if (strongest < 0 || !(strongestAbove > 0.0f))
+        return -1.0f;
+    float inBand = 0.0f;
+    for (int k = firstBin; k <= lastBin; ++k)
+        inBand = std::max(inBand, magnitudes[static_cast<size_t>(k)]);
+    if (inBand >= cleanAboveCeilingRatio * strongestAbove)
+        return -1.0f;
+
+    // The strongest peak may be an upper harmonic: step down to the lowest fundamental whose
+    // harmonics below the peak are really there. A fifth or a fourth below is only taken with a
+    // harmonic of its own beside the peak, so the class never moves by anything but octaves on a
+    // peak that stands alone.
+    const float noise = subharmonicNoiseFactor * static_cast<float>(sum / std::max(top - firstBin + 1, 1));
+    const float threshold = std::max(subharmonicSupportRatio * strongestAbove, noise);
+    float g = static_cast<float>(strongest);
+    for (int step = 0; step < 4; ++step)
+    {
+        int lowest = 0;
+        for (int k = 2; k <= 6; ++k)
+        {
+            const float x = g / static_cast<float>(k);
+            if (x < static_cast<float>(firstBin))
+                break;
+            int present = 0;
+            for (int m = 1; m < k; ++m)
+                if (localMaximum(x * static_cast<float>(m)) >= threshold)
+                    ++present;
+            if (present >= (k <= 3 ? 1 : 2))
+                lowest = k;
+        }
+        if (lowest == 0)
+            break;
+        g /= static_cast<float>(lowest);
+    }
+    return g;
+}
+
+bool PitchEstimator::nameNoteAboveCeiling(float fundamentalBin, int windowLength, bool wantAlternatives,
+                                          FramePitch& out) const noexcept
+{
+    const float x = refinedPeakNear(fundamentalBin, windowLength);
+    const float f0 = static_cast<float>(x * binHz);
+    if (!(f0 > lowestPitchHz))
+        return false;
+    // Scored like a candidate inside the band: the logarithms of its harmonics, weighted 1/sqrt(k),
+    // so that the clip's histogram weighs these frames like any other.
+    float score = 0.25f;
+    for (int k = 1; k <= 5 && static_cast<float>(k) * x < static_cast<float>(magnitudeEnd - 1); ++k)
+    {
+        const float p = localMaximum(static_cast<float>(k) * x);
+        if (p > 0.0f)
+            score += std::log(p + 1.0e-12f) / std::sqrt(static_cast<float>(k)) + 0.12f;
+    }
+    out.f0 = f0;
+    out.pitchClass = pitchClass(hzToMidi(f0));
+    out.score = score;
+    if (wantAlternatives)
+    {
+        out.alternatives[0] = {out.pitchClass, std::max(score, 0.25f)};
+        out.count = 1;
+    }
+    return true;
+}
+
 //==============================================================================
 bool PitchEstimator::estimateFramePitch(const float* frame, int n, int band, bool wantAlternatives,
-                                        FramePitch& out)
+                                        FramePitch& out, AboveCeiling aboveCeiling)
 {
     out = {};
     numPeaks = 0;
@@ -254,11 +370,20 @@ bool PitchEstimator::estimateFramePitch(const float* frame, int n, int band, boo
         return false;
 
     applyWindow(frame, n, pitchWindow, pitchWindowLength, *pitchFft);
-    // Only the bins up to the fifth harmonic of the search ceiling are ever read.
-    magnitudeEnd = std::min(pitchFftSize / 2, 5 * lastBin + 8);
+    // The search reads bins up to the fifth harmonic of its ceiling; the check for a note above
+    // the ceiling reads up to the top of the pitched range.
+    magnitudeEnd = std::min(pitchFftSize / 2,
+                            std::max(5 * lastBin, static_cast<int>(std::floor(pitchSearchTopHz / binHz))) + 8);
     const auto* bins = pitchFft->freqData();
     for (int k = 0; k <= magnitudeEnd; ++k)
         magnitudes[static_cast<size_t>(k)] = std::sqrt(std::norm(bins[k]));
+
+    if (const float above = fundamentalAboveCeiling(); above > 0.0f)
+    {
+        if (aboveCeiling == AboveCeiling::NoAnswer)
+            return false;
+        return nameNoteAboveCeiling(above, n, wantAlternatives, out);
+    }
 
     double sum = 0.0;
     float top = 0.0f;
@@ -490,30 +615,7 @@ bool PitchEstimator::estimateFramePitch(const float* frame, int n, int band, boo
     }
 
     const auto& chosen = candidates[static_cast<size_t>(choice)];
-    float x = chosen.bin;
-    int i = std::clamp(static_cast<int>(roundHalfAway(x)), 1, pitchFftSize / 2 - 1);
-    // A candidate found as a subharmonic (a peak bin divided by 2..5) can sit half a bin from the
-    // fundamental's peak; step onto the larger neighbour so the peak itself is refined instead of
-    // keeping a half-bin error.
-    if (i >= 2 && i + 2 <= magnitudeEnd)
-    {
-        const float here = magnitudes[static_cast<size_t>(i)];
-        const float below = magnitudes[static_cast<size_t>(i - 1)];
-        const float above = magnitudes[static_cast<size_t>(i + 1)];
-        if (above > here && above >= below && above >= magnitudes[static_cast<size_t>(i + 2)])
-            ++i;
-        else if (below > here && below >= above && i >= 3 && below >= magnitudes[static_cast<size_t>(i - 2)])
-            --i;
-    }
-    if (i >= 2 && i <= pitchFftSize / 2 - 2 && i + 1 <= magnitudeEnd)
-    {
-        const float left = magnitudes[static_cast<size_t>(i - 1)];
-        const float centre = magnitudes[static_cast<size_t>(i)];
-        const float right = magnitudes[static_cast<size_t>(i + 1)];
-        const float curvature = left - 2.0f * centre + right;
-        if (centre >= left && centre >= right && std::abs(curvature) > 1.0e-12f)
-            x = refinePeakBin(i, n);
-    }
+    const float x = refinedPeakNear(chosen.bin, n);
     out.f0 = static_cast<float>(x * binHz);
     out.pitchClass = chosen.pitchClass;
     out.score = chosen.score;
@@ -553,7 +655,8 @@ bool PitchEstimator::estimateFramePitch(const float* frame, int n, int band, boo
 }
 
 //==============================================================================
-PitchEstimate PitchEstimator::estimateSingleNote(const float* samples, int numSamples, int band)
+PitchEstimate PitchEstimator::estimateSingleNote(const float* samples, int numSamples, int band,
+                                                 AboveCeiling aboveCeiling)
 {
     PitchEstimate result;
     if (samples == nullptr || numSamples < 512 || !(sampleRate >= 1.0))
@@ -571,7 +674,7 @@ PitchEstimate PitchEstimator::estimateSingleNote(const float* samples, int numSa
 
     auto analyse = [&](int start)
     {
-        if (!estimateFramePitch(samples + start, h, band, true, frame))
+        if (!estimateFramePitch(samples + start, h, band, true, frame, aboveCeiling))
             return;
         const auto pc = static_cast<size_t>(frame.pitchClass);
         histogram[pc] += std::max(frame.score + 20.0f, 0.05f);

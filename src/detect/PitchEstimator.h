@@ -67,14 +67,25 @@ public:
     void setSampleRate(double newSampleRate) noexcept { sampleRate = newSampleRate; }
     double getSampleRate() const noexcept { return sampleRate; }
 
+    // What becomes of a frame that holds one clean note above the band's search ceiling (nothing
+    // of note inside the band): single-note material names it from its own fundamental, since
+    // the pitch class is what counts; elsewhere the frame gives no answer rather than a class
+    // guessed from leakage and noise inside the band.
+    enum class AboveCeiling
+    {
+        NoAnswer,
+        Name
+    };
+
     // band: the KeyDetectBandMode value (0 Full, 1 Octave 3, 2 Octaves 3 & 4).
-    PitchEstimate estimateSingleNote(const float* samples, int numSamples, int band);
+    PitchEstimate estimateSingleNote(const float* samples, int numSamples, int band,
+                                     AboveCeiling aboveCeiling = AboveCeiling::NoAnswer);
     BassEstimate estimateBassRoot(const float* samples, int numSamples, double sampleRate,
                                   const BandLimits& band);
 
     // One frame of at most 16384 samples; false when the frame holds no usable pitch.
     bool estimateFramePitch(const float* frame, int numSamples, int band, bool wantAlternatives,
-                            FramePitch& out);
+                            FramePitch& out, AboveCeiling aboveCeiling = AboveCeiling::NoAnswer);
 
     // Whether the last estimateBassRoot found several low notes used about equally often (a bass
     // line alternating between notes), which changes how the candidates are scored.
@@ -114,6 +125,13 @@ private:
     float localMaximum(float y) const noexcept;
     void insertCandidate(float x) noexcept;
     float refinePeakBin(int i, int windowLength) const noexcept;
+    // The fractional bin of the peak nearest x, refined on the window's lobe.
+    float refinedPeakNear(float x, int windowLength) const noexcept;
+    // The fundamental bin of a clean note above the search ceiling, or a negative value when the
+    // band itself holds real content or the frame is not such a note.
+    float fundamentalAboveCeiling() const noexcept;
+    bool nameNoteAboveCeiling(float fundamentalBin, int windowLength, bool wantAlternatives,
+                              FramePitch& out) const noexcept;
     void applyWindow(const float* samples, int n, std::vector<float>& window, int& windowLength,
                      RealFft& fft);
 

@@ -433,6 +433,32 @@ TEST_F(EstimatorFixture, ABassLineOnIIVAndVNamesTheI)
     }
 }
 
+TEST_F(EstimatorFixture, ABassRootTheLineVisitsLessThanTheChromaKeyDoesNotMoveTheKey)
+{
+    // G major I-V-vi-IV: the chroma names G. The bass estimate names C (a chord tone that rang in
+    // the low range), while the line stayed on G longest; in the other rows the line really
+    // dwells on the bass root, which then decides as before.
+    const Chroma36 gMajorLoop = progressionChroma({{7, false}, {2, false}, {4, true}, {0, false}});
+    struct Case
+    {
+        const char* what;
+        BassEstimate bass;
+        int root;
+    };
+    const Case cases[] = {
+        {"bass root C, line mostly on G", bassLine(0, {{7, 12}, {0, 6}, {2, 4}, {4, 4}}), 7},
+        {"bass root E, line mostly on G", bassLine(4, {{7, 12}, {0, 4}, {2, 4}, {4, 6}}), 7},
+        {"bass root G, line mostly on G", bassLine(7, {{7, 12}, {0, 4}, {2, 4}, {4, 4}}), 7},
+        {"bass root E, line mostly on E", bassLine(4, {{4, 16}, {7, 4}, {0, 4}, {2, 4}}), 4},
+    };
+    for (const auto& c : cases)
+    {
+        const KeyEstimate k = estimator.decideKey(gMajorLoop, KeyEstimator::MixLoop, true, [&] { return c.bass; });
+        ASSERT_TRUE(k.valid) << c.what;
+        EXPECT_EQ(k.root, c.root) << c.what;
+    }
+}
+
 TEST_F(EstimatorFixture, ADroneFallsBackToItsLoudestClassOrTheBass)
 {
     // One class holding most of the energy, a little fourth above it.

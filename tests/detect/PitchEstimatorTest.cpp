@@ -242,3 +242,45 @@ TEST_F(PitchEstimatorTest, EstimatesAllocateNothingOnceWarm)
     EXPECT_TRUE(p.valid);
     EXPECT_TRUE(b.valid);
 }
+
+TEST_F(PitchEstimatorTest, SingleNotesUpToC7AreNamedInEveryBand)
+{
+    // Pure tones and sawtooths over C1..C7 in fourths (every class), 20 cents off the grid either
+    // way, plus the F#4 at 372 Hz and the F5 that once went unnamed. Single-note material names
+    // every one of them, also above the band's search ceiling (the class is what counts); used
+    // for a mix in a narrow band, a note above the ceiling is named right or not at all.
+    struct Tone
+    {
+        const char* name;
+        std::vector<double> gains; // empty: sawtooth
+    };
+    const std::vector<Tone> tones{{"sine", {1.0}}, {"sawtooth", {}}, {"flute-like", {1.0, 0.5, 0.15, 0.05}}};
+    std::vector<double> notes{hzToMidi(372.0f), 77.0, 96.0};
+    for (int n = 24; n <= 96; n += 5)
+        notes.push_back(n + (n % 2 == 0 ? 0.2 : -0.2));
+    int wrongInMixes = 0;
+    for (const auto& tone : tones)
+        for (const double note : notes)
+        {
+            const int expected = pitchClass(static_cast<int>(std::round(note)));
+            const double hz = midiToHz(note);
+            const auto clip = makeHarmonicTone(hz, rate, static_cast<int>(rate * 0.6), 0.5f, tone.gains);
+            for (int band : {fullBand, octave3Band, octaves3And4Band})
+            {
+                const auto named = estimator.estimateSingleNote(clip.data(), static_cast<int>(clip.size()), band,
+                                                                PitchEstimator::AboveCeiling::Name);
+                ASSERT_TRUE(named.valid) << tone.name << " " << hz << " Hz, band " << band;
+                EXPECT_EQ(pitchClass(hzToMidi(named.f0)), expected)
+                    << tone.name << " " << hz << " Hz, band " << band << ": gave " << named.f0 << " Hz";
+
+                const auto inMix = single(clip, band);
+                if (inMix.valid && pitchClass(hzToMidi(inMix.f0)) != expected)
+                {
+                    ++wrongInMixes;
+                    ADD_FAILURE() << tone.name << " " << hz << " Hz, band " << band << ": misnamed as "
+                                  << inMix.f0 << " Hz instead of no answer";
+                }
+            }
+        }
+    EXPECT_EQ(wrongInMixes, 0);
+}

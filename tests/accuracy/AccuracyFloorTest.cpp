@@ -1,0 +1,74 @@
+// Detection accuracy on a small fixed part of the rendered corpus (sampled instruments through
+// fluidsynth), with floors a little under the figures measured on it. `make accuracy` prints the
+// whole corpus.
+#include "AccuracyCorpus.h"
+#include "AccuracyRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace tarvix::accuracy;
+
+namespace
+{
+class AccuracyFloorTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CorpusRenderer renderer(juce::File(TARVIX_ACCURACY_CACHE));
+        problem = renderer.problem().toStdString();
+        if (!problem.empty())
+            return;
+        int failures = 0;
+        tally = std::make_unique<AccuracyTally>(
+            AccuracyRun::run(AccuracyCorpus::build(true), renderer, nullptr, failures));
+        if (failures > 0)
+            problem = std::to_string(failures) + " clips could not be rendered";
+        std::ostringstream tables;
+        tally->print(tables);
+        report = tables.str();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(problem.empty()) << problem;
+    }
+
+    static inline std::string problem;
+    static inline std::string report;
+    static inline std::unique_ptr<AccuracyTally> tally;
+};
+} // namespace
+
+TEST_F(AccuracyFloorTest, KeyRootOfProgressionsOnSampledInstruments)
+{
+    struct Floor
+    {
+        const char* setting;
+        double overall;
+    };
+    // Measured on this subset: 11 of 12 in both settings (the miss is the aeolian i-VI-III-VII,
+    // named as its relative major).
+    for (const auto& f : {Floor{AccuracyRun::mixLoopFull, 0.8}, Floor{AccuracyRun::autoFull, 0.8}})
+        EXPECT_GE(tally->keyRootRate(f.setting), f.overall) << f.setting << "\n" << report;
+}
+
+TEST_F(AccuracyFloorTest, SingleNotesAreNamedRightOrNotAtAll)
+{
+    // Measured on this subset: 23 of 23 in both bands, median cents error about 3.
+    for (const char* band : {AccuracyRun::singleOctaves34, AccuracyRun::singleFull})
+    {
+        EXPECT_GE(tally->noteClassRate(band), 0.9) << band << "\n" << report;
+        EXPECT_LE(tally->noteWrongClassRate(band), 0.05) << band << "\n" << report;
+        EXPECT_LT(tally->medianCentsError(band), 5.0) << band << "\n" << report;
+    }
+}
+
+TEST_F(AccuracyFloorTest, TempoOfDrumLoopsAndGrooves)
+{
+    // Measured on this subset: 2 of 8 drum loops within 4 %, 5 of 8 allowing double and half.
+    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, false), 0.2) << report;
+    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, true), 0.5) << report;
+}
