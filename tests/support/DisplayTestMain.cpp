@@ -1,4 +1,5 @@
-// Test main for UI tests on a real (virtual) X display.
+// Test main for executables that open real windows on an X display (the UI display tests) or
+// host the built plug-ins on JUCE's message thread, as a host creates them there.
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
