@@ -18,7 +18,8 @@ TarvixAudioProcessor::KeyDetectThread::KeyDetectThread(TarvixAudioProcessor& own
 
 TarvixAudioProcessor::KeyDetectThread::~KeyDetectThread()
 {
-    stopThread(1000);
+    // The processor has stopped the thread already (stopKeyDetectThread); never kill it.
+    stopThread(-1);
 }
 
 void TarvixAudioProcessor::KeyDetectThread::run()
@@ -93,5 +94,6 @@ void TarvixAudioProcessor::KeyDetectThread::run()
     p.detectProgress.store(analysingProgress);
     const auto result = p.keyDetector.analyseRecentAudio(analysisSeconds, fromBass, material, band);
     p.detectAnalysedSeconds.store(analysisSeconds);
-    p.publishDetectionResult(result);
+    // An analysis cut short by the exit request holds only part of the audio: no answer.
+    p.publishDetectionResult(threadShouldExit() ? tarvix::KeyDetectResult{} : result);
 }

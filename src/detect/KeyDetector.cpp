@@ -27,7 +27,11 @@ double clampSeconds(double s, double lo, double hi) noexcept
 }
 } // namespace
 
-KeyDetector::KeyDetector() = default;
+KeyDetector::KeyDetector()
+{
+    pitchEstimator.setStopRequest(&analysisStop);
+    keyEstimator.setStopRequest(&analysisStop);
+}
 
 KeyDetector::~KeyDetector()
 {

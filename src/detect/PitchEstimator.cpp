@@ -586,6 +586,8 @@ PitchEstimate PitchEstimator::estimateSingleNote(const float* samples, int numSa
     int lastStart = -1;
     for (int start = 0; start + h <= numSamples; start += hop)
     {
+        if (stopRequested(stopRequest))
+            return {};
         analyse(start);
         lastStart = start;
     }
@@ -701,6 +703,8 @@ BassEstimate PitchEstimator::estimateBassRoot(const float* samples, int numSampl
     const int magnitudeTop = std::min(bassFftSize / 2, 3 * kmax + 2);
     for (int start = 0; start + h <= numSamples; start += hop)
     {
+        if (stopRequested(stopRequest))
+            return {};
         if (frameRms(samples + start, h) < 0.002)
             continue;
         applyWindow(samples + start, h, bassWindow, bassWindowLength, *bassFft);

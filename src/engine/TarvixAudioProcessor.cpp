@@ -8,7 +8,6 @@ namespace
 {
 constexpr int keyStepUpDirection = 1;
 constexpr int keyStepDownDirection = -1;
-constexpr double detectionThreadStopTimeoutMs = 1000.0;
 } // namespace
 
 TarvixAudioProcessor::TarvixAudioProcessor()
@@ -31,7 +30,7 @@ TarvixAudioProcessor::~TarvixAudioProcessor()
     parameters.removeParameterListener("keyStepUp", this);
     parameters.removeParameterListener("keyStepDown", this);
     cancelPendingUpdate();
-    stopKeyDetectThread(static_cast<int>(detectionThreadStopTimeoutMs));
+    stopKeyDetectThread();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TarvixAudioProcessor::createParameterLayout(
@@ -101,7 +100,7 @@ void TarvixAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedS
 
 void TarvixAudioProcessor::releaseResources()
 {
-    stopKeyDetectThread(static_cast<int>(detectionThreadStopTimeoutMs));
+    stopKeyDetectThread();
 }
 
 void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

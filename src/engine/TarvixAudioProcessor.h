@@ -274,8 +274,9 @@ public:
     void previewConfidenceKeys(double seconds);
     // Detection thread: result fields, then detectResultReady, then the end of the job.
     void publishDetectionResult(const tarvix::KeyDetectResult& result);
-    // Signals the thread, wakes its wait and waits up to timeoutMs for it to end.
-    void stopKeyDetectThread(int timeoutMs);
+    // Tells the thread and its analysis to stop, wakes its wait and waits until it has ended
+    // (within one analysis frame).
+    void stopKeyDetectThread();
 
     std::atomic<bool> detectRunning{false};
     std::atomic<bool> detectFromHold{false};

@@ -234,13 +234,17 @@ void TarvixAudioProcessor::previewConfidenceKeys(double seconds)
     }
 }
 
-void TarvixAudioProcessor::stopKeyDetectThread(int timeoutMs)
+void TarvixAudioProcessor::stopKeyDetectThread()
 {
     if (keyDetectThread == nullptr)
         return;
     keyDetectThread->signalThreadShouldExit();
+    keyDetector.requestAnalysisStop();
     keyDetectThread->notify();
-    keyDetectThread->stopThread(timeoutMs);
+    // No time limit: JUCE kills a thread that outlasts stopThread's time-out, leaving its locks
+    // and buffers half-way. The analyses stop within a frame once asked, so this returns quickly.
+    keyDetectThread->stopThread(-1);
+    keyDetector.clearAnalysisStop();
 
     // A job that never got to publish must not leave the processor refusing new jobs.
     if (detectRunning.load() && !keyDetectThread->isThreadRunning())

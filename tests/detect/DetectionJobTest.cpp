@@ -1,6 +1,7 @@
 #include "engine/TarvixAudioProcessor.h"
 
 #include "DetectSignals.h"
+#include "detect/KeyDetectThread.h"
 #include "model/NoteMath.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,74 @@ TEST_F(DetectionJobTest, ReleasingResourcesEndsTheJobWithoutAnAnswer)
     EXPECT_TRUE(p.startKeyDetection(0.2, false));
     waitForResult(2.0);
     EXPECT_TRUE(p.detectResultReady.load());
+}
+
+// Keeps what JUCE logs, so a test can tell whether a thread had to be killed.
+class LogRecorder : public juce::Logger
+{
+public:
+    LogRecorder() { juce::Logger::setCurrentLogger(this); }
+    ~LogRecorder() override { juce::Logger::setCurrentLogger(nullptr); }
+    void logMessage(const juce::String& message) override
+    {
+        const juce::ScopedLock lock(mutex);
+        lines.add(message);
+    }
+    juce::String all() const
+    {
+        const juce::ScopedLock lock(mutex);
+        return lines.joinIntoString("\n");
+    }
+
+private:
+    juce::CriticalSection mutex;
+    juce::StringArray lines;
+};
+
+TEST_F(DetectionJobTest, ReleasingResourcesDuringALongFinalAnalysisEndsTheThreadWithinATenthOfASecond)
+{
+    // A device change calls releaseResources while the final analysis of a two-minute hold may
+    // still be running. The thread must end by itself, quickly: a killed thread leaves its locks
+    // and buffers half-way.
+    constexpr double highRate = 96000.0;
+    auto& p = *processor;
+    p.prepareToPlay(highRate, block);
+    p.keyDetector.prepareCapture(120.0);
+    const auto second = makeHarmonicTone(110.0, highRate, static_cast<int>(highRate), 0.4f);
+    for (int s = 0; s < 120; ++s)
+        writeDirect(second);
+    // The longest analysis there is: a mix in the narrow band, with the bass.
+    p.detectMaterialMode.store(2);
+    p.detectBandMode.store(2);
+    p.keyFromBass.store(true);
+
+    ASSERT_TRUE(p.startKeyDetection(120.0, true));
+    const double fullAnalysis = waitForResult(60.0);
+    ASSERT_TRUE(p.detectResultReady.load());
+    ASSERT_GT(fullAnalysis, 0.2) << "the analysis is too short to be stopped half-way";
+
+    LogRecorder log;
+    ASSERT_TRUE(p.startKeyDetection(120.0, true));
+    const double begun = nowSeconds();
+    while (p.detectProgress.load() < 0.9f && nowSeconds() - begun < 5.0)
+        std::this_thread::yield();
+    ASSERT_GE(p.detectProgress.load(), 0.9f) << "the final analysis did not begin";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(p.detectResultReady.load()) << "the analysis ended before it could be interrupted";
+
+    const double start = nowSeconds();
+    p.releaseResources();
+    const double took = nowSeconds() - start;
+    EXPECT_LT(took, 0.1) << "the whole analysis takes " << fullAnalysis << " s";
+    EXPECT_FALSE(p.keyDetectThread->isThreadRunning());
+    EXPECT_FALSE(log.all().contains("killing")) << log.all();
+    EXPECT_FALSE(p.detectRunning.load());
+    EXPECT_FALSE(p.applyDetectionResult()) << "an interrupted analysis gives no answer";
+
+    // The next analysis runs in full again.
+    p.detectMaterialMode.store(1);
+    p.previewConfidenceKeys(2.0);
+    EXPECT_EQ(p.confidenceKeyPitchClass[0].load(), 9) << "A";
 }
 
 TEST_F(DetectionJobTest, EditorPollsWhileTheAudioThreadFeedsTheRing)
