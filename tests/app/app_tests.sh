@@ -372,13 +372,15 @@ scenario_corrupt_state() {
     done
 }
 
-# The app's JACK port with the given short name (its client name is JUCE's).
-app_port() { jack_lsp | grep ":$1\$" | grep -v -e '^system:' -e '^tarvix_probe:' | head -n 1; }
+# The app's JACK port with the given short name. Users see the client name in their patchbay, so
+# it must be the app's own.
+app_port() { echo "Tarvix:$1"; }
+app_in_graph() { jack_lsp | grep -qx "Tarvix:in_1"; }
 
 # Plays a 1 kHz sine into the app over JACK and checks that it comes back shifted by 150 Hz.
 check_jack_shift() {
     local port_in port_out
-    wait_for 20 bash -c "jack_lsp | grep -q ':in_1\$'" || { jack_lsp >&2; fail "the app did not join the JACK graph"; }
+    wait_for 20 app_in_graph || { jack_lsp >&2; fail "no JACK client named Tarvix (the app's ports are listed above)"; }
     port_in=$(app_port in_1)
     port_out=$(app_port out_1)
     log "app ports: $port_in, $port_out"
@@ -396,7 +398,7 @@ EOF
 
 # While the input is muted the app plays silence.
 check_jack_silent() {
-    wait_for 20 bash -c "jack_lsp | grep -q ':in_1\$'" || { jack_lsp >&2; fail "the app did not join the JACK graph"; }
+    wait_for 20 app_in_graph || { jack_lsp >&2; fail "no JACK client named Tarvix (the app's ports are listed above)"; }
     "$TARVIX_PROBE" jack-shift "$(app_port in_1)" "$(app_port out_1)" 1000 1 >"$run_dir/jack-muted" ||
         fail "the JACK probe failed"
     local rms
