@@ -22,7 +22,10 @@ unset XDG_CONFIG_HOME XDG_RUNTIME_DIR
 export JACK_DEFAULT_SERVER=tarvix-app-$scenario-$$
 export JACK_NO_AUDIO_RESERVATION=1
 
-settings=$HOME/.config/Tarvix.settings
+# Where the app keeps its settings: the maker's folder under the XDG configuration home.
+settings="$HOME/.config/Vosmara Audio/Tarvix/Tarvix.settings"
+# Where releases up to 1.0.3 kept them.
+old_settings=$HOME/.config/Tarvix.settings
 startup_log=$TMPDIR/Pondrel-standalone-startup.log
 app_pid=
 jackd_pid=
@@ -281,6 +284,41 @@ scenario_restart_restores() {
     expect_log_lines 22
     quit_app
     expect_setting filterState "custom shift=250.000"
+}
+
+scenario_settings_moved() {
+    # Settings an earlier release left loose in the configuration folder are moved into the
+    # maker's folder on the first start, and read from there only.
+    "$TARVIX_PROBE" make-settings "$old_settings" --shift 250
+    start_display
+    start_jack
+    start_app
+    find_window
+    quit_app
+    [ -e "$old_settings" ] && fail "the settings file is still at the old place after the first start"
+    expect_setting filterState "custom shift=250.000"
+
+    # A file that turns up at the old place again (an older release run meanwhile) is not read.
+    "$TARVIX_PROBE" make-settings "$old_settings" --shift 75
+    start_app
+    find_window
+    quit_app
+    expect_setting filterState "custom shift=250.000"
+}
+
+scenario_xdg_config_home() {
+    export XDG_CONFIG_HOME=$run_dir/xdg-config
+    settings="$XDG_CONFIG_HOME/Vosmara Audio/Tarvix/Tarvix.settings"
+    "$TARVIX_PROBE" make-settings "$settings" --shift 125
+    start_display
+    start_jack
+    start_app
+    find_window
+    quit_app
+    expect_setting filterState "custom shift=125.000"
+    [ -e "$HOME/.config/Vosmara Audio" ] && fail "settings were written under ~/.config although XDG_CONFIG_HOME is set"
+    [ -e "$old_settings" ] && fail "settings were written at the old place"
+    return 0
 }
 
 scenario_window_clamped() {
