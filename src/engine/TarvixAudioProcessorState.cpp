@@ -135,8 +135,6 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     if (!tree.isValid())
         return;
 
-    parameters.replaceState(tree);
-
     // Notes and the custom range are kept within the ranges the key model works in; a note
     // outside -12..108 would make infinite frequencies.
     readAttribute(tree, "targetMidi", targetMidi, clampedTo(-12, 108));
@@ -202,5 +200,9 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     readAttribute(tree, "detectCustomMinutes", detectCustomMinutes, clampedTo(0, 59));
     readAttribute(tree, "detectCustomSeconds", detectCustomSeconds, clampedTo(0, 59));
 
+    // The parameters last: the shift parameter converts a value through the knob mapping in force
+    // when it is set, so the restored mapping has to be in place first, or a shift outside the
+    // mapping the processor held before would be cut to it.
     pushKnobMapSettings();
+    parameters.replaceState(tree);
 }
