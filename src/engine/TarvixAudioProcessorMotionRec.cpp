@@ -94,14 +94,8 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
     using namespace tarvix;
     const auto touched = [this](MotionRecLane lane) { return motionRec.laneTouched[laneIndex(lane)].load(); };
 
-    // The knob lane wins over the glass lane; neither applies while the user holds the glass.
-    if (!touched(KnobLane) && !touched(HzGlassLane) && freqShiftParam != nullptr)
-    {
-        const auto lane = playable(output, KnobLane) ? KnobLane : HzGlassLane;
-        if (playable(output, lane))
-            *freqShiftParam = std::clamp(output.value[laneIndex(lane)], -maxShiftHz, maxShiftHz);
-    }
-
+    // The range and curve lanes first: the knob value converts through the mapping in force when
+    // it is set, so a value recorded outside the old range would otherwise be cut for a block.
     bool mappingChanged = false;
     const auto applySetting = [&](MotionRecLane lane, std::atomic<float>& setting, float lo, float hi)
     {
@@ -123,6 +117,14 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
     applySetting(FinePosLane, originalFinePosHz, 1.0f, unbounded);
     if (mappingChanged)
         pushKnobMapSettings();
+
+    // The knob lane wins over the glass lane; neither applies while the user holds the glass.
+    if (!touched(KnobLane) && !touched(HzGlassLane) && freqShiftParam != nullptr)
+    {
+        const auto lane = playable(output, KnobLane) ? KnobLane : HzGlassLane;
+        if (playable(output, lane))
+            *freqShiftParam = std::clamp(output.value[laneIndex(lane)], -maxShiftHz, maxShiftHz);
+    }
 
     // The note only moves the target; the knob lane carries the shift that goes with it.
     if (playable(output, TargetNoteLane) && !touched(TargetNoteLane))

@@ -232,6 +232,28 @@ TEST_F(MotionRecHost, SettingLanesPlayIntoTheKnobMapping)
     EXPECT_EQ(map.originalFinePosHz, 40.0f);
 }
 
+TEST_F(MotionRecHost, AKnobValueOutsideTheOldRangePlaysWithTheRangeOfTheSameBlock)
+{
+    // The knob converts through the mapping in force when it is set: the range and curve lanes of
+    // the block have to be in place first, or a recorded value outside the old range is cut.
+    processor->setCustomKnobMode(true);
+    processor->setCustomMinHz(-20.0f);
+    processor->setCustomMaxHz(20.0f);
+    std::array<float, motionRecLaneCount> lanes = motionRecLaneDefaults;
+    lanes[KnobLane] = 1000.0f;
+    lanes[RangeMinLane] = -2000.0f;
+    lanes[RangeMaxLane] = 3000.0f;
+    lanes[NegCurveLane] = 0.4f;
+    lanes[PosCurveLane] = -0.7f;
+    loadFile(constantLanes(lanes));
+    for (const auto lane : {KnobLane, NegCurveLane, RangeMinLane, RangeMaxLane, PosCurveLane})
+        engine().setLaneArm(lane, true, true, false);
+
+    blockAt(1.0);
+    EXPECT_NEAR(knob(), 1000.0f, 0.01f) << "the first block that plays the lanes";
+    EXPECT_EQ(processor->customMaxHz.load(), 3000.0f);
+}
+
 TEST_F(MotionRecHost, PowerOffStopsEverythingAndCommitRepeatsTheLastPlayedValues)
 {
     std::array<float, motionRecLaneCount> lanes = motionRecLaneDefaults;
