@@ -3,6 +3,7 @@
 // number, the freqShift parameter.
 #include "engine/TarvixAudioProcessor.h"
 
+#include "model/KeyModelLimits.h"
 #include "model/NoteMath.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@ using tarvix::roundHalfEven;
 
 namespace
 {
-constexpr float maxShiftHz = 5000.0f;
+constexpr float maxShiftHz = tarvix::maxShiftMagnitudeHz;
 
 float roundedCents(float cents)
 {
@@ -333,7 +334,7 @@ void TarvixAudioProcessor::setCustomKnobMode(bool on)
 //==============================================================================
 void TarvixAudioProcessor::setCustomMinHz(float hz)
 {
-    customMinHz.store(std::clamp(hz, -maxShiftHz, -1.0f));
+    customMinHz.store(tarvix::limitCustomMinHz(hz));
     if (customKnobMode.load())
         setShiftHz(getKnobHz());
     refreshKnobMapping();
@@ -341,7 +342,7 @@ void TarvixAudioProcessor::setCustomMinHz(float hz)
 
 void TarvixAudioProcessor::setCustomMaxHz(float hz)
 {
-    customMaxHz.store(std::clamp(hz, 1.0f, maxShiftHz));
+    customMaxHz.store(tarvix::limitCustomMaxHz(hz));
     if (customKnobMode.load())
         setShiftHz(getKnobHz());
     refreshKnobMapping();
@@ -349,25 +350,25 @@ void TarvixAudioProcessor::setCustomMaxHz(float hz)
 
 void TarvixAudioProcessor::setCustomNegCurveAmount(float amount)
 {
-    customNegCurveAmount.store(std::clamp(amount, -1.0f, 1.0f));
+    customNegCurveAmount.store(tarvix::limitCurveAmount(amount));
     refreshKnobMapping();
 }
 
 void TarvixAudioProcessor::setCustomPosCurveAmount(float amount)
 {
-    customPosCurveAmount.store(std::clamp(amount, -1.0f, 1.0f));
+    customPosCurveAmount.store(tarvix::limitCurveAmount(amount));
     refreshKnobMapping();
 }
 
 void TarvixAudioProcessor::setOriginalFineNegHz(float hz)
 {
-    originalFineNegHz.store(std::clamp(std::abs(hz), 0.0f, maxShiftHz));
+    originalFineNegHz.store(tarvix::limitFineZoneHz(hz));
     refreshKnobMapping();
 }
 
 void TarvixAudioProcessor::setOriginalFinePosHz(float hz)
 {
-    originalFinePosHz.store(std::clamp(std::abs(hz), 0.0f, maxShiftHz));
+    originalFinePosHz.store(tarvix::limitFineZoneHz(hz));
     refreshKnobMapping();
 }
 

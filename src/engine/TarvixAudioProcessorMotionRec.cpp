@@ -3,19 +3,17 @@
 // message-thread operations around it.
 #include "engine/TarvixAudioProcessor.h"
 
+#include "model/KeyModelLimits.h"
 #include "model/NoteMath.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 using tarvix::MotionRecLane;
 using tarvix::MotionRecOutput;
 
 namespace
 {
-constexpr float maxShiftHz = 5000.0f;
-
 size_t laneIndex(MotionRecLane lane)
 {
     return static_cast<size_t>(lane);
@@ -27,9 +25,11 @@ bool playable(const MotionRecOutput& output, MotionRecLane lane)
     return output.hasValue[laneIndex(lane)] && !std::isnan(output.value[laneIndex(lane)]);
 }
 
+// Rounded to a note and kept in the model's note range, -12..108.
 int noteFromLaneValue(float value)
 {
-    return static_cast<int>(tarvix::roundHalfEven(std::clamp(value, 0.0f, 127.0f)));
+    constexpr float lowestNote = -12.0f, highestNote = 108.0f;
+    return static_cast<int>(tarvix::roundHalfEven(std::clamp(value, lowestNote, highestNote)));
 }
 } // namespace
 
@@ -94,27 +94,27 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
     using namespace tarvix;
     const auto touched = [this](MotionRecLane lane) { return motionRec.laneTouched[laneIndex(lane)].load(); };
 
-    // The range and curve lanes first: the knob value converts through the mapping in force when
-    // it is set, so a value recorded outside the old range would otherwise be cut for a block.
+    // The range, curve and fine-zone lanes first: the knob value converts through the mapping in
+    // force when it is set, so a value recorded outside the old range would otherwise be cut for a
+    // block. Each takes the limits of the model's setter for it.
     bool mappingChanged = false;
-    const auto applySetting = [&](MotionRecLane lane, std::atomic<float>& setting, float lo, float hi)
+    const auto applySetting = [&](MotionRecLane lane, std::atomic<float>& setting, float (*limit)(float))
     {
         if (!playable(output, lane) || touched(lane))
             return;
-        const float value = std::clamp(output.value[laneIndex(lane)], lo, hi);
+        const float value = limit(output.value[laneIndex(lane)]);
         if (setting.load() != value)
         {
             setting.store(value);
             mappingChanged = true;
         }
     };
-    constexpr float unbounded = std::numeric_limits<float>::max();
-    applySetting(NegCurveLane, customNegCurveAmount, -1.0f, 1.0f);
-    applySetting(RangeMinLane, customMinHz, -maxShiftHz, maxShiftHz);
-    applySetting(RangeMaxLane, customMaxHz, -maxShiftHz, maxShiftHz);
-    applySetting(PosCurveLane, customPosCurveAmount, -1.0f, 1.0f);
-    applySetting(FineNegLane, originalFineNegHz, 1.0f, unbounded);
-    applySetting(FinePosLane, originalFinePosHz, 1.0f, unbounded);
+    applySetting(NegCurveLane, customNegCurveAmount, limitCurveAmount);
+    applySetting(RangeMinLane, customMinHz, limitCustomMinHz);
+    applySetting(RangeMaxLane, customMaxHz, limitCustomMaxHz);
+    applySetting(PosCurveLane, customPosCurveAmount, limitCurveAmount);
+    applySetting(FineNegLane, originalFineNegHz, limitFineZoneHz);
+    applySetting(FinePosLane, originalFinePosHz, limitFineZoneHz);
     if (mappingChanged)
         pushKnobMapSettings();
 
@@ -123,7 +123,7 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
     {
         const auto lane = playable(output, KnobLane) ? KnobLane : HzGlassLane;
         if (playable(output, lane))
-            *freqShiftParam = std::clamp(output.value[laneIndex(lane)], -maxShiftHz, maxShiftHz);
+            *freqShiftParam = std::clamp(output.value[laneIndex(lane)], -maxShiftMagnitudeHz, maxShiftMagnitudeHz);
     }
 
     // The note only moves the target; the knob lane carries the shift that goes with it.
@@ -161,17 +161,11 @@ void TarvixAudioProcessor::commitMotionRecOutputs()
     if (playable(output, RangeMaxLane))
         setCustomMaxHz(value(RangeMaxLane));
     if (playable(output, FineNegLane))
-    {
-        originalFineNegHz.store(std::clamp(value(FineNegLane), 0.0f, maxShiftHz));
-        refreshKnobMapping();
-    }
+        setOriginalFineNegHz(value(FineNegLane));
     if (playable(output, FinePosLane))
-    {
-        originalFinePosHz.store(std::clamp(value(FinePosLane), 0.0f, maxShiftHz));
-        refreshKnobMapping();
-    }
+        setOriginalFinePosHz(value(FinePosLane));
     if (playable(output, TargetNoteLane))
-        targetMidi.store(clampNote(noteFromLaneValue(value(TargetNoteLane))));
+        targetMidi.store(noteFromLaneValue(value(TargetNoteLane)));
 }
 
 bool TarvixAudioProcessor::exportMotionRec(const juce::File& file)
