@@ -87,12 +87,15 @@ void TarvixAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedS
     keyDetector.prepareCapture(3.0);
     prepareDryPath(sampleRate, maximumExpectedSamplesPerBlock, std::max(1, getTotalNumOutputChannels()));
 
+    // Preparing jumps to the requested engine anyway; a jump a restore asked for is done with.
+    engineJumpPending.store(-1);
     activePitchMode.store(pitchRatioMode.load(), std::memory_order_relaxed);
     engineFadeGain.store(1.0f, std::memory_order_relaxed);
     engineFadeState.store(EngineFadeState::Idle, std::memory_order_relaxed);
     reportedLatency.store(-1, std::memory_order_relaxed);
     bypassMix = 0.0f;
     updateReportedLatency();
+    preparedForAudio.store(true);
 
     if (wrapperType == wrapperType_Standalone)
         resetTempoTracker();
@@ -100,6 +103,7 @@ void TarvixAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedS
 
 void TarvixAudioProcessor::releaseResources()
 {
+    preparedForAudio.store(false);
     stopKeyDetectThread();
 }
 

@@ -238,12 +238,16 @@ public:
     std::atomic<bool> suppressKeyStepEcho{false};
 
     //==============================================================================
-    // Engine jump without fade (state restore while audio may be running): the engine that takes
-    // over has been idle and still holds audio from when it last ran, so the audio thread resets
-    // it before its first block. -1 none, 0 the shifter, 1 the spectral engine.
-    std::atomic<int> engineJumpResetPending{-1};
-    void requestEngineJumpReset(bool pitchMode) { engineJumpResetPending.store(pitchMode ? 1 : 0); }
-    void applyPendingEngineJumpReset();
+    // Engine jump without fade (a state restore). The engine choice, the dry delay and the
+    // latency JUCE reports to the host (a plain int) belong to the audio thread while audio may
+    // run, so a restore only asks and the next block jumps; unprepared, the restore jumps itself.
+    // The engine that takes over has been idle and still holds audio from when it last ran, so
+    // the jump resets it. -1 none, 0 the shifter, 1 the spectral engine.
+    std::atomic<int> engineJumpPending{-1};
+    std::atomic<bool> preparedForAudio{false};
+    void requestEngineJump(bool pitchMode);
+    void applyPendingEngineJump();
+    void jumpToEngine(bool pitchMode);
 
     double currentSampleRate = 44100.0;
     std::atomic<double> hostBpm{0.0};

@@ -28,6 +28,8 @@ void TarvixAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer, bool b
     if (n < 1 || nc < 1)
         return;
 
+    // Before the dry delay, which follows the active engine's latency, bypassed or not.
+    applyPendingEngineJump();
     delayDrySignal(buffer);
     keyDetector.writeCapture(buffer.getReadPointer(0), n);
 
@@ -152,7 +154,6 @@ void TarvixAudioProcessor::runActiveEngine(juce::AudioBuffer<float>& buffer)
     if (n <= 0 || nc <= 0)
         return;
 
-    applyPendingEngineJumpReset();
     const bool requested = pitchRatioMode.load();
     const float ratio = getPitchRatio();
     const auto outStep = static_cast<float>(1.0 / std::max(currentSampleRate * engineFadeOutSeconds, 1.0));
@@ -254,21 +255,36 @@ void TarvixAudioProcessor::updateReportedLatency()
     }
 }
 
-void TarvixAudioProcessor::applyPendingEngineJumpReset()
+void TarvixAudioProcessor::requestEngineJump(bool pitchMode)
 {
-    const int target = engineJumpResetPending.exchange(-1);
-    if (target < 0 || (target == 1) != activePitchMode.load(std::memory_order_relaxed))
-        return;
-    if (target == 1)
+    if (preparedForAudio.load())
+        engineJumpPending.store(pitchMode ? 1 : 0);
+    else
+        jumpToEngine(pitchMode); // no audio thread: nothing to race
+}
+
+void TarvixAudioProcessor::applyPendingEngineJump()
+{
+    const int target = engineJumpPending.exchange(-1);
+    if (target >= 0)
+        jumpToEngine(target == 1);
+}
+
+void TarvixAudioProcessor::jumpToEngine(bool pitchMode)
+{
+    if (pitchMode != activePitchMode.load(std::memory_order_relaxed))
     {
-        if (pitchShifter->isPrepared())
+        if (!pitchMode)
+            shifter.reset();
+        else if (pitchShifter->isPrepared())
         {
             pitchShifter->reset();
             pitchShifter->setTransposeRatio(pitchShifter->getTransposeRatio());
         }
     }
-    else
-    {
-        shifter.reset();
-    }
+    activePitchMode.store(pitchMode, std::memory_order_relaxed);
+    engineFadeGain.store(1.0f, std::memory_order_relaxed);
+    engineFadeState.store(EngineFadeState::Idle, std::memory_order_relaxed);
+    reportedLatency.store(-1, std::memory_order_relaxed);
+    updateReportedLatency();
 }

@@ -179,14 +179,9 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     if (tree.hasProperty("pitchRatioMode"))
     {
         readAttribute(tree, "pitchRatioMode", pitchRatioMode);
-        // A restored mode takes over at once, without the switch fade.
-        if (activePitchMode.load() != pitchRatioMode.load())
-            requestEngineJumpReset(pitchRatioMode.load());
-        activePitchMode.store(pitchRatioMode.load(), std::memory_order_relaxed);
-        engineFadeGain.store(1.0f, std::memory_order_relaxed);
-        engineFadeState.store(EngineFadeState::Idle, std::memory_order_relaxed);
-        reportedLatency.store(-1, std::memory_order_relaxed);
-        updateReportedLatency();
+        // A restored mode takes over at once, without the switch fade (from the next block when
+        // audio runs).
+        requestEngineJump(pitchRatioMode.load());
     }
     readAttribute(tree, "detectLengthKind", detectLengthKind, clampedTo(0, 3));
     if (tree.hasProperty("detectBars"))
