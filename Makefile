@@ -12,7 +12,7 @@ export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 
 STANDALONE := $(BUILD)/Tarvix_artefacts/$(BUILD_TYPE)/Standalone/Tarvix
 
-.PHONY: setup configure build run test bench tsan fuzz soak clean format
+.PHONY: setup configure build run test bench tsan fuzz soak clean format screenshot
 
 setup:
 	bash scripts/setup
@@ -58,6 +58,14 @@ fuzz: setup
 	build-fuzz/tests/fuzz/$(FUZZER) -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=build-fuzz/ \
 	    build-fuzz/corpus-$(FUZZER) \
 	    tests/fuzz/corpus/$(shell echo $(FUZZER) | sed 's/Fuzzer//' | tr A-Z a-z)
+
+# The README's picture of the window: the real app under a virtual display, at its default size.
+screenshot: build
+	TARVIX_APP=$(STANDALONE) TARVIX_PROBE=$(BUILD)/tests/app/tarvix_app_probe \
+	TARVIX_ARTEFACTS=$(CURDIR)/$(BUILD)/artefacts TARVIX_TEST_ROOT=$(CURDIR)/$(BUILD)/screenshot \
+	    bash tests/app/app_tests.sh editor_screens
+	mkdir -p docs
+	cp $(BUILD)/artefacts/app-editor-default.png docs/tarvix-window.png
 
 format:
 	find src tests cli bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -46,7 +46,8 @@ void BM_AnalyseSingleNote(benchmark::State& state)
     fillWithMelody(detector, seconds + 0.5, rate);
     for (auto _ : state)
     {
-        auto result = detector.analyseRecentAudio(seconds, true, 1, 2);
+        auto result = detector.analyseRecentAudio(seconds, true, tarvix::DetectMaterial::SingleNote,
+                                                  tarvix::DetectBand::Octaves3And4);
         benchmark::DoNotOptimize(result);
     }
     // Real-time factor: seconds of audio analysed per second of computing.

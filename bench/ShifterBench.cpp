@@ -56,7 +56,7 @@ void BM_ProcessorShifterStereo48k(benchmark::State& state)
     TarvixAudioProcessor processor;
     processor.setRateAndBufferSizeDetails(benchRate, benchBlock);
     processor.prepareToPlay(benchRate, benchBlock);
-    processor.setShiftHz(137.5f);
+    processor.getKeyModel().setShiftHz(137.5f);
     const auto input = makeNoise();
     juce::AudioBuffer<float> buffer(benchChannels, benchBlock);
     juce::MidiBuffer midi;
@@ -86,7 +86,7 @@ void BM_ProcessorShifterGlidingStereo48k(benchmark::State& state)
     for (auto _ : state)
     {
         if (block % 8 == 0)
-            processor.setShiftHz((block / 8) % 2 == 0 ? -3000.0f : 2000.0f);
+            processor.getKeyModel().setShiftHz((block / 8) % 2 == 0 ? -3000.0f : 2000.0f);
         ++block;
         for (int ch = 0; ch < benchChannels; ++ch)
             buffer.copyFrom(ch, 0, input, ch, 0, benchBlock);

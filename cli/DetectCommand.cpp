@@ -3,8 +3,11 @@
 #include "AudioFileIo.h"
 #include "CliError.h"
 
-#include "engine/TarvixAudioProcessor.h"
+#include "detect/DetectionJob.h"
+#include "detect/KeyDetector.h"
+#include "model/KeyShiftModel.h"
 #include "model/NoteMath.h"
+#include "model/PlainKeyModelParameters.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,22 +22,22 @@ namespace
 // Detection never looks further back than this, as in the editor.
 constexpr double maxSeconds = 120.0;
 
-int materialMode(const std::string& s)
+DetectMaterial materialMode(const std::string& s)
 {
     if (s == "auto")
-        return TarvixAudioProcessor::Auto;
+        return DetectMaterial::Auto;
     if (s == "mix")
-        return TarvixAudioProcessor::MixLoop;
-    return TarvixAudioProcessor::SingleNote;
+        return DetectMaterial::MixLoop;
+    return DetectMaterial::SingleNote;
 }
 
-int bandMode(const std::string& s)
+DetectBand bandMode(const std::string& s)
 {
     if (s == "full")
-        return TarvixAudioProcessor::Full;
+        return DetectBand::Full;
     if (s == "octave3")
-        return TarvixAudioProcessor::Octave3;
-    return TarvixAudioProcessor::Octaves3And4;
+        return DetectBand::Octave3;
+    return DetectBand::Octaves3And4;
 }
 
 // The confidence keys and the system key are placed in the octave C3..B3, as the editor shows them.
@@ -84,8 +87,7 @@ int DetectCommand::run()
     const auto wanted =
         std::min<juce::int64>(length, static_cast<juce::int64>(std::ceil(window * sampleRate)));
 
-    auto processor = std::make_unique<TarvixAudioProcessor>();
-    auto& detector = processor->keyDetector;
+    KeyDetector detector;
     detector.setSampleRate(sampleRate);
     detector.prepareCapture(window);
 
@@ -105,23 +107,13 @@ int DetectCommand::run()
 
     const auto r = detector.analyseRecentAudio(window, !noBass, materialMode(material), bandMode(band));
 
-    // Publish the result the way the detection thread does and let the key model take it, so the
+    // Hand the result over the way a detection job does and let the key model take it, so the
     // root, its cents and the candidates are exactly what the editor would show.
-    auto& p = *processor;
-    p.detectResultHz = r.valid ? r.hz : 0.0f;
-    p.detectResultCents = r.cents;
-    p.detectResultCentsValid = r.valid && r.centsValid;
-    p.detectResultPitchClassOnly = true;
-    p.detectResultCount = r.valid ? r.count : 0;
-    for (size_t k = 0; k < 3; ++k)
-    {
-        const bool present = static_cast<int>(k) < p.detectResultCount.load();
-        p.detectResultKeyPitchClass[k] = present ? r.candidates[k].pitchClass : -1;
-        p.detectResultKeyConfidence[k] = present ? r.candidates[k].confidence : 0.0f;
-    }
-    p.detectResultReady = true;
-    const bool valid = p.applyDetectionResult();
-    const bool centsValid = valid && p.detectResultCentsValid.load();
+    PlainKeyModelParameters shift;
+    KeyShiftModel model(shift);
+    const auto key = DetectionJob::toDetectedKey(r);
+    const bool valid = model.applyDetectionResult(key);
+    const bool centsValid = valid && key.centsValid;
 
     struct Candidate
     {
@@ -130,14 +122,13 @@ int DetectCommand::run()
     };
     std::vector<Candidate> candidates;
     if (valid)
-        for (size_t k = 0; k < static_cast<size_t>(std::clamp(p.confidenceKeyCount.load(), 0, 3)); ++k)
-            if (p.confidenceKeyPitchClass[k].load() >= 0)
-                candidates.push_back(
-                    {p.confidenceKeyPitchClass[k].load(), p.confidenceKeyConfidence[k].load()});
+        for (size_t k = 0; k < static_cast<size_t>(std::clamp(model.confidenceKeyCount.load(), 0, 3)); ++k)
+            if (model.confidenceKeyPitchClass[k].load() >= 0)
+                candidates.push_back({model.confidenceKeyPitchClass[k].load(), model.confidenceKeyConfidence[k].load()});
 
-    const int root = p.detectedMidi.load();
-    const float hz = p.detectedHz.load();
-    const float cents = p.detectedCents.load();
+    const int root = model.detectedMidi.load();
+    const float hz = model.detectedHz.load();
+    const float cents = model.detectedCents.load();
 
     if (json)
     {

@@ -92,15 +92,15 @@ int RenderCommand::run()
     // The same operations the editor's controls call, in the order a user would set them: the
     // mode, the system key, the target and its cents; an explicit shift is applied last.
     if (pitchMode)
-        processor->setPitchRatioMode(true);
+        processor->getKeyModel().setPitchRatioMode(true);
     if (!systemKey.empty())
-        processor->setSystemKeyMidi(tarvix::parseNoteName(systemKey));
+        processor->getKeyModel().setSystemKeyMidi(tarvix::parseNoteName(systemKey));
     if (!targetKey.empty())
-        processor->setTargetMidi(tarvix::parseNoteName(targetKey), true, true);
+        processor->getKeyModel().setTargetMidi(tarvix::parseNoteName(targetKey), true, true);
     if (cents.has_value())
-        processor->setTargetCents(static_cast<float>(*cents));
+        processor->getKeyModel().setTargetCents(static_cast<float>(*cents));
     if (shiftHz.has_value())
-        processor->setShiftHz(static_cast<float>(*shiftHz));
+        processor->getKeyModel().setShiftHz(static_cast<float>(*shiftHz));
 
     std::optional<MidiFileSchedule> midi;
     if (!midiPath.empty())

@@ -58,7 +58,7 @@ public:
         : owner(window), notification(this),
           editor(owner.getAudioProcessor()->hasEditor()
                      ? owner.getAudioProcessor()->createEditorIfNeeded()
-                     : new juce::GenericAudioProcessorEditor(*owner.getAudioProcessor()))
+                     : nullptr)
     {
         inputMutedValue.referTo(owner.pluginHolder->getMuteInputValue());
 

@@ -1,20 +1,28 @@
 #pragma once
 
-#include "engine/TarvixAudioProcessor.h"
+#include "detect/DetectionJob.h"
 
-// The background thread that runs one key detection job: it listens for the job's length (or until
-// Auto finds two agreeing answers, or the user stops it), analyses the captured audio and
-// publishes the result through the processor's atomics. Started anew for every job.
-class TarvixAudioProcessor::KeyDetectThread : public juce::Thread
+#include <juce_core/juce_core.h>
+
+namespace tarvix
+{
+
+// The background thread that runs one detection job at a time; started anew for every job.
+class KeyDetectThread : public juce::Thread, private DetectionJob::Runner
 {
 public:
-    explicit KeyDetectThread(TarvixAudioProcessor& owner);
+    explicit KeyDetectThread(DetectionJob& jobToRun);
     ~KeyDetectThread() override;
 
     void run() override;
 
 private:
-    TarvixAudioProcessor& processor;
+    bool shouldExit() const override { return threadShouldExit(); }
+    void waitMs(int ms) override { wait(ms); }
+
+    DetectionJob& job;
 
     JUCE_DECLARE_NON_COPYABLE(KeyDetectThread)
 };
+
+} // namespace tarvix

@@ -29,8 +29,7 @@ double clampSeconds(double s, double lo, double hi) noexcept
 
 KeyDetector::KeyDetector()
 {
-    pitchEstimator.setStopRequest(&analysisStop);
-    keyEstimator.setStopRequest(&analysisStop);
+    analyser.setStopRequest(&analysisStop);
 }
 
 KeyDetector::~KeyDetector()
@@ -115,21 +114,13 @@ std::int64_t KeyDetector::getCapturedCount() const noexcept
 }
 
 //==============================================================================
-KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass, int material, int band)
+KeyDetectResult KeyDetector::analyseRecentAudio(double seconds, bool keyFromBass, DetectMaterial material,
+                                                DetectBand band)
 {
-    const double rate = sampleRate.load();
-    if (!copyRecentAudio(seconds, analysisSamples) || analysisSamples.size() < 512 || !(rate >= 1.0))
+    if (!copyRecentAudio(seconds, analysisSamples))
         return {};
-    const int n = static_cast<int>(analysisSamples.size());
-    pitchEstimator.setSampleRate(rate);
-
-    // Single notes go through the pitch estimator alone; everything else through the chroma key,
-    // which in the narrow bands lets the pitch estimator name the root.
-    if (material == KeyEstimator::SingleNote)
-        return KeyEstimator::resultFromPitch(
-            pitchEstimator.estimateSingleNote(analysisSamples.data(), n, band));
-    return keyEstimator.analyseMixOrLoop(analysisSamples.data(), n, rate, keyFromBass, material, band,
-                                         pitchEstimator);
+    return analyser.analyse(analysisSamples.data(), static_cast<int>(analysisSamples.size()), sampleRate.load(),
+                            keyFromBass, material, band);
 }
 
 } // namespace tarvix

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "detect/AnalysisStop.h"
+#include "detect/DetectionKinds.h"
 #include "detect/KeyDetectResult.h"
-#include "detect/KeyEstimator.h"
-#include "detect/PitchEstimator.h"
+#include "detect/KeyAnalyser.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,7 +42,7 @@ public:
     // the copy holds the ring's silence or older audio.
     bool copyRecentAudio(double seconds, std::vector<float>& out) const;
 
-    KeyDetectResult analyseRecentAudio(double seconds, bool keyFromBass, int material, int band);
+    KeyDetectResult analyseRecentAudio(double seconds, bool keyFromBass, DetectMaterial material, DetectBand band);
 
     // Makes a running analysis (and any started before clearAnalysisStop) end within one frame
     // with an invalid result, so its thread can be stopped without waiting minutes or killing it.
@@ -51,7 +52,7 @@ public:
     int getCaptureCapacity() const noexcept;
     std::int64_t getCapturedCount() const noexcept;
 
-    PitchEstimator& getPitchEstimator() noexcept { return pitchEstimator; }
+    PitchEstimator& getPitchEstimator() noexcept { return analyser.getPitchEstimator(); }
 
     static constexpr int minimumCaptureSamples = 16384;
 
@@ -89,8 +90,7 @@ private:
     std::mutex reallocationMutex; // message-thread callers only; the audio thread never takes it
 
     AnalysisStop analysisStop;
-    PitchEstimator pitchEstimator;
-    KeyEstimator keyEstimator;          // the chroma route for "Auto" and "Mix / loop" material
+    KeyAnalyser analyser;
     std::vector<float> analysisSamples; // reused between analyses
 };
 

@@ -1,6 +1,6 @@
 #include "detect/KeyEstimator.h"
 
-#include "engine/RealFft.h"
+#include "dsp/RealFft.h"
 #include "model/NoteMath.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detect/AnalysisStop.h"
+#include "detect/DetectionKinds.h"
 #include "detect/KeyDetectResult.h"
 #include "detect/KeyEstimate.h"
 #include "detect/KeyTemplates.h"
@@ -23,19 +24,13 @@ class RealFft;
 class KeyEstimator
 {
 public:
-    // The values of the material and band settings.
-    enum Material
-    {
-        Auto = 0,
-        SingleNote = 1,
-        MixLoop = 2
-    };
-    enum Band
-    {
-        Full = 0,
-        Octave3 = 1,
-        Octaves3And4 = 2
-    };
+    // The material and band settings as the estimators compare them.
+    static constexpr int Auto = static_cast<int>(DetectMaterial::Auto);
+    static constexpr int SingleNote = static_cast<int>(DetectMaterial::SingleNote);
+    static constexpr int MixLoop = static_cast<int>(DetectMaterial::MixLoop);
+    static constexpr int Full = static_cast<int>(DetectBand::Full);
+    static constexpr int Octave3 = static_cast<int>(DetectBand::Octave3);
+    static constexpr int Octaves3And4 = static_cast<int>(DetectBand::Octaves3And4);
 
     static constexpr int fftSize = 4096;
     static constexpr int numBins = fftSize / 2 + 1;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "detect/AnalysisStop.h"
-#include "engine/RealFft.h"
+#include "dsp/RealFft.h"
 
 #include <array>
 #include <cstdint>

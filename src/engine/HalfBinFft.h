@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RealFft.h"
+#include "dsp/RealFft.h"
 
 #include <complex>
 #include <vector>

@@ -14,8 +14,7 @@ TarvixAudioProcessor::TarvixAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      freqShiftNormMap(std::make_shared<FreqShiftNormMap>()),
-      parameters(*this, nullptr, "PARAMS", createParameterLayout(freqShiftNormMap)),
+      parameters(*this, nullptr, "PARAMS", createParameterLayout(keyModel.getKnobMap())),
       pitchShifter(std::make_unique<tarvix::SpectralPitchShifter>(44100.0, 1.0, 2, 512))
 {
     freqShiftParam = dynamic_cast<juce::AudioParameterFloat*>(parameters.getParameter("freqShift"));
@@ -23,6 +22,7 @@ TarvixAudioProcessor::TarvixAudioProcessor()
     keyStepDownParam = dynamic_cast<juce::AudioParameterBool*>(parameters.getParameter("keyStepDown"));
     parameters.addParameterListener("keyStepUp", this);
     parameters.addParameterListener("keyStepDown", this);
+    detectionJob.setTempoSource([this] { return getTempoBpm(); });
 }
 
 TarvixAudioProcessor::~TarvixAudioProcessor()
@@ -30,11 +30,11 @@ TarvixAudioProcessor::~TarvixAudioProcessor()
     parameters.removeParameterListener("keyStepUp", this);
     parameters.removeParameterListener("keyStepDown", this);
     cancelPendingUpdate();
-    stopKeyDetectThread();
+    detectionJob.stopKeyDetectThread();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TarvixAudioProcessor::createParameterLayout(
-    std::shared_ptr<FreqShiftNormMap> map)
+    std::shared_ptr<tarvix::FreqShiftNormMap> map)
 {
     // The range follows the knob mapping: both conversions read the shared map, so host
     // automation and the saved normalised value use the same curve as the on-screen knob.
@@ -74,7 +74,8 @@ bool TarvixAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) co
 
 juce::AudioProcessorEditor* TarvixAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory(*this) : nullptr;
 }
 
 //==============================================================================
@@ -85,26 +86,26 @@ void TarvixAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedS
     pitchShifter->prepare(sampleRate, maximumExpectedSamplesPerBlock, getTotalNumOutputChannels());
     keyDetector.setSampleRate(sampleRate);
     keyDetector.prepareCapture(3.0);
-    prepareDryPath(sampleRate, maximumExpectedSamplesPerBlock, std::max(1, getTotalNumOutputChannels()));
+    const int channels = std::max(1, getTotalNumOutputChannels());
+    dryDelay.prepare(sampleRate, maximumExpectedSamplesPerBlock, channels);
+    bypass.prepare(sampleRate);
+    engineFader.prepare(sampleRate);
 
     // Preparing jumps to the requested engine anyway; a jump a restore asked for is done with.
     engineJumpPending.store(-1);
-    activePitchMode.store(pitchRatioMode.load(), std::memory_order_relaxed);
-    engineFadeGain.store(1.0f, std::memory_order_relaxed);
-    engineFadeState.store(EngineFadeState::Idle, std::memory_order_relaxed);
+    activePitchMode.store(keyModel.pitchRatioMode.load(), std::memory_order_relaxed);
     reportedLatency.store(-1, std::memory_order_relaxed);
-    bypassMix = 0.0f;
     updateReportedLatency();
     preparedForAudio.store(true);
 
     if (wrapperType == wrapperType_Standalone)
-        resetTempoTracker();
+        tempoTracker.reset();
 }
 
 void TarvixAudioProcessor::releaseResources()
 {
     preparedForAudio.store(false);
-    stopKeyDetectThread();
+    detectionJob.stopKeyDetectThread();
 }
 
 void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -124,7 +125,7 @@ void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     noteHostTempo();
 
     if (lastNote >= 0)
-        setTargetFromMidiNote(lastNote);
+        keyModel.setTargetFromMidiNote(lastNote);
 
     advanceMotionRec(buffer.getNumSamples());
     processAudio(buffer, false);
@@ -158,7 +159,7 @@ void TarvixAudioProcessor::handleAsyncUpdate()
 {
     const int steps = pendingKeySteps.exchange(0);
     for (int i = 0; i < std::abs(steps); ++i)
-        stepTargetKey(steps > 0 ? 1 : -1);
+        keyModel.stepTargetKey(steps > 0 ? 1 : -1);
 
     // Put the momentary step parameters back to off without taking that as new steps.
     suppressKeyStepEcho.store(true);
@@ -187,12 +188,3 @@ void TarvixAudioProcessor::noteHostTempo()
 }
 
 //==============================================================================
-void TarvixAudioProcessor::trackTempo(const juce::AudioBuffer<float>& buffer, int numSamples, double sampleRate)
-{
-    tempoTracker.process(buffer, numSamples, sampleRate);
-}
-
-void TarvixAudioProcessor::resetTempoTracker()
-{
-    tempoTracker.reset();
-}

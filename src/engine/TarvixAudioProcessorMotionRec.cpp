@@ -12,6 +12,8 @@
 using tarvix::MotionRecLane;
 using tarvix::MotionRecOutput;
 
+using tarvix::maxShiftHz;
+
 namespace
 {
 size_t laneIndex(MotionRecLane lane)
@@ -37,14 +39,14 @@ int noteFromLaneValue(float value)
 tarvix::MotionRecSnapshot TarvixAudioProcessor::makeMotionRecSnapshot() const
 {
     tarvix::MotionRecSnapshot snapshot;
-    snapshot.knobHz = getKnobHz();
-    snapshot.customNegCurveAmount = customNegCurveAmount.load();
-    snapshot.customMinHz = customMinHz.load();
-    snapshot.customMaxHz = customMaxHz.load();
-    snapshot.customPosCurveAmount = customPosCurveAmount.load();
-    snapshot.originalFineNegHz = originalFineNegHz.load();
-    snapshot.originalFinePosHz = originalFinePosHz.load();
-    snapshot.targetMidi = static_cast<float>(targetMidi.load());
+    snapshot.knobHz = keyModel.getKnobHz();
+    snapshot.customNegCurveAmount = keyModel.customNegCurveAmount.load();
+    snapshot.customMinHz = keyModel.customMinHz.load();
+    snapshot.customMaxHz = keyModel.customMaxHz.load();
+    snapshot.customPosCurveAmount = keyModel.customPosCurveAmount.load();
+    snapshot.originalFineNegHz = keyModel.originalFineNegHz.load();
+    snapshot.originalFinePosHz = keyModel.originalFinePosHz.load();
+    snapshot.targetMidi = static_cast<float>(keyModel.targetMidi.load());
     return snapshot;
 }
 
@@ -109,31 +111,31 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
             mappingChanged = true;
         }
     };
-    applySetting(NegCurveLane, customNegCurveAmount, limitCurveAmount);
-    applySetting(RangeMinLane, customMinHz, limitCustomMinHz);
-    applySetting(RangeMaxLane, customMaxHz, limitCustomMaxHz);
-    applySetting(PosCurveLane, customPosCurveAmount, limitCurveAmount);
-    applySetting(FineNegLane, originalFineNegHz, limitFineZoneHz);
-    applySetting(FinePosLane, originalFinePosHz, limitFineZoneHz);
+    applySetting(NegCurveLane, keyModel.customNegCurveAmount, limitCurveAmount);
+    applySetting(RangeMinLane, keyModel.customMinHz, limitCustomMinHz);
+    applySetting(RangeMaxLane, keyModel.customMaxHz, limitCustomMaxHz);
+    applySetting(PosCurveLane, keyModel.customPosCurveAmount, limitCurveAmount);
+    applySetting(FineNegLane, keyModel.originalFineNegHz, limitFineZoneHz);
+    applySetting(FinePosLane, keyModel.originalFinePosHz, limitFineZoneHz);
     if (mappingChanged)
-        pushKnobMapSettings();
+        keyModel.pushKnobMapSettings();
 
     // The knob lane wins over the glass lane; neither applies while the user holds the glass.
     if (!touched(KnobLane) && !touched(HzGlassLane) && freqShiftParam != nullptr)
     {
         const auto lane = playable(output, KnobLane) ? KnobLane : HzGlassLane;
         if (playable(output, lane))
-            *freqShiftParam = std::clamp(output.value[laneIndex(lane)], -maxShiftMagnitudeHz, maxShiftMagnitudeHz);
+            *freqShiftParam = std::clamp(output.value[laneIndex(lane)], -maxShiftHz, maxShiftHz);
     }
 
     // The note only moves the target; the knob lane carries the shift that goes with it.
     if (playable(output, TargetNoteLane) && !touched(TargetNoteLane))
     {
         const int note = noteFromLaneValue(output.value[laneIndex(TargetNoteLane)]);
-        if (note != targetMidi.load())
+        if (note != keyModel.targetMidi.load())
         {
-            targetMidi.store(note);
-            keyStateVersion.fetch_add(1);
+            keyModel.targetMidi.store(note);
+            keyModel.keyStateVersion.fetch_add(1);
         }
     }
 }
@@ -148,24 +150,24 @@ void TarvixAudioProcessor::commitMotionRecOutputs()
     const auto value = [&output](MotionRecLane lane) { return output.value[laneIndex(lane)]; };
 
     if (playable(output, KnobLane))
-        setShiftHz(value(KnobLane));
+        keyModel.setShiftHz(value(KnobLane));
     else if (playable(output, HzGlassLane))
-        setShiftHz(value(HzGlassLane));
+        keyModel.setShiftHz(value(HzGlassLane));
 
     if (playable(output, NegCurveLane))
-        setCustomNegCurveAmount(value(NegCurveLane));
+        keyModel.setCustomNegCurveAmount(value(NegCurveLane));
     if (playable(output, PosCurveLane))
-        setCustomPosCurveAmount(value(PosCurveLane));
+        keyModel.setCustomPosCurveAmount(value(PosCurveLane));
     if (playable(output, RangeMinLane))
-        setCustomMinHz(value(RangeMinLane));
+        keyModel.setCustomMinHz(value(RangeMinLane));
     if (playable(output, RangeMaxLane))
-        setCustomMaxHz(value(RangeMaxLane));
+        keyModel.setCustomMaxHz(value(RangeMaxLane));
     if (playable(output, FineNegLane))
-        setOriginalFineNegHz(value(FineNegLane));
+        keyModel.setOriginalFineNegHz(value(FineNegLane));
     if (playable(output, FinePosLane))
-        setOriginalFinePosHz(value(FinePosLane));
+        keyModel.setOriginalFinePosHz(value(FinePosLane));
     if (playable(output, TargetNoteLane))
-        targetMidi.store(noteFromLaneValue(value(TargetNoteLane)));
+        keyModel.targetMidi.store(noteFromLaneValue(value(TargetNoteLane)));
 }
 
 bool TarvixAudioProcessor::exportMotionRec(const juce::File& file)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/KeyModelParameters.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,16 +11,14 @@ namespace tarvix
 // The ranges the key model keeps the custom knob range, its curves and the fine split zones in.
 // Its setters apply them, and so does MotionRec playback, so that a hand-made timeline can never
 // set what the controls could not (a positive minimum would invert the knob's range).
-constexpr float maxShiftMagnitudeHz = 5000.0f;
-
 inline float limitCustomMinHz(float hz) noexcept
 {
-    return std::clamp(hz, -maxShiftMagnitudeHz, -1.0f);
+    return std::clamp(hz, -maxShiftHz, -1.0f);
 }
 
 inline float limitCustomMaxHz(float hz) noexcept
 {
-    return std::clamp(hz, 1.0f, maxShiftMagnitudeHz);
+    return std::clamp(hz, 1.0f, maxShiftHz);
 }
 
 inline float limitCurveAmount(float amount) noexcept
@@ -29,7 +29,7 @@ inline float limitCurveAmount(float amount) noexcept
 // A zone is a width: the sign a text field may carry is dropped.
 inline float limitFineZoneHz(float hz) noexcept
 {
-    return std::clamp(std::abs(hz), 0.0f, maxShiftMagnitudeHz);
+    return std::clamp(std::abs(hz), 0.0f, maxShiftHz);
 }
 
 } // namespace tarvix

@@ -36,7 +36,7 @@ juce::MemoryBlock stateWithShift(double hz)
 {
     TarvixAudioProcessor processor;
     if (hz != 0.0)
-        processor.setShiftHz(static_cast<float>(hz));
+        processor.getKeyModel().setShiftHz(static_cast<float>(hz));
     juce::MemoryBlock block;
     processor.getStateInformation(block);
     return block;
@@ -58,7 +58,7 @@ std::string describeState(const juce::MemoryBlock& block)
     char text[128];
     std::snprintf(text, sizeof(text), "%s shift=%.3f",
                   accepted ? (isDefault ? "default" : "custom") : "ignored",
-                  static_cast<double>(probe.getKnobHz()));
+                  static_cast<double>(probe.getKeyModel().getKnobHz()));
     return text;
 }
 

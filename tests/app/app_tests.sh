@@ -415,21 +415,23 @@ scenario_corrupt_state() {
 app_port() { echo "Tarvix:$1"; }
 app_in_graph() { jack_lsp | grep -qx "Tarvix:in_1"; }
 
-# Plays a 1 kHz sine into the app over JACK and checks that it comes back shifted by 150 Hz.
+# Plays a 1 kHz sine into the app over JACK and checks that it comes back shifted by $1 Hz
+# (150 unless given).
 check_jack_shift() {
-    local port_in port_out
+    local shift=${1:-150} port_in port_out
     wait_for 20 app_in_graph || { jack_lsp >&2; fail "no JACK client named Tarvix (the app's ports are listed above)"; }
     port_in=$(app_port in_1)
     port_out=$(app_port out_1)
     log "app ports: $port_in, $port_out"
     "$TARVIX_PROBE" jack-shift "$port_in" "$port_out" 1000 3 | tee "$run_dir/jack-shift" ||
         fail "the JACK probe failed"
-    python3 - "$run_dir/jack-shift" <<'EOF' || fail "the output is not the input shifted by +150 Hz"
+    python3 - "$run_dir/jack-shift" "$shift" <<'EOF' || fail "the output is not the input shifted by $shift Hz"
 import sys
 values = dict(line.strip().split("=") for line in open(sys.argv[1]) if "=" in line)
 peak, peak_db, input_db = float(values["peakHz"]), float(values["peakDb"]), float(values["inputDb"])
+shift = float(sys.argv[2])
 print(f"1000 Hz in -> {peak:.2f} Hz out at {peak_db:.1f} dB; 1000 Hz left at {input_db:.1f} dB")
-ok = abs(peak - 1150.0) < 2.0 and peak_db > -12.0 and input_db < peak_db - 30.0
+ok = abs(peak - (1000.0 + shift)) < 2.0 and peak_db > -12.0 and input_db < peak_db - 30.0
 sys.exit(0 if ok else 1)
 EOF
 }
@@ -499,6 +501,127 @@ scenario_no_display() {
     app_pid=
     expect_setting filterState "custom shift=150.000"
     expect_setting audioSetup DEVICESETUP
+}
+
+#==================================================================================================
+# The editor, as a user sees and works it. The window holds only the editor in its frame (the
+# input is unmuted, so there is no notification bar); the positions below are the editor's own at
+# its default 520 x 372.
+
+# Saves the app window alone (cut from the screen: grabbing the window itself can return an old
+# frame) and the whole screen.
+window_screenshot() {
+    window_geometry
+    screenshot "$1-screen"
+    convert "$TARVIX_ARTEFACTS/app-$1-screen.png" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$TARVIX_ARTEFACTS/app-$1.png"
+}
+
+# The editor's place in the window: JUCE's own frame is as wide on the left, right and bottom,
+# and the title bar takes the rest of the height.
+editor_left() {
+    window_geometry
+    echo $(((WIDTH - 520) / 2))
+}
+
+editor_top() {
+    window_geometry
+    echo $((HEIGHT - 372 - (WIDTH - 520) / 2))
+}
+
+# Clicks (or double-clicks, with $3 = 2) at a point of the editor.
+click_editor() {
+    local left top
+    left=$(editor_left)
+    top=$(editor_top)
+    window_geometry
+    xdotool mousemove --sync $((X + left + $1)) $((Y + top + $2)) click --repeat "${3:-1}" --delay 120 1
+}
+
+scenario_editor_screens() {
+    "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
+    start_display
+    start_jack
+    start_app
+    find_window
+    window_geometry
+    [ "$WIDTH" -ge 520 ] && [ "$WIDTH" -le 536 ] && [ "$(editor_top)" -ge 0 ] && [ "$(editor_top)" -le 40 ] ||
+        fail "the window is ${WIDTH}x$HEIGHT, not the 520 x 372 editor in a frame under a title bar"
+    window_screenshot editor-default
+
+    # The "FREQ SHIFT" label under the knob switches to custom mode.
+    click_editor 260 318
+    sleep 0.5
+    window_screenshot editor-custom
+
+    # A click on DETECT KEY starts listening: the button animates and the bar fills.
+    click_editor 73 122
+    sleep 1.5
+    window_screenshot editor-detecting
+    app_running || fail "the app died"
+    quit_app
+}
+
+# The shift stored when the app quit: what the knob and the glass showed.
+stored_shift() { settings_value filterState | sed -n 's/.*shift=//p'; }
+
+scenario_editor_drive() {
+    "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
+    start_display
+    start_jack
+    start_app
+    find_window
+
+    # A note typed into the glass sets Set to Key: C4 to A4 is 440 - 261.63 Hz.
+    click_editor 260 65 2
+    sleep 0.5
+    xdotool type --delay 50 "A4"
+    xdotool key Return
+    sleep 0.5
+    window_screenshot editor-typed-a4
+    check_jack_shift 178.37
+
+    # Dragging the knob up moves the shift; the sound follows what the knob shows.
+    local left top
+    left=$(editor_left)
+    top=$(editor_top)
+    window_geometry
+    xdotool mousemove --sync $((X + left + 260)) $((Y + top + 237)) mousedown 1
+    for _ in $(seq 12); do
+        xdotool mousemove_relative --sync 0 -4
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 0.5
+    window_screenshot editor-dragged
+    "$TARVIX_PROBE" jack-shift "$(app_port in_1)" "$(app_port out_1)" 1000 3 >"$run_dir/jack-dragged" ||
+        fail "the JACK probe failed"
+    quit_app
+    local shown peak
+    shown=$(stored_shift)
+    peak=$(sed -n 's/^peakHz=//p' "$run_dir/jack-dragged")
+    log "after the drag the knob shows $shown Hz; 1000 Hz came out at $peak Hz"
+    python3 -c "import sys; s, p = float('$shown'), float('$peak'); sys.exit(0 if abs(s - 178.37) > 20 and abs(p - 1000 - s) < 2 else 1)" ||
+        fail "the drag did not move the sound to what the knob shows ($shown Hz shown, $peak Hz heard)"
+}
+
+# CPU use of the app with the editor open and nothing happening, over 10 s, in % of one core.
+scenario_editor_idle_cpu() {
+    "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
+    start_display
+    start_jack
+    start_app
+    find_window
+    xdotool mousemove 0 0
+    sleep 2
+    local hz ticks0 ticks1 percent
+    hz=$(getconf CLK_TCK)
+    ticks0=$(awk '{print $14 + $15}' "/proc/$app_pid/stat")
+    sleep 10
+    ticks1=$(awk '{print $14 + $15}' "/proc/$app_pid/stat")
+    percent=$(python3 -c "print(f'{($ticks1 - $ticks0) * 100.0 / $hz / 10.0:.2f}')")
+    log "idle CPU with the editor open: $percent % of one core"
+    echo "$percent" >"$TARVIX_ARTEFACTS/app-editor-idle-cpu.txt"
+    quit_app
 }
 
 "scenario_$scenario"

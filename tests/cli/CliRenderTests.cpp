@@ -49,7 +49,7 @@ TEST_F(CliRender, OptionsSetTheShiftThatTheOutputShows)
     // A state file as the editor's "Save current state..." writes it: getStateInformation's bytes.
     {
         TarvixAudioProcessor p;
-        p.setShiftHz(250.0f);
+        p.getKeyModel().setShiftHz(250.0f);
         juce::MemoryBlock state;
         p.getStateInformation(state);
         ASSERT_TRUE(file("state.bin").replaceWithData(state.getData(), state.getSize()));

@@ -1,161 +1,122 @@
-#include "engine/TarvixAudioProcessor.h"
+// The detection job on its own: lengths, the listening loop driven step by step on a hand-held
+// clock (no thread, no waiting), the hand-over, and the few paths that need the job's thread.
+#include "detect/DetectionJob.h"
+#include "detect/KeyDetector.h"
+#include "model/KeyShiftModel.h"
+#include "model/NoteMath.h"
+#include "model/PlainKeyModelParameters.h"
 
 #include "DetectSignals.h"
-#include "detect/KeyDetectThread.h"
-#include "model/NoteMath.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <memory>
-#include <thread>
+#include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+using namespace tarvix;
 using namespace tarvix::test;
 
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int block = 480;
+constexpr int threadTimeoutMs = 5000;
 
-enum LengthKind
-{
-    Bars = 0,
-    Beats = 1,
-    Custom = 2,
-    Auto = 3
-};
-
-double nowSeconds()
-{
-    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
-}
-
-class FixedTempo : public juce::AudioPlayHead
-{
-public:
-    explicit FixedTempo(double bpmToUse) : bpm(bpmToUse) {}
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(bpm);
-        return info;
-    }
-
-private:
-    double bpm;
-};
-
-// A prepared processor, optionally fed in real time by a stand-in audio thread that plays a
-// steady A2 through processBlock.
 class DetectionJobTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // Stands in for the job's thread: every wait moves the clock on and lets the audio thread
+    // deliver what it would have played in that time.
+    class SteppedRunner : public DetectionJob::Runner
     {
-        processor = std::make_unique<TarvixAudioProcessor>();
-        processor->prepareToPlay(rate, block);
-    }
-
-    void TearDown() override
-    {
-        stopFeeding();
-        processor.reset();
-    }
-
-    void startFeeding(double hz = 110.0)
-    {
-        tone = makeHarmonicTone(hz, rate, static_cast<int>(rate), 0.4f);
-        feeding.store(true);
-        feeder = std::thread(
-            [this]
-            {
-                juce::AudioBuffer<float> buffer(2, block);
-                juce::MidiBuffer midi;
-                size_t pos = 0;
-                const double start = nowSeconds();
-                long long blocks = 0;
-                while (feeding.load())
-                {
-                    for (int i = 0; i < block; ++i)
-                    {
-                        buffer.setSample(0, i, tone[pos]);
-                        buffer.setSample(1, i, tone[pos]);
-                        pos = (pos + 1) % tone.size();
-                    }
-                    processor->processBlock(buffer, midi);
-                    ++blocks;
-                    // Keep pace with the wall clock, as an audio device would.
-                    const double due = start + static_cast<double>(blocks * block) / rate;
-                    const double wait = due - nowSeconds();
-                    if (wait > 0)
-                        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-                }
-            });
-    }
-
-    void stopFeeding()
-    {
-        feeding.store(false);
-        if (feeder.joinable())
-            feeder.join();
-    }
-
-    // Polls as the editor's timer does; returns the seconds until the result was published.
-    double waitForResult(double timeoutSeconds)
-    {
-        const double start = nowSeconds();
-        while (!processor->detectResultReady.load() && nowSeconds() - start < timeoutSeconds)
+    public:
+        explicit SteppedRunner(DetectionJobTest& t) : test(t) {}
+        bool shouldExit() const override { return exitRequested; }
+        void waitMs(int ms) override
         {
-            const float progress = processor->getDetectProgress();
-            EXPECT_GE(progress, 0.0f);
-            EXPECT_LE(progress, 1.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            test.advance(ms);
+            if (onWait)
+                onWait(test.nowMs);
         }
-        return nowSeconds() - start;
+
+        bool exitRequested = false;
+        std::function<void(double)> onWait;
+
+    private:
+        DetectionJobTest& test;
+    };
+
+    DetectionJobTest()
+    {
+        detector.setSampleRate(rate);
+        detector.prepareCapture(3.0);
     }
+
+    // Moves the clock on by ms, feeding the ring with as much of the tone as plays meanwhile.
+    void advance(double ms)
+    {
+        nowMs += ms;
+        if (tone.empty())
+            return;
+        const auto due = static_cast<size_t>(nowMs * rate / 1000.0);
+        while (played < due)
+        {
+            const size_t n = std::min<size_t>(due - played, tone.size() - toneRead);
+            detector.writeCapture(tone.data() + toneRead, static_cast<int>(n));
+            played += n;
+            toneRead = (toneRead + n) % tone.size();
+        }
+    }
+
+    void play(double hz) { tone = makeHarmonicTone(hz, rate, static_cast<int>(rate), 0.4f); }
 
     void writeDirect(const std::vector<float>& audio)
     {
-        for (size_t i = 0; i < audio.size(); i += block)
-            processor->keyDetector.writeCapture(audio.data() + i,
-                                                static_cast<int>(std::min<size_t>(block, audio.size() - i)));
+        for (size_t i = 0; i < audio.size(); i += 480)
+            detector.writeCapture(audio.data() + i, static_cast<int>(std::min<size_t>(480, audio.size() - i)));
     }
 
-    std::unique_ptr<TarvixAudioProcessor> processor;
+    double nowMs = 1000.0;
     std::vector<float> tone;
-    std::atomic<bool> feeding{false};
-    std::thread feeder;
+    size_t played = static_cast<size_t>(nowMs * rate / 1000.0);
+    size_t toneRead = 0;
+    KeyDetector detector;
+    DetectionJob job{detector, [this] { return nowMs; }};
+    PlainKeyModelParameters shift;
+    KeyShiftModel model{shift};
 };
 } // namespace
 
 TEST_F(DetectionJobTest, LengthsFollowTheTempo)
 {
-    auto& p = *processor;
-    // No host tempo in a plug-in: 120 BPM.
-    p.setDetectLengthBars(2);
-    EXPECT_DOUBLE_EQ(p.getDetectionLengthSeconds(), 4.0);
-    p.setDetectLengthBeats(4);
-    EXPECT_DOUBLE_EQ(p.getDetectionLengthSeconds(), 2.0);
-    p.setDetectLengthCustom(1, 0, 0);
-    EXPECT_DOUBLE_EQ(p.getDetectionLengthSeconds(), 120.0) << "listening is capped at two minutes";
-    p.setDetectLengthCustom(0, 0, 0);
-    EXPECT_DOUBLE_EQ(p.getDetectionLengthSeconds(), 0.2);
-    p.setDetectLengthAuto();
-    EXPECT_DOUBLE_EQ(p.getDetectionLengthSeconds(), 30.0) << "16 bars would be 32 s";
-    p.detectLengthKind.store(7);
-    EXPECT_DOUBLE_EQ(p.getDetectionLengthSeconds(), 2.5);
+    // No tempo source: 120 BPM.
+    job.setDetectLengthBars(2);
+    EXPECT_DOUBLE_EQ(job.getDetectionLengthSeconds(), 4.0);
+    job.setDetectLengthBeats(4);
+    EXPECT_DOUBLE_EQ(job.getDetectionLengthSeconds(), 2.0);
+    job.setDetectLengthCustom(1, 0, 0);
+    EXPECT_DOUBLE_EQ(job.getDetectionLengthSeconds(), 120.0) << "listening is capped at two minutes";
+    job.setDetectLengthCustom(0, 0, 0);
+    EXPECT_DOUBLE_EQ(job.getDetectionLengthSeconds(), 0.2);
+    job.setDetectLengthAuto();
+    EXPECT_DOUBLE_EQ(job.getDetectionLengthSeconds(), 30.0) << "16 bars would be 32 s";
+    job.detectLengthKind.store(static_cast<DetectLengthKind>(7));
+    EXPECT_DOUBLE_EQ(job.getDetectionLengthSeconds(), 2.5);
 
     struct MinCase
     {
-        int material;
+        DetectMaterial material;
         double seconds;
     };
-    for (const auto& c : {MinCase{1, 0.5}, MinCase{0, 2.0}, MinCase{2, 4.0}})
+    for (const auto& c : {MinCase{DetectMaterial::SingleNote, 0.5}, MinCase{DetectMaterial::Auto, 2.0},
+                          MinCase{DetectMaterial::MixLoop, 4.0}})
     {
-        p.detectMaterialMode.store(c.material);
-        EXPECT_DOUBLE_EQ(p.getAutoMinLengthSeconds(), c.seconds) << "material " << c.material;
+        job.detectMaterialMode.store(c.material);
+        EXPECT_DOUBLE_EQ(job.getAutoMinLengthSeconds(), c.seconds) << "material " << static_cast<int>(c.material);
     }
 
     struct TempoCase
@@ -163,223 +124,227 @@ TEST_F(DetectionJobTest, LengthsFollowTheTempo)
         double bpm, autoMax, twoBars;
     };
     for (const auto& c :
-         {TempoCase{60.0, 30.0, 8.0}, TempoCase{300.0, 12.8, 1.6}, TempoCase{240.0, 16.0, 2.0}})
+         {TempoCase{60.0, 30.0, 8.0}, TempoCase{300.0, 12.8, 1.6}, TempoCase{240.0, 16.0, 2.0}, TempoCase{5.0, 30.0, 24.0}})
     {
-        // The host's tempo is read during a block, as a host reports it only then.
-        FixedTempo head(c.bpm);
-        p.setPlayHead(&head);
-        juce::AudioBuffer<float> buffer(2, block);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        p.processBlock(buffer, midi);
-        EXPECT_NEAR(p.getAutoMaxLengthSeconds(), c.autoMax, 1e-9) << c.bpm << " BPM";
-        p.setDetectLengthBars(2);
-        EXPECT_NEAR(p.getDetectionLengthSeconds(), c.twoBars, 1e-9) << c.bpm << " BPM";
-        p.detectMaterialMode.store(2);
-        EXPECT_LE(p.getAutoMinLengthSeconds(), p.getAutoMaxLengthSeconds());
-        p.setPlayHead(nullptr);
+        job.setTempoSource([bpm = c.bpm] { return bpm; });
+        EXPECT_NEAR(job.getAutoMaxLengthSeconds(), c.autoMax, 1e-9) << c.bpm << " BPM";
+        job.setDetectLengthBars(2);
+        EXPECT_NEAR(job.getDetectionLengthSeconds(), c.twoBars, 1e-9) << c.bpm << " BPM";
+        job.detectMaterialMode.store(DetectMaterial::MixLoop);
+        EXPECT_LE(job.getAutoMinLengthSeconds(), job.getAutoMaxLengthSeconds());
     }
 }
 
 TEST_F(DetectionJobTest, LengthSettersClampAndSelectTheirKind)
 {
-    auto& p = *processor;
-    p.setDetectLengthBars(3);
-    EXPECT_EQ(p.detectBars.load(), 2);
-    EXPECT_EQ(p.detectLengthKind.load(), Bars);
-    p.setDetectLengthBars(16);
-    EXPECT_EQ(p.detectBars.load(), 16);
-    p.setDetectLengthBeats(0);
-    EXPECT_EQ(p.detectBeats.load(), 1);
-    EXPECT_EQ(p.detectLengthKind.load(), Beats);
-    p.setDetectLengthBeats(9);
-    EXPECT_EQ(p.detectBeats.load(), 4);
-    p.setDetectLengthCustom(12, 75, -3);
-    EXPECT_EQ(p.detectCustomHours.load(), 10);
-    EXPECT_EQ(p.detectCustomMinutes.load(), 59);
-    EXPECT_EQ(p.detectCustomSeconds.load(), 0);
-    EXPECT_EQ(p.detectLengthKind.load(), Custom);
-    p.setDetectLengthAuto();
-    EXPECT_EQ(p.detectLengthKind.load(), Auto);
+    job.setDetectLengthBars(3);
+    EXPECT_EQ(job.detectBars.load(), 2);
+    EXPECT_EQ(job.detectLengthKind.load(), DetectLengthKind::Bars);
+    job.setDetectLengthBars(16);
+    EXPECT_EQ(job.detectBars.load(), 16);
+    job.setDetectLengthBeats(0);
+    EXPECT_EQ(job.detectBeats.load(), 1);
+    EXPECT_EQ(job.detectLengthKind.load(), DetectLengthKind::Beats);
+    job.setDetectLengthBeats(9);
+    EXPECT_EQ(job.detectBeats.load(), 4);
+    job.setDetectLengthCustom(12, 75, -3);
+    EXPECT_EQ(job.detectCustomHours.load(), 10);
+    EXPECT_EQ(job.detectCustomMinutes.load(), 59);
+    EXPECT_EQ(job.detectCustomSeconds.load(), 0);
+    EXPECT_EQ(job.detectLengthKind.load(), DetectLengthKind::Custom);
+    job.setDetectLengthAuto();
+    EXPECT_EQ(job.detectLengthKind.load(), DetectLengthKind::Auto);
 }
 
 TEST_F(DetectionJobTest, AutoStopsOnceTwoChecksAgree)
 {
-    auto& p = *processor;
-    p.detectMaterialMode.store(1); // single note: first check at 0.5 s, the next a second later
-    p.setDetectLengthAuto();
-    startFeeding(110.0);
-    ASSERT_TRUE(p.startKeyDetectionWithSettings());
-    const double took = waitForResult(10.0);
-    ASSERT_TRUE(p.detectResultReady.load());
+    job.detectMaterialMode.store(DetectMaterial::SingleNote); // first check at 0.5 s, the next a second later
+    job.setDetectLengthAuto();
+    play(110.0);
+    const double start = nowMs;
+    ASSERT_TRUE(job.beginJob(job.getDetectionLengthSeconds(), false));
+    EXPECT_TRUE(job.detectListening.load());
+    std::vector<float> progress;
+    SteppedRunner runner(*this);
+    runner.onWait = [&](double) { progress.push_back(job.getDetectProgress()); };
+    job.runJob(runner);
+
+    ASSERT_TRUE(job.detectResultReady.load());
+    const double took = (nowMs - start) / 1000.0;
     EXPECT_GT(took, 1.4);
-    EXPECT_LT(took, 3.0) << "Auto should not listen its full 30 s on a steady note";
-    EXPECT_NEAR(p.detectAnalysedSeconds.load(), 1.5, 0.25);
-    EXPECT_FALSE(p.detectRunning.load());
-    EXPECT_FLOAT_EQ(p.getDetectProgress(), 1.0f);
-    ASSERT_TRUE(p.applyDetectionResult());
-    EXPECT_EQ(p.detectedMidi.load(), 57) << "A, placed in the octave C3..B3";
-    EXPECT_EQ(p.targetMidi.load(), 57);
-    EXPECT_EQ(p.confidenceKeyPitchClass[0].load(), 9);
-    EXPECT_NEAR(p.detectedCents.load(), 0.0f, 2.0f);
-    EXPECT_FLOAT_EQ(p.getDetectProgress(), 0.0f) << "idle once the result is taken";
+    EXPECT_LT(took, 1.7) << "Auto should not listen its full 30 s on a steady note";
+    EXPECT_NEAR(job.detectAnalysedSeconds.load(), 1.5, 0.06);
+    EXPECT_FALSE(job.detectRunning.load());
+    EXPECT_FALSE(job.detectListening.load());
+    EXPECT_FLOAT_EQ(job.getDetectProgress(), 1.0f);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LE(progress.back(), 0.06f) << "progress counts against the 30 s Auto may listen";
+
+    const auto key = job.takeResult();
+    ASSERT_TRUE(key.has_value());
+    ASSERT_TRUE(model.applyDetectionResult(*key));
+    EXPECT_EQ(model.detectedMidi.load(), 57) << "A, placed in the octave C3..B3";
+    EXPECT_EQ(model.confidenceKeyPitchClass[0].load(), 9);
+    EXPECT_NEAR(model.detectedCents.load(), 0.0f, 2.0f);
+    EXPECT_FLOAT_EQ(job.getDetectProgress(), 0.0f) << "idle once the result is taken";
+    EXPECT_FALSE(job.takeResult().has_value());
 }
 
 TEST_F(DetectionJobTest, StopRequestEndsListeningAtOnce)
 {
-    auto& p = *processor;
-    p.setDetectLengthBars(2); // 4 s
-    startFeeding(110.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // audio before the job, in the ring
-    ASSERT_TRUE(p.startKeyDetectionWithSettings());
-    const double start = nowSeconds();
-    while (!p.detectListening.load() && nowSeconds() - start < 2.0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const float progress = p.getDetectProgress();
-    EXPECT_GT(progress, 0.0f);
-    EXPECT_LT(progress, 0.2f);
-    ASSERT_TRUE(p.requestDetectStop());
-    const double took = waitForResult(2.0);
-    ASSERT_TRUE(p.detectResultReady.load());
-    EXPECT_LT(took, 0.5) << "the listening wait ends when asked";
-    EXPECT_NEAR(p.detectAnalysedSeconds.load(), 0.15, 0.06) << "a stop after 0.1 s analyses the last 0.15 s";
-    EXPECT_FALSE(p.requestDetectStop()) << "nothing is listening any more";
+    job.setDetectLengthBars(2); // 4 s
+    play(110.0);
+    advance(300.0); // audio before the job, in the ring
+    const double start = nowMs;
+    ASSERT_TRUE(job.beginJob(job.getDetectionLengthSeconds(), false));
+    float progressAtStop = -1.0f;
+    SteppedRunner runner(*this);
+    runner.onWait = [&](double now)
+    {
+        if (now - start >= 100.0 && progressAtStop < 0.0f)
+        {
+            progressAtStop = job.getDetectProgress();
+            EXPECT_TRUE(job.requestDetectStop());
+        }
+    };
+    job.runJob(runner);
+    ASSERT_TRUE(job.detectResultReady.load());
+    EXPECT_GT(progressAtStop, 0.0f);
+    EXPECT_LT(progressAtStop, 0.2f);
+    EXPECT_LE(nowMs - start, 100.0) << "listening ends with the wait the stop woke";
+    EXPECT_NEAR(job.detectAnalysedSeconds.load(), 0.15, 1e-9) << "a stop after 0.1 s analyses the last 0.15 s";
+    EXPECT_FALSE(job.requestDetectStop()) << "nothing is listening any more";
 }
 
-TEST_F(DetectionJobTest, HoldStoresTheCustomLengthAndAnalysesTheHeldAudio)
+TEST_F(DetectionJobTest, HoldAnalysesTheHeldAudioWithoutListening)
 {
-    auto& p = *processor;
-    p.keyDetector.prepareCapture(120.0); // as the Detect button's press does
-    writeDirect(makeHarmonicTone(midiToHz(53.3), rate, static_cast<int>(7.8 * rate))); // F3 +30 cents
-    ASSERT_TRUE(p.startKeyDetectionFromHold(7.6));
-    EXPECT_EQ(p.detectLengthKind.load(), Custom);
-    EXPECT_EQ(p.detectCustomHours.load(), 0);
-    EXPECT_EQ(p.detectCustomMinutes.load(), 0);
-    EXPECT_EQ(p.detectCustomSeconds.load(), 8);
-    waitForResult(5.0);
-    ASSERT_TRUE(p.detectResultReady.load());
-    EXPECT_DOUBLE_EQ(p.detectAnalysedSeconds.load(), 7.6);
-    EXPECT_FALSE(p.detectListening.load());
-    EXPECT_NEAR(p.detectResultHz.load(), tarvix::noteToHz(53), 0.01f);
-    EXPECT_TRUE(p.detectResultCentsValid.load());
-    EXPECT_NEAR(p.detectResultCents.load(), 30.0f, 2.0f);
-
-    ASSERT_TRUE(p.startKeyDetectionFromHold(3725.4)); // longer than two minutes: capped
-    EXPECT_EQ(p.detectCustomHours.load(), 0);
-    EXPECT_EQ(p.detectCustomMinutes.load(), 2);
-    EXPECT_EQ(p.detectCustomSeconds.load(), 0);
-    waitForResult(5.0);
+    detector.prepareCapture(4.0); // room for the held audio, as the Detect button's press makes
+    writeDirect(makeHarmonicTone(midiToHz(53.3), rate, static_cast<int>(2.8 * rate))); // F3 +30 cents
+    ASSERT_TRUE(job.beginJob(2.6, true));
+    EXPECT_FALSE(job.detectListening.load());
+    SteppedRunner runner(*this);
+    runner.onWait = [](double) { ADD_FAILURE() << "a held job does not listen"; };
+    job.runJob(runner);
+    ASSERT_TRUE(job.detectResultReady.load());
+    EXPECT_DOUBLE_EQ(job.detectAnalysedSeconds.load(), 2.6);
+    EXPECT_NEAR(job.detectResultHz.load(), noteToHz(53), 0.01f);
+    EXPECT_TRUE(job.detectResultCentsValid.load());
+    EXPECT_NEAR(job.detectResultCents.load(), 30.0f, 2.0f);
 }
 
-TEST_F(DetectionJobTest, OnlyOneJobAtATime)
+TEST_F(DetectionJobTest, ToldToExitEndsWithoutAnAnswer)
 {
-    auto& p = *processor;
-    p.setDetectLengthBars(2);
-    ASSERT_TRUE(p.startKeyDetectionWithSettings());
-    EXPECT_FALSE(p.startKeyDetectionWithSettings());
-    EXPECT_FALSE(p.startKeyDetection(1.0, false));
-    EXPECT_FALSE(p.startKeyDetection(1.0, true));
-    p.previewConfidenceKeys(2.0); // skipped while the job owns the analysis
-    EXPECT_EQ(p.confidenceKeyCount.load(), 0);
-    while (!p.detectListening.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(p.requestDetectStop());
-    waitForResult(2.0);
-    ASSERT_TRUE(p.detectResultReady.load());
-    EXPECT_FALSE(p.applyDetectionResult()) << "nothing was heard, so the key stays";
-    EXPECT_EQ(p.detectedMidi.load(), 60);
-
-    // A new job may start as soon as the thread has ended, while or after a result waits.
-    const double start = nowSeconds();
-    bool started = false;
-    while (!started && nowSeconds() - start < 1.0)
-        started = p.startKeyDetection(0.2, false);
-    EXPECT_TRUE(started);
-    waitForResult(2.0);
+    play(110.0);
+    ASSERT_TRUE(job.beginJob(4.0, false));
+    SteppedRunner runner(*this);
+    runner.onWait = [&](double) { runner.exitRequested = true; };
+    job.runJob(runner);
+    EXPECT_TRUE(job.detectResultReady.load());
+    EXPECT_FALSE(job.detectRunning.load());
+    EXPECT_EQ(job.detectResultHz.load(), 0.0f);
+    EXPECT_DOUBLE_EQ(job.detectAnalysedSeconds.load(), 0.0) << "no analysis ran";
 }
 
-TEST_F(DetectionJobTest, ResultWithoutCentsStillHasValidKeys)
+TEST_F(DetectionJobTest, PublishedResultWithoutCentsStillHasValidKeys)
 {
-    auto& p = *processor;
-    tarvix::KeyDetectResult r;
+    KeyDetectResult r;
     r.valid = true;
     r.root = 4;
-    r.hz = tarvix::noteToHz(52);
+    r.hz = noteToHz(52);
     r.cents = 12.0f;
     r.centsValid = false;
     r.candidates[0] = {4, 0.7f};
     r.candidates[1] = {11, 0.3f};
     r.count = 2;
-    p.detectRunning.store(true);
-    p.publishDetectionResult(r);
-    EXPECT_FALSE(p.detectRunning.load());
-    EXPECT_TRUE(p.detectResultReady.load());
-    EXPECT_FALSE(p.detectResultCentsValid.load());
-    EXPECT_EQ(p.detectResultCount.load(), 2);
-    EXPECT_EQ(p.detectResultKeyPitchClass[1].load(), 11);
-    EXPECT_EQ(p.detectResultKeyPitchClass[2].load(), -1);
-    EXPECT_FLOAT_EQ(p.detectResultKeyConfidence[2].load(), 0.0f);
-    ASSERT_TRUE(p.applyDetectionResult());
-    EXPECT_EQ(p.detectedMidi.load(), 52);
-    EXPECT_FLOAT_EQ(p.detectedCents.load(), 0.0f);
-    EXPECT_EQ(p.confidenceKeyCount.load(), 2);
+    job.detectRunning.store(true);
+    job.publish(r);
+    EXPECT_FALSE(job.detectRunning.load());
+    EXPECT_TRUE(job.detectResultReady.load());
+    auto key = job.takeResult();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_FALSE(key->centsValid);
+    EXPECT_EQ(key->count, 2);
+    EXPECT_EQ(key->pitchClass[1], 11);
+    EXPECT_EQ(key->pitchClass[2], -1);
+    EXPECT_FLOAT_EQ(key->confidence[2], 0.0f);
+    ASSERT_TRUE(model.applyDetectionResult(*key));
+    EXPECT_EQ(model.detectedMidi.load(), 52);
+    EXPECT_FLOAT_EQ(model.detectedCents.load(), 0.0f);
+    EXPECT_EQ(model.confidenceKeyCount.load(), 2);
 
     // An invalid result publishes no keys at all.
-    tarvix::KeyDetectResult invalid;
+    KeyDetectResult invalid;
     invalid.count = 2;
     invalid.candidates[0] = {3, 0.5f};
-    p.publishDetectionResult(invalid);
-    EXPECT_FLOAT_EQ(p.detectResultHz.load(), 0.0f);
-    EXPECT_EQ(p.detectResultCount.load(), 0);
-    EXPECT_EQ(p.detectResultKeyPitchClass[0].load(), -1);
+    job.publish(invalid);
+    key = job.takeResult();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_FLOAT_EQ(key->hz, 0.0f);
+    EXPECT_EQ(key->count, 0);
+    EXPECT_EQ(key->pitchClass[0], -1);
+    EXPECT_FALSE(model.applyDetectionResult(*key)) << "nothing was heard, so the key stays";
 }
 
-TEST_F(DetectionJobTest, PreviewRefreshesOnlyTheConfidenceKeys)
+TEST_F(DetectionJobTest, PreviewGivesOnlyTheCandidates)
 {
-    auto& p = *processor;
-    p.keyDetector.prepareCapture(120.0);
-    writeDirect(makeHarmonicTone(midiToHz(47), rate, static_cast<int>(2.0 * rate))); // B2
-    const int keyBefore = p.detectedMidi.load();
-    p.previewConfidenceKeys(1.5);
-    ASSERT_GE(p.confidenceKeyCount.load(), 1);
-    EXPECT_EQ(p.confidenceKeyPitchClass[0].load(), 11);
-    EXPECT_EQ(p.selectedConfidenceKey.load(), 0);
-    EXPECT_EQ(p.detectedMidi.load(), keyBefore);
-    for (int k = p.confidenceKeyCount.load(); k < 3; ++k)
-        EXPECT_EQ(p.confidenceKeyPitchClass[static_cast<size_t>(k)].load(), -1);
+    EXPECT_FALSE(job.previewConfidenceKeys(1.5).has_value()) << "nothing heard, nothing to show";
+    writeDirect(makeHarmonicTone(midiToHz(47), rate, static_cast<int>(1.2 * rate))); // B2
+    const auto keys = job.previewConfidenceKeys(1.0);
+    ASSERT_TRUE(keys.has_value());
+    ASSERT_GE(keys->count, 1);
+    EXPECT_EQ(keys->pitchClass[0], 11);
+    for (int k = keys->count; k < DetectedKey::maxCandidates; ++k)
+        EXPECT_EQ(keys->pitchClass[static_cast<size_t>(k)], -1);
+    EXPECT_FALSE(job.detectResultReady.load()) << "a preview publishes nothing";
 }
 
-TEST_F(DetectionJobTest, DestroyingTheProcessorWhileListeningIsQuick)
+TEST_F(DetectionJobTest, OnlyOneJobAtATimeOnItsThread)
 {
-    processor->setDetectLengthBars(16); // 32 s of listening
-    startFeeding();
-    ASSERT_TRUE(processor->startKeyDetectionWithSettings());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    stopFeeding();
-    const double start = nowSeconds();
-    processor.reset();
-    EXPECT_LT(nowSeconds() - start, 1.0);
+    // The clock stands still, so the job listens until it is stopped.
+    play(110.0);
+    advance(500.0);
+    job.setDetectLengthBars(2);
+    ASSERT_TRUE(job.startKeyDetectionWithSettings());
+    EXPECT_FALSE(job.startKeyDetectionWithSettings());
+    EXPECT_FALSE(job.startKeyDetection(1.0, false));
+    EXPECT_FALSE(job.startKeyDetection(1.0, true));
+    EXPECT_FALSE(job.previewConfidenceKeys(0.4).has_value()) << "the running job owns the analysis";
+    ASSERT_TRUE(job.requestDetectStop()) << "a job listens from the moment it starts";
+    ASSERT_TRUE(job.waitForJobToEnd(threadTimeoutMs));
+    ASSERT_TRUE(job.detectResultReady.load());
+    EXPECT_FALSE(job.detectRunning.load());
+
+    // The next job may start while the result still waits; a hold job stores its length.
+    ASSERT_TRUE(job.startKeyDetectionFromHold(7.6));
+    EXPECT_EQ(job.detectLengthKind.load(), DetectLengthKind::Custom);
+    EXPECT_EQ(job.detectCustomMinutes.load(), 0);
+    EXPECT_EQ(job.detectCustomSeconds.load(), 8);
+    ASSERT_TRUE(job.waitForJobToEnd(threadTimeoutMs));
+    EXPECT_TRUE(job.detectResultReady.load());
+
+    ASSERT_TRUE(job.startKeyDetectionFromHold(3725.4)); // longer than two minutes: capped
+    EXPECT_EQ(job.detectCustomHours.load(), 0);
+    EXPECT_EQ(job.detectCustomMinutes.load(), 2);
+    EXPECT_EQ(job.detectCustomSeconds.load(), 0);
+    ASSERT_TRUE(job.waitForJobToEnd(threadTimeoutMs));
 }
 
-TEST_F(DetectionJobTest, ReleasingResourcesEndsTheJobWithoutAnAnswer)
+TEST_F(DetectionJobTest, StoppingTheThreadWhileListeningFreesTheJob)
 {
-    auto& p = *processor;
-    p.setDetectLengthBars(16);
-    ASSERT_TRUE(p.startKeyDetectionWithSettings());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const double start = nowSeconds();
-    p.releaseResources();
-    EXPECT_LT(nowSeconds() - start, 1.0);
-    EXPECT_FALSE(p.detectRunning.load()) << "a stopped job must not block the next one";
-    EXPECT_FALSE(p.detectListening.load());
-    EXPECT_FALSE(p.applyDetectionResult());
-    p.prepareToPlay(rate, block);
-    EXPECT_TRUE(p.startKeyDetection(0.2, false));
-    waitForResult(2.0);
-    EXPECT_TRUE(p.detectResultReady.load());
+    job.setDetectLengthBars(16);
+    ASSERT_TRUE(job.startKeyDetectionWithSettings());
+    job.stopKeyDetectThread();
+    EXPECT_FALSE(job.detectRunning.load()) << "a stopped job must not block the next one";
+    EXPECT_FALSE(job.detectListening.load());
+    EXPECT_FALSE(job.detectResultHz.load() > 0.0f);
+    ASSERT_TRUE(job.startKeyDetection(0.2, true));
+    ASSERT_TRUE(job.waitForJobToEnd(threadTimeoutMs));
+    EXPECT_TRUE(job.detectResultReady.load());
 }
 
+namespace
+{
 // Keeps what JUCE logs, so a test can tell whether a thread had to be killed.
 class LogRecorder : public juce::Logger
 {
@@ -402,73 +367,66 @@ private:
     juce::StringArray lines;
 };
 
-TEST_F(DetectionJobTest, ReleasingResourcesDuringALongFinalAnalysisEndsTheThreadWithinATenthOfASecond)
+double secondsNow()
 {
-    // A device change calls releaseResources while the final analysis of a two-minute hold may
-    // still be running. The thread must end by itself, quickly: a killed thread leaves its locks
-    // and buffers half-way.
-    constexpr double highRate = 96000.0;
-    auto& p = *processor;
-    p.prepareToPlay(highRate, block);
-    p.keyDetector.prepareCapture(120.0);
-    const auto second = makeHarmonicTone(110.0, highRate, static_cast<int>(highRate), 0.4f);
-    for (int s = 0; s < 120; ++s)
-        writeDirect(second);
-    // The longest analysis there is: a mix in the narrow band, with the bass.
-    p.detectMaterialMode.store(2);
-    p.detectBandMode.store(2);
-    p.keyFromBass.store(true);
+    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+} // namespace
 
-    ASSERT_TRUE(p.startKeyDetection(120.0, true));
-    const double fullAnalysis = waitForResult(60.0);
-    ASSERT_TRUE(p.detectResultReady.load());
+TEST(DetectionJobStop, StoppingDuringALongFinalAnalysisEndsTheThreadWithinATenthOfASecond)
+{
+    // A device change stops the job while the final analysis of a two-minute hold may still be
+    // running. The thread must end by itself, quickly: a killed thread leaves its locks and
+    // buffers half-way.
+    constexpr double highRate = 96000.0;
+    KeyDetector detector;
+    detector.setSampleRate(highRate);
+    DetectionJob job{detector, {}};
+    detector.prepareCapture(121.0);
+    const auto second = makeHarmonicTone(110.0, highRate, static_cast<int>(highRate), 0.4f);
+    const auto fillRing = [&]
+    {
+        for (int s = 0; s < 120; ++s)
+            for (size_t i = 0; i < second.size(); i += 480)
+                detector.writeCapture(second.data() + i,
+                                      static_cast<int>(std::min<size_t>(480, second.size() - i)));
+    };
+    fillRing();
+    // The longest analysis there is: a mix in the narrow band, with the bass.
+    job.detectMaterialMode.store(DetectMaterial::MixLoop);
+    job.detectBandMode.store(DetectBand::Octaves3And4);
+    job.keyFromBass.store(true);
+
+    const double fullStart = secondsNow();
+    ASSERT_TRUE(job.startKeyDetection(120.0, true));
+    ASSERT_TRUE(job.waitForJobToEnd(60000));
+    const double fullAnalysis = secondsNow() - fullStart;
+    ASSERT_TRUE(job.takeResult().has_value());
     ASSERT_GT(fullAnalysis, 0.2) << "the analysis is too short to be stopped half-way";
 
+    fillRing();
     LogRecorder log;
-    ASSERT_TRUE(p.startKeyDetection(120.0, true));
-    const double begun = nowSeconds();
-    while (p.detectProgress.load() < 0.9f && nowSeconds() - begun < 5.0)
+    ASSERT_TRUE(job.startKeyDetection(120.0, true));
+    const double begun = secondsNow();
+    while (job.detectProgress.load() < 0.9f && secondsNow() - begun < 5.0)
         std::this_thread::yield();
-    ASSERT_GE(p.detectProgress.load(), 0.9f) << "the final analysis did not begin";
+    ASSERT_GE(job.detectProgress.load(), 0.9f) << "the final analysis did not begin";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_FALSE(p.detectResultReady.load()) << "the analysis ended before it could be interrupted";
+    ASSERT_FALSE(job.detectResultReady.load()) << "the analysis ended before it could be interrupted";
 
-    const double start = nowSeconds();
-    p.releaseResources();
-    const double took = nowSeconds() - start;
+    const double start = secondsNow();
+    job.stopKeyDetectThread();
+    const double took = secondsNow() - start;
     EXPECT_LT(took, 0.1) << "the whole analysis takes " << fullAnalysis << " s";
-    EXPECT_FALSE(p.keyDetectThread->isThreadRunning());
+    EXPECT_TRUE(job.waitForJobToEnd(0));
     EXPECT_FALSE(log.all().contains("killing")) << log.all();
-    EXPECT_FALSE(p.detectRunning.load());
-    EXPECT_FALSE(p.applyDetectionResult()) << "an interrupted analysis gives no answer";
+    EXPECT_FALSE(job.detectRunning.load());
+    const auto interrupted = job.takeResult();
+    EXPECT_TRUE(!interrupted.has_value() || interrupted->count == 0) << "an interrupted analysis gives no answer";
 
     // The next analysis runs in full again.
-    p.detectMaterialMode.store(1);
-    p.previewConfidenceKeys(2.0);
-    EXPECT_EQ(p.confidenceKeyPitchClass[0].load(), 9) << "A";
-}
-
-TEST_F(DetectionJobTest, EditorPollsWhileTheAudioThreadFeedsTheRing)
-{
-    // Every thread at once, as in use: the audio thread feeding the ring, the job listening and
-    // checking, the message thread polling the flags and previews being refused.
-    auto& p = *processor;
-    p.detectMaterialMode.store(1);
-    p.setDetectLengthAuto();
-    startFeeding(146.8);
-    ASSERT_TRUE(p.startKeyDetectionWithSettings());
-    const double start = nowSeconds();
-    bool applied = false;
-    while (!applied && nowSeconds() - start < 10.0)
-    {
-        p.getDetectProgress();
-        p.previewConfidenceKeys(1.0);
-        applied = p.applyDetectionResult();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(applied);
-    EXPECT_EQ(tarvix::pitchClass(p.detectedMidi.load()), 2) << "D";
-    // With the job done, a preview may run against the live ring.
-    p.previewConfidenceKeys(1.0);
-    EXPECT_EQ(p.confidenceKeyPitchClass[0].load(), 2);
+    job.detectMaterialMode.store(DetectMaterial::SingleNote);
+    const auto keys = job.previewConfidenceKeys(2.0);
+    ASSERT_TRUE(keys.has_value());
+    EXPECT_EQ(keys->pitchClass[0], 9) << "A";
 }

@@ -118,7 +118,7 @@ TEST(KeyDetectorAnalysis, SingleNoteGivesRootCentsAndCandidates)
     detector.prepareCapture(5.0);
     // D3 tuned 18 cents sharp.
     writeInBlocks(detector, makeHarmonicTone(midiToHz(50.18), rate, static_cast<int>(2.0 * rate)));
-    const auto r = detector.analyseRecentAudio(1.5, true, 1, 2);
+    const auto r = detector.analyseRecentAudio(1.5, true, DetectMaterial::SingleNote, DetectBand::Octaves3And4);
     ASSERT_TRUE(r.valid);
     EXPECT_EQ(r.root, 2);
     EXPECT_FLOAT_EQ(r.hz, noteToHz(50)) << "the root is placed in the octave C3..B3";
@@ -141,10 +141,10 @@ TEST(KeyDetectorAnalysis, NarrowBandsUseThePitchEstimatorForMixes)
     detector.setSampleRate(rate);
     detector.prepareCapture(5.0);
     writeInBlocks(detector, makeHarmonicTone(midiToHz(55.1), rate, static_cast<int>(2.0 * rate))); // G3 +10 c
-    for (int material : {0, 2})
+    for (const auto material : {DetectMaterial::Auto, DetectMaterial::MixLoop})
     {
-        const auto r = detector.analyseRecentAudio(1.5, true, material, 1);
-        ASSERT_TRUE(r.valid) << "material " << material;
+        const auto r = detector.analyseRecentAudio(1.5, true, material, DetectBand::Octave3);
+        ASSERT_TRUE(r.valid) << "material " << static_cast<int>(material);
         EXPECT_EQ(r.root, 7);
         EXPECT_NEAR(r.cents, 10.0f, 2.0f);
     }
@@ -154,13 +154,13 @@ TEST(KeyDetectorAnalysis, TooLittleOrSilentAudioIsInvalid)
 {
     KeyDetector detector;
     detector.setSampleRate(rate);
-    EXPECT_FALSE(detector.analyseRecentAudio(1.0, true, 1, 2).valid) << "no ring";
+    EXPECT_FALSE(detector.analyseRecentAudio(1.0, true, DetectMaterial::SingleNote, DetectBand::Octaves3And4).valid) << "no ring";
     detector.prepareCapture(3.0);
     writeInBlocks(detector, std::vector<float>(static_cast<size_t>(rate), 0.0f));
-    const auto r = detector.analyseRecentAudio(1.0, true, 1, 2);
+    const auto r = detector.analyseRecentAudio(1.0, true, DetectMaterial::SingleNote, DetectBand::Octaves3And4);
     EXPECT_FALSE(r.valid);
     EXPECT_EQ(r.root, -1);
     EXPECT_EQ(r.count, 0);
     writeInBlocks(detector, makeHarmonicTone(110.0, rate, static_cast<int>(rate)));
-    EXPECT_FALSE(detector.analyseRecentAudio(0.005, true, 1, 2).valid) << "fewer than 512 samples";
+    EXPECT_FALSE(detector.analyseRecentAudio(0.005, true, DetectMaterial::SingleNote, DetectBand::Octaves3And4).valid) << "fewer than 512 samples";
 }

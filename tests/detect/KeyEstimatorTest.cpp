@@ -674,7 +674,7 @@ TEST(KeyDetectorChromaRoute, ACapturedChordLoopIsAnalysedAsAMix)
     // The chroma alone names the key; Mix / loop also consults the bass (here the ii's root is
     // the lowest note) and must at least come back with a complete answer.
     const KeyDetectResult chroma =
-        detector.analyseRecentAudio(3.0, false, KeyEstimator::Auto, KeyEstimator::Full);
+        detector.analyseRecentAudio(3.0, false, DetectMaterial::Auto, DetectBand::Full);
     ASSERT_TRUE(chroma.valid);
     EXPECT_EQ(chroma.root, 8) << "A flat major";
     EXPECT_NEAR(chroma.hz, 207.65f, 0.01f) << "G#3";
@@ -684,7 +684,7 @@ TEST(KeyDetectorChromaRoute, ACapturedChordLoopIsAnalysedAsAMix)
     EXPECT_EQ(chroma.candidates[0].pitchClass, 8);
 
     const KeyDetectResult mix =
-        detector.analyseRecentAudio(3.0, true, KeyEstimator::MixLoop, KeyEstimator::Full);
+        detector.analyseRecentAudio(3.0, true, DetectMaterial::MixLoop, DetectBand::Full);
     ASSERT_TRUE(mix.valid);
     ASSERT_GE(mix.count, 1);
     EXPECT_EQ(mix.candidates[0].pitchClass, mix.root);

@@ -70,10 +70,10 @@ struct SwitchFixture : ::testing::Test
 TEST_F(SwitchFixture, PrepareJumpsToTheRequestedEngineWithoutFade)
 {
     EXPECT_EQ(processor.getLatencySamples(), 38) << "shifter latency at 48 kHz";
-    processor.setPitchRatioMode(true);
+    processor.getKeyModel().setPitchRatioMode(true);
     processor.prepareToPlay(sampleRate, blockSize);
-    EXPECT_TRUE(processor.activePitchMode.load());
-    EXPECT_EQ(processor.engineFadeState.load(), TarvixAudioProcessor::EngineFadeState::Idle);
+    EXPECT_TRUE(processor.isPitchEngineActive());
+    EXPECT_EQ(processor.getEngineFadeState(), TarvixAudioProcessor::EngineFadeState::Idle);
     EXPECT_EQ(processor.getLatencySamples(), 5760) << "one analysis window";
 }
 
@@ -81,14 +81,14 @@ TEST_F(SwitchFixture, SwitchFadesOutSwapsAtSilenceAndFadesIn)
 {
     // Start in Pitchshifters mode at ratio 1 and switch to the shifter, whose short latency lets
     // the fade-in be seen.
-    processor.setPitchRatioMode(true);
+    processor.getKeyModel().setPitchRatioMode(true);
     processor.prepareToPlay(sampleRate, blockSize);
     run(40);
     const int switchAt = static_cast<int>(output.size());
     const float level = envelope(switchAt - 1);
     ASSERT_GT(level, 0.4f);
 
-    processor.setPitchRatioMode(false);
+    processor.getKeyModel().setPitchRatioMode(false);
     run(30);
 
     // Fade-out: smoothstep down to silence over 55 ms, the rest of that block silent.
@@ -108,7 +108,7 @@ TEST_F(SwitchFixture, SwitchFadesOutSwapsAtSilenceAndFadesIn)
     const int swapBlock = silentFrom / blockSize;
     EXPECT_EQ(latencyPerBlock[static_cast<size_t>(swapBlock - 1)], 5760);
     EXPECT_EQ(latencyPerBlock[static_cast<size_t>(swapBlock)], 38);
-    EXPECT_FALSE(processor.activePitchMode.load());
+    EXPECT_FALSE(processor.isPitchEngineActive());
 
     // Fade-in of the shifter from the next block over 65 ms.
     const float shifterLevel = envelope(static_cast<int>(output.size()) - 1);
@@ -118,15 +118,15 @@ TEST_F(SwitchFixture, SwitchFadesOutSwapsAtSilenceAndFadesIn)
         EXPECT_NEAR(envelope(i) / shifterLevel, smoothstep(fraction), 0.06f) << "fade-in at " << fraction;
     }
     EXPECT_NEAR(envelope(swapBlockEnd + fadeInSamples + 48) / shifterLevel, 1.0f, 0.03f);
-    EXPECT_EQ(processor.engineFadeState.load(), TarvixAudioProcessor::EngineFadeState::Idle);
+    EXPECT_EQ(processor.getEngineFadeState(), TarvixAudioProcessor::EngineFadeState::Idle);
 }
 
 TEST_F(SwitchFixture, SwitchingToPitchModeChangesTheLatencyAndBringsTheSpectralEngineIn)
 {
     run(20);
-    processor.setPitchRatioMode(true);
+    processor.getKeyModel().setPitchRatioMode(true);
     run(60);
-    EXPECT_TRUE(processor.activePitchMode.load());
+    EXPECT_TRUE(processor.isPitchEngineActive());
     EXPECT_EQ(latencyPerBlock.front(), 38);
     EXPECT_EQ(latencyPerBlock.back(), 5760);
     // The swap block ends in silence; the spectral engine then delivers the sine (ratio 1).
@@ -141,32 +141,32 @@ TEST_F(SwitchFixture, TwoTogglesInsideOneFadeOutDipAndRecoverWithoutSwap)
     run(20);
     const int switchAt = static_cast<int>(output.size());
     const float level = envelope(switchAt - 1);
-    processor.setPitchRatioMode(true);
+    processor.getKeyModel().setPitchRatioMode(true);
     run(1);
-    processor.setPitchRatioMode(false);
+    processor.getKeyModel().setPitchRatioMode(false);
     run(30);
 
-    EXPECT_FALSE(processor.activePitchMode.load());
+    EXPECT_FALSE(processor.isPitchEngineActive());
     for (int latency : latencyPerBlock)
         ASSERT_EQ(latency, 38) << "no swap, no latency change";
     const int silentFrom = switchAt + fadeOutSamples - 1;
     EXPECT_EQ(output[static_cast<size_t>(silentFrom + 2)], 0.0f);
     EXPECT_EQ(output[static_cast<size_t>((silentFrom / blockSize + 1) * blockSize - 1)], 0.0f);
     EXPECT_NEAR(envelope(static_cast<int>(output.size()) - 1) / level, 1.0f, 0.03f) << "recovers";
-    EXPECT_EQ(processor.engineFadeState.load(), TarvixAudioProcessor::EngineFadeState::Idle);
+    EXPECT_EQ(processor.getEngineFadeState(), TarvixAudioProcessor::EngineFadeState::Idle);
 }
 
 TEST_F(SwitchFixture, ProcessBlockDoesNotAllocateInEitherModeOrAcrossTheSwitch)
 {
-    processor.freqShiftParam->setValueNotifyingHost(processor.freqShiftParam->convertTo0to1(150.0f));
+    processor.getShiftParameter()->setValueNotifyingHost(processor.getShiftParameter()->convertTo0to1(150.0f));
     for (bool pitchMode : {false, true})
     {
-        processor.setPitchRatioMode(pitchMode);
+        processor.getKeyModel().setPitchRatioMode(pitchMode);
         processor.prepareToPlay(sampleRate, blockSize);
         run(2);
         AllocationCounter counter;
         run(30);
-        processor.setPitchRatioMode(!pitchMode);
+        processor.getKeyModel().setPitchRatioMode(!pitchMode);
         run(30);
         EXPECT_EQ(counter.count(), 0u) << (pitchMode ? "Pitchshifters mode" : "shifter mode");
     }
@@ -176,21 +176,21 @@ TEST_F(SwitchFixture, RestoredModeJumpDoesNotReplayStaleAudio)
 {
     // Run the spectral engine on a loud sine, keep that state, and leave it by a faded switch:
     // the idle engine still holds the sine.
-    processor.setPitchRatioMode(true);
+    processor.getKeyModel().setPitchRatioMode(true);
     processor.prepareToPlay(sampleRate, blockSize);
     run(40);
     juce::MemoryBlock state;
     processor.getStateInformation(state);
-    processor.setPitchRatioMode(false);
+    processor.getKeyModel().setPitchRatioMode(false);
     run(20);
-    ASSERT_FALSE(processor.activePitchMode.load());
+    ASSERT_FALSE(processor.isPitchEngineActive());
 
     // Silence from here on; restoring the state jumps back to the spectral engine.
     std::fill(input.begin() + position, input.end(), 0.0f);
     processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     const int from = static_cast<int>(output.size());
     run(1); // with audio running, the audio thread makes the jump at its next block
-    EXPECT_TRUE(processor.activePitchMode.load());
+    EXPECT_TRUE(processor.isPitchEngineActive());
     EXPECT_EQ(processor.getLatencySamples(), 5760);
     run(19);
     EXPECT_LT(peakAbs(output.data() + from, 20 * blockSize), 1e-4f) << "old audio came back after the jump";
@@ -227,7 +227,7 @@ TEST(EngineSwitchThreads, RestoresRacingTheAudioThreadLeaveTheLatencyToIt)
     for (size_t k = 0; k < states.size(); ++k)
     {
         TarvixAudioProcessor source;
-        source.setPitchRatioMode(k == 1);
+        source.getKeyModel().setPitchRatioMode(k == 1);
         source.getStateInformation(states[k]);
     }
 
@@ -273,6 +273,6 @@ TEST(EngineSwitchThreads, RestoresRacingTheAudioThreadLeaveTheLatencyToIt)
     buffer.clear();
     juce::MidiBuffer midi;
     processor.processBlock(buffer, midi);
-    EXPECT_TRUE(processor.activePitchMode.load());
+    EXPECT_TRUE(processor.isPitchEngineActive());
     EXPECT_EQ(processor.getLatencySamples(), 5760);
 }

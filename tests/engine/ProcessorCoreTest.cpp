@@ -38,7 +38,7 @@ protected:
 
 TEST_F(ProcessorCore, FreqShiftTextConversions)
 {
-    auto* param = proc.freqShiftParam;
+    auto* param = proc.getShiftParameter();
     ASSERT_NE(param, nullptr);
     EXPECT_EQ(param->getName(100), "Freq Shift");
     EXPECT_EQ(param->getLabel(), "Hz");
@@ -57,7 +57,7 @@ TEST_F(ProcessorCore, FreqShiftTextConversions)
 
 TEST_F(ProcessorCore, FreqShiftSnapsToMilliHertzWithinRange)
 {
-    const auto& range = proc.freqShiftParam->getNormalisableRange();
+    const auto& range = proc.getShiftParameter()->getNormalisableRange();
     EXPECT_NEAR(range.snapToLegalValue(12.34567f), 12.346f, 1e-5f);
     EXPECT_FLOAT_EQ(range.snapToLegalValue(6000.0f), 5000.0f);
     EXPECT_FLOAT_EQ(range.snapToLegalValue(-7000.0f), -5000.0f);
@@ -93,12 +93,12 @@ TEST_F(ProcessorCore, BusLayouts)
 
 TEST_F(ProcessorCore, LastNoteOnWithVelocityWins)
 {
-    proc.midiNoteRangeMode = TarvixAudioProcessor::FullRange;
+    proc.getKeyModel().midiNoteRangeMode = tarvix::FullRange;
     processWithMidi({{0x90, 60, 100}, {0x90, 64, 0}, {0x80, 62, 64}, {0x90, 67, 1}});
-    EXPECT_EQ(proc.targetMidi.load(), 67);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 67);
     // Only note-offs and zero-velocity note-ons: nothing changes.
     processWithMidi({{0x90, 50, 0}, {0x80, 55, 10}});
-    EXPECT_EQ(proc.targetMidi.load(), 67);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 67);
 }
 
 TEST_F(ProcessorCore, MidiNoteRangeRules)
@@ -107,92 +107,92 @@ TEST_F(ProcessorCore, MidiNoteRangeRules)
     {
         int mode, currentTarget, note, expected;
     } cases[] = {
-        {TarvixAudioProcessor::SetToKeyOctave, 70, 48, 60},
-        {TarvixAudioProcessor::SetToKeyOctave, -5, 64, -8},
-        {TarvixAudioProcessor::SetToKeyOctave, 48, 61, 49},
-        {TarvixAudioProcessor::SetToKeyOctave, -12, 0, -12},
-        {TarvixAudioProcessor::FullRange, 60, 127, 108},
-        {TarvixAudioProcessor::FullRange, 60, 0, 0},
-        {TarvixAudioProcessor::FullRange, 48, 61, 61},
+        {tarvix::SetToKeyOctave, 70, 48, 60},
+        {tarvix::SetToKeyOctave, -5, 64, -8},
+        {tarvix::SetToKeyOctave, 48, 61, 49},
+        {tarvix::SetToKeyOctave, -12, 0, -12},
+        {tarvix::FullRange, 60, 127, 108},
+        {tarvix::FullRange, 60, 0, 0},
+        {tarvix::FullRange, 48, 61, 61},
     };
     for (const auto& c : cases)
     {
-        proc.midiNoteRangeMode = c.mode;
-        proc.targetMidi = c.currentTarget;
-        const int versionBefore = proc.keyStateVersion.load();
+        proc.getKeyModel().midiNoteRangeMode = c.mode;
+        proc.getKeyModel().targetMidi = c.currentTarget;
+        const int versionBefore = proc.getKeyModel().keyStateVersion.load();
         processWithMidi({{0x90, c.note, 90}});
-        EXPECT_EQ(proc.targetMidi.load(), c.expected)
+        EXPECT_EQ(proc.getKeyModel().targetMidi.load(), c.expected)
             << "mode " << c.mode << " target " << c.currentTarget << " note " << c.note;
-        EXPECT_EQ(proc.keyStateVersion.load(), versionBefore + 1);
+        EXPECT_EQ(proc.getKeyModel().keyStateVersion.load(), versionBefore + 1);
     }
 }
 
 TEST_F(ProcessorCore, MidiNoteSetsTheShiftFromSystemKeyToTarget)
 {
-    proc.midiNoteRangeMode = TarvixAudioProcessor::FullRange;
-    proc.setSystemKeyMidi(69);
+    proc.getKeyModel().midiNoteRangeMode = tarvix::FullRange;
+    proc.getKeyModel().setSystemKeyMidi(69);
     processWithMidi({{0x90, 81, 100}});
-    EXPECT_NEAR(proc.getKnobHz(), 440.0f, 0.01f) << "an octave above A4 is +440 Hz";
+    EXPECT_NEAR(proc.getKeyModel().getKnobHz(), 440.0f, 0.01f) << "an octave above A4 is +440 Hz";
 }
 
 TEST_F(ProcessorCore, BypassedBlocksNeverChangeSetToKey)
 {
-    proc.midiNoteRangeMode = TarvixAudioProcessor::FullRange;
-    const int before = proc.targetMidi.load();
+    proc.getKeyModel().midiNoteRangeMode = tarvix::FullRange;
+    const int before = proc.getKeyModel().targetMidi.load();
     processWithMidi({{0x90, 72, 100}}, true);
-    EXPECT_EQ(proc.targetMidi.load(), before);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), before);
 }
 
 TEST_F(ProcessorCore, KeyStepRisesQueuedBeforeTheMessageThreadRunAllApply)
 {
-    proc.targetMidi = 60;
+    proc.getKeyModel().targetMidi = 60;
     for (int i = 0; i < 3; ++i)
-        hostPulse(proc.keyStepUpParam);
-    EXPECT_EQ(proc.targetMidi.load(), 60) << "steps apply on the message thread";
+        hostPulse(proc.getKeyStepParameter(1));
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 60) << "steps apply on the message thread";
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.targetMidi.load(), 63);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 63);
 
     // A rise left standing by the host is put back to off without a second step.
-    static_cast<juce::AudioProcessorParameter*>(proc.keyStepDownParam)->setValueNotifyingHost(1.0f);
+    static_cast<juce::AudioProcessorParameter*>(proc.getKeyStepParameter(-1))->setValueNotifyingHost(1.0f);
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.targetMidi.load(), 62);
-    EXPECT_FALSE(proc.keyStepUpParam->get());
-    EXPECT_FALSE(proc.keyStepDownParam->get());
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 62);
+    EXPECT_FALSE(proc.getKeyStepParameter(1)->get());
+    EXPECT_FALSE(proc.getKeyStepParameter(-1)->get());
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.targetMidi.load(), 62);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 62);
 }
 
 TEST_F(ProcessorCore, KeyStepThresholdIsHalf)
 {
-    proc.targetMidi = 60;
+    proc.getKeyModel().targetMidi = 60;
     proc.parameterChanged("keyStepUp", 0.4f);
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.targetMidi.load(), 60);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 60);
     proc.parameterChanged("keyStepUp", 0.5f);
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.targetMidi.load(), 61);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 61);
 }
 
 TEST_F(ProcessorCore, StepAtTheTopStaysButStillBumpsTheVersion)
 {
-    proc.targetMidi = 108;
-    const int before = proc.keyStateVersion.load();
-    proc.stepTargetKey(1);
-    EXPECT_EQ(proc.targetMidi.load(), 108);
-    EXPECT_EQ(proc.keyStateVersion.load(), before + 1);
+    proc.getKeyModel().targetMidi = 108;
+    const int before = proc.getKeyModel().keyStateVersion.load();
+    proc.getKeyModel().stepTargetKey(1);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 108);
+    EXPECT_EQ(proc.getKeyModel().keyStateVersion.load(), before + 1);
 }
 
 TEST_F(ProcessorCore, PressKeyStepSendsAPulseWithoutASecondStep)
 {
-    proc.targetMidi = 60;
-    proc.pressKeyStep(1);
+    proc.getKeyModel().targetMidi = 60;
+    proc.getKeyModel().pressKeyStep(1);
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.targetMidi.load(), 61);
-    EXPECT_FALSE(proc.keyStepUpParam->get());
-    proc.pressKeyStep(-1);
-    proc.pressKeyStep(0); // not up counts as down
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 61);
+    EXPECT_FALSE(proc.getKeyStepParameter(1)->get());
+    proc.getKeyModel().pressKeyStep(-1);
+    proc.getKeyModel().pressKeyStep(0); // not up counts as down
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.targetMidi.load(), 59);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 59);
 }
 
 TEST_F(ProcessorCore, ReportsShifterLatencyForTheSampleRate)

@@ -1,6 +1,7 @@
 // The frequency shifter measured on the processor's output: shift, image suppression, level,
 // anti-fold filter, glide, latency, dry path and bypass, mono, allocation-free blocks.
 #include "engine/TarvixAudioProcessor.h"
+#include "support/ProcessorHarness.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
 
@@ -20,48 +21,9 @@ using namespace tarvix::test;
 
 namespace
 {
-using Channels = std::vector<std::vector<float>>;
-
-// Prepares a processor the way a host does: layout, rate and block size, then prepareToPlay.
-void prepare(TarvixAudioProcessor& p, double sampleRate, int blockSize, int numChannels = 2)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    layout.inputBuses.add(set);
-    layout.outputBuses.add(set);
-    ASSERT_TRUE(p.setBusesLayout(layout));
-    p.setRateAndBufferSizeDetails(sampleRate, blockSize);
-    p.prepareToPlay(sampleRate, blockSize);
-}
-
-// Runs `input` (the same signal on every channel) through processBlock (or processBlockBypassed)
-// in blocks; `beforeBlock` runs before each block with its start sample.
-Channels render(TarvixAudioProcessor& p, const std::vector<float>& input, int blockSize,
-                bool bypassed = false, const std::function<void(int)>& beforeBlock = {})
-{
-    const int nc = p.getTotalNumOutputChannels();
-    const int total = static_cast<int>(input.size());
-    Channels out(static_cast<size_t>(nc), std::vector<float>(static_cast<size_t>(total)));
-    juce::AudioBuffer<float> buffer(nc, blockSize);
-    juce::MidiBuffer midi;
-    for (int pos = 0; pos < total; pos += blockSize)
-    {
-        const int len = std::min(blockSize, total - pos);
-        if (beforeBlock)
-            beforeBlock(pos);
-        buffer.setSize(nc, len, false, false, true);
-        for (int j = 0; j < nc; ++j)
-            buffer.copyFrom(j, 0, input.data() + pos, len);
-        if (bypassed)
-            p.processBlockBypassed(buffer, midi);
-        else
-            p.processBlock(buffer, midi);
-        for (int j = 0; j < nc; ++j)
-            std::copy(buffer.getReadPointer(j), buffer.getReadPointer(j) + len,
-                      out[static_cast<size_t>(j)].begin() + pos);
-    }
-    return out;
-}
+using tarvix::test::Channels;
+using tarvix::test::prepareLikeAHost;
+using tarvix::test::render;
 
 std::vector<float> whiteNoise(int numSamples, float amplitude, unsigned seed = 1)
 {
@@ -96,8 +58,8 @@ TEST(ShifterSignalPath, OneKilohertzShiftedUp100HzComesOutAt1100WithImageFarDown
 {
     const double sr = 48000.0;
     TarvixAudioProcessor p;
-    prepare(p, sr, 512);
-    p.setShiftHz(100.0f);
+    prepareLikeAHost(p, sr, 512);
+    p.getKeyModel().setShiftHz(100.0f);
     const auto out = render(p, makeSine(1000.0, sr, static_cast<int>(sr * 1.4), 0.5f), 512);
 
     for (const auto& ch : out)
@@ -131,9 +93,9 @@ TEST(ShifterSignalPath, ImageSuppressionAndLevelAcrossTheBand)
         {
             const double sr = rates[r];
             TarvixAudioProcessor p;
-            prepare(p, sr, 512);
+            prepareLikeAHost(p, sr, 512);
             const double shift = std::min(0.3 * f, 500.0);
-            p.setShiftHz(static_cast<float>(shift));
+            p.getKeyModel().setShiftHz(static_cast<float>(shift));
             const auto out = render(p, makeSine(f, sr, static_cast<int>(sr * 2.0), 0.5f), 512);
             const auto m = measureShift(out[0], sr, f, shift, 1.0);
             sup[r] = m.wantedDb - m.imageDb;
@@ -184,8 +146,8 @@ TEST(ShifterSignalPath, DownwardShiftPastZeroIsAttenuatedNotFolded)
     for (const auto& c : cases)
     {
         TarvixAudioProcessor p;
-        prepare(p, sr, 512);
-        p.setShiftHz(static_cast<float>(c.shiftHz));
+        prepareLikeAHost(p, sr, 512);
+        p.getKeyModel().setShiftHz(static_cast<float>(c.shiftHz));
         const auto out = render(p, makeSine(c.inputHz, sr, static_cast<int>(sr * 1.4), 0.5f), 512);
         const int skip = static_cast<int>(sr * 0.6);
         const int len = static_cast<int>(out[0].size()) - skip;
@@ -208,15 +170,15 @@ TEST(ShifterSignalPath, ShiftJumpGlidesWith20msTimeConstantWithoutClick)
     const int block = 480;
     const int jumpAt = block * 25;
     TarvixAudioProcessor p;
-    prepare(p, sr, block);
-    p.setShiftHz(0.0f);
+    prepareLikeAHost(p, sr, block);
+    p.getKeyModel().setShiftHz(0.0f);
     const float amplitude = 0.5f;
     const auto out =
         render(p, makeSine(500.0, sr, jumpAt + static_cast<int>(sr * 0.25), amplitude), block, false,
                [&](int pos)
                {
                    if (pos == jumpAt)
-                       p.setShiftHz(1000.0f);
+                       p.getKeyModel().setShiftHz(1000.0f);
                })[0];
 
     // Instantaneous frequency from successive zero crossings (linear interpolation).
@@ -272,7 +234,7 @@ TEST(ShifterSignalPath, LatencyAndBypassEndExactlyOnDelayedInput)
     {
         TarvixAudioProcessor p;
         const int block = 256;
-        prepare(p, c.sampleRate, block);
+        prepareLikeAHost(p, c.sampleRate, block);
         EXPECT_EQ(p.getLatencySamples(), c.latency) << "at " << c.sampleRate << " Hz";
 
         const auto input = whiteNoise(static_cast<int>(c.sampleRate * 0.6), 0.5f);
@@ -280,7 +242,7 @@ TEST(ShifterSignalPath, LatencyAndBypassEndExactlyOnDelayedInput)
         const auto out = render(p, input, block, true,
                                 [&](int pos)
                                 {
-                                    if (p.bypassMix >= 0.9995f)
+                                    if (p.isFullyBypassed())
                                         fullyBypassedBlocks.push_back(pos);
                                 })[0];
         ASSERT_FALSE(fullyBypassedBlocks.empty()) << "bypass never completed at " << c.sampleRate;
@@ -323,8 +285,8 @@ TEST(ShifterSignalPath, ReportedLatencyIsTheWetGroupDelayMidBand)
         {
             // Two tones 10 Hz apart, each an exact number of cycles in the 1 s analysis window.
             TarvixAudioProcessor p;
-            prepare(p, sr, 512);
-            p.setShiftHz(0.0f);
+            prepareLikeAHost(p, sr, 512);
+            p.getKeyModel().setShiftHz(0.0f);
             const int total = static_cast<int>(sr * 2.0);
             auto input = makeSine(f - 5.0, sr, total, 0.25f);
             const auto upper = makeSine(f + 5.0, sr, total, 0.25f);
@@ -343,7 +305,7 @@ TEST(ShifterSignalPath, ReportedLatencyIsTheWetGroupDelayMidBand)
                 midBand = groupDelay;
         }
         TarvixAudioProcessor p;
-        prepare(p, sr, 512);
+        prepareLikeAHost(p, sr, 512);
         std::cout << line.str() << "; reported latency " << p.getLatencySamples() << "\n";
         EXPECT_NEAR(midBand, p.getLatencySamples(), 0.15 * p.getLatencySamples())
             << "group delay at 700 Hz " << midBand << " samples at " << sr << " Hz";
@@ -354,9 +316,9 @@ TEST(ShifterSignalPath, MonoBusShiftsWithoutAllocating)
 {
     const double sr = 44100.0;
     TarvixAudioProcessor p;
-    prepare(p, sr, 512, 1);
+    prepareLikeAHost(p, sr, 512, 1);
     ASSERT_EQ(p.getTotalNumOutputChannels(), 1);
-    p.setShiftHz(100.0f);
+    p.getKeyModel().setShiftHz(100.0f);
     const auto input = makeSine(1000.0, sr, static_cast<int>(sr * 1.2), 0.5f);
 
     std::size_t allocations = 0;
@@ -374,7 +336,7 @@ TEST(ShifterSignalPath, MonoBusShiftsWithoutAllocating)
         out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 512);
     }
     EXPECT_EQ(allocations, 0u) << "a mono session allocated on the audio thread";
-    EXPECT_EQ(p.shifter.getNumChannels(), 1);
+    EXPECT_EQ(p.getFrequencyShifter().getNumChannels(), 1);
     const auto m = measureShift(out, sr, 1000.0, 100.0);
     EXPECT_GT(m.wantedDb - m.imageDb, 80.0) << "mono image suppression " << (m.wantedDb - m.imageDb) << " dB";
     const int skip = static_cast<int>(sr * 0.4);
@@ -388,7 +350,7 @@ TEST(ShifterSignalPath, ProcessBlockAllocatesNothingAfterPrepare)
     const double sr = 48000.0;
     const int maxBlock = 512;
     TarvixAudioProcessor p;
-    prepare(p, sr, maxBlock);
+    prepareLikeAHost(p, sr, maxBlock);
     const auto input = whiteNoise(maxBlock, 0.5f);
     juce::AudioBuffer<float> buffer(2, maxBlock);
     juce::MidiBuffer midi;
@@ -406,7 +368,7 @@ TEST(ShifterSignalPath, ProcessBlockAllocatesNothingAfterPrepare)
     for (int round = 0; round < 40; ++round)
         for (const auto& s : steps)
         {
-            p.setShiftHz(s.shiftHz);
+            p.getKeyModel().setShiftHz(s.shiftHz);
             buffer.setSize(2, s.length, false, false, true);
             buffer.copyFrom(0, 0, input.data(), s.length);
             buffer.copyFrom(1, 0, input.data(), s.length);
@@ -432,8 +394,8 @@ TEST(ShifterSignalPath, FullScaleNoiseAndDcStayFinite)
         for (const auto* input : {&noise, &dcUp, &dcDown})
         {
             TarvixAudioProcessor p;
-            prepare(p, sr, 512);
-            p.setShiftHz(shift);
+            prepareLikeAHost(p, sr, 512);
+            p.getKeyModel().setShiftHz(shift);
             const auto out = render(p, *input, 512);
             for (const auto& ch : out)
             {

@@ -70,60 +70,60 @@ TEST(State, BlockLayoutIsMagicLengthSingleLineXmlAndZero)
 TEST(State, RoundTripRestoresEverySetting)
 {
     TarvixAudioProcessor source;
-    source.setSystemKeyMidi(50);
-    source.setDetectedCents(-17.0f);
-    source.setTargetMidi(55, true, false);
-    source.setCustomKnobMode(true);
-    source.setCustomMinHz(-123.25f);
-    source.setCustomMaxHz(77.125f);
-    source.setCustomNegCurveAmount(-0.3f);
-    source.setCustomPosCurveAmount(0.7f);
-    source.setCustomKeyFrozen(true);
-    source.setOriginalFineNegHz(321.5f);
-    source.setOriginalFinePosHz(12.75f);
-    source.tooltipsEnabled = true;
-    source.showDetectCents = false;
-    source.showConfidenceKeys = false;
-    source.keyFromBass = false;
-    source.midiNoteRangeMode = 1;
-    source.detectMaterialMode = 2;
-    source.detectBandMode = 0;
-    source.showMainFreqSplitter = true;
-    source.showCustomCurveWindows = true;
-    source.lastSettingsOpenW = 640;
-    source.lastSettingsOpenH = 480;
-    source.lastSettingsCardH = 90;
-    source.lastSettingsFontScaleX1000 = 1500;
-    source.setPitchRatioMode(true);
-    source.detectLengthKind = 2;
-    source.detectBars = 8;
-    source.detectBeats = 3;
-    source.detectCustomHours = 1;
-    source.detectCustomMinutes = 2;
-    source.detectCustomSeconds = 3;
-    source.detectedHz = 146.83f;
+    source.getKeyModel().setSystemKeyMidi(50);
+    source.getKeyModel().setDetectedCents(-17.0f);
+    source.getKeyModel().setTargetMidi(55, true, false);
+    source.getKeyModel().setCustomKnobMode(true);
+    source.getKeyModel().setCustomMinHz(-123.25f);
+    source.getKeyModel().setCustomMaxHz(77.125f);
+    source.getKeyModel().setCustomNegCurveAmount(-0.3f);
+    source.getKeyModel().setCustomPosCurveAmount(0.7f);
+    source.getKeyModel().setCustomKeyFrozen(true);
+    source.getKeyModel().setOriginalFineNegHz(321.5f);
+    source.getKeyModel().setOriginalFinePosHz(12.75f);
+    source.getViewSettings().tooltipsEnabled = true;
+    source.getViewSettings().showDetectCents = false;
+    source.getViewSettings().showConfidenceKeys = false;
+    source.getDetectionJob().keyFromBass = false;
+    source.getKeyModel().midiNoteRangeMode = 1;
+    source.getDetectionJob().detectMaterialMode = tarvix::DetectMaterial::MixLoop;
+    source.getDetectionJob().detectBandMode = tarvix::DetectBand::Full;
+    source.getViewSettings().showMainFreqSplitter = true;
+    source.getViewSettings().showCustomCurveWindows = true;
+    source.getViewSettings().lastSettingsOpenW = 640;
+    source.getViewSettings().lastSettingsOpenH = 480;
+    source.getViewSettings().lastSettingsCardH = 90;
+    source.getViewSettings().lastSettingsFontScaleX1000 = 1500;
+    source.getKeyModel().setPitchRatioMode(true);
+    source.getDetectionJob().detectLengthKind = tarvix::DetectLengthKind::Custom;
+    source.getDetectionJob().detectBars = 8;
+    source.getDetectionJob().detectBeats = 3;
+    source.getDetectionJob().detectCustomHours = 1;
+    source.getDetectionJob().detectCustomMinutes = 2;
+    source.getDetectionJob().detectCustomSeconds = 3;
+    source.getKeyModel().detectedHz = 146.83f;
 
     TarvixAudioProcessor restored;
     restore(restored, stateOf(source));
     EXPECT_EQ(settingsOf(restored), settingsOf(source));
-    EXPECT_FLOAT_EQ(restored.getKnobHz(), source.getKnobHz());
-    EXPECT_EQ(restored.customCentreMidi.load(), source.customCentreMidi.load());
-    EXPECT_FLOAT_EQ(restored.customMinHz.load(), -123.25f);
-    EXPECT_TRUE(restored.activePitchMode.load()) << "a restored mode takes over at once";
-    EXPECT_EQ(restored.getLatencySamples(), restored.pitchShifter->getLatencySamples());
+    EXPECT_FLOAT_EQ(restored.getKeyModel().getKnobHz(), source.getKeyModel().getKnobHz());
+    EXPECT_EQ(restored.getKeyModel().customCentreMidi.load(), source.getKeyModel().customCentreMidi.load());
+    EXPECT_FLOAT_EQ(restored.getKeyModel().customMinHz.load(), -123.25f);
+    EXPECT_TRUE(restored.isPitchEngineActive()) << "a restored mode takes over at once";
+    EXPECT_EQ(restored.getLatencySamples(), restored.getSpectralPitchShifter().getLatencySamples());
 }
 
 TEST(State, RestoredMappingFollowsTheCustomRange)
 {
     TarvixAudioProcessor source;
-    source.setCustomKnobMode(true);
-    source.setCustomMaxHz(40.0f);
-    source.setShiftHz(20.0f);
+    source.getKeyModel().setCustomKnobMode(true);
+    source.getKeyModel().setCustomMaxHz(40.0f);
+    source.getKeyModel().setShiftHz(20.0f);
 
     TarvixAudioProcessor restored;
     restore(restored, stateOf(source));
-    EXPECT_NEAR(restored.freqShiftParam->getNormalisableRange().convertTo0to1(20.0f), 0.75f, 1e-6f);
-    EXPECT_NEAR(restored.getKnobHz(), 20.0f, 0.001f);
+    EXPECT_NEAR(restored.getShiftParameter()->getNormalisableRange().convertTo0to1(20.0f), 0.75f, 1e-6f);
+    EXPECT_NEAR(restored.getKeyModel().getKnobHz(), 20.0f, 0.001f);
 }
 
 TEST(State, EveryRestoreGivesTheSavedShiftWhateverMappingTheProcessorHeld)
@@ -144,14 +144,15 @@ TEST(State, EveryRestoreGivesTheSavedShiftWhateverMappingTheProcessorHeld)
     };
     const auto enter = [](TarvixAudioProcessor& p, const KnobMode& m)
     {
-        p.setCustomKnobMode(m.custom);
-        p.setCustomMinHz(m.minHz);
-        p.setCustomMaxHz(m.maxHz);
-        p.setCustomNegCurveAmount(m.negCurve);
-        p.setCustomPosCurveAmount(m.posCurve);
-        p.setCustomKeyFrozen(m.frozen);
-        p.setShiftHz(m.shiftHz);
-        ASSERT_NEAR(p.getKnobHz(), m.shiftHz, 0.01f) << m.name;
+        auto& model = p.getKeyModel();
+        model.setCustomKnobMode(m.custom);
+        model.setCustomMinHz(m.minHz);
+        model.setCustomMaxHz(m.maxHz);
+        model.setCustomNegCurveAmount(m.negCurve);
+        model.setCustomPosCurveAmount(m.posCurve);
+        model.setCustomKeyFrozen(m.frozen);
+        model.setShiftHz(m.shiftHz);
+        ASSERT_NEAR(model.getKnobHz(), m.shiftHz, 0.01f) << m.name;
     };
 
     for (const auto& saved : modes)
@@ -164,10 +165,10 @@ TEST(State, EveryRestoreGivesTheSavedShiftWhateverMappingTheProcessorHeld)
             TarvixAudioProcessor restored;
             enter(restored, held);
             restore(restored, block);
-            EXPECT_NEAR(restored.getKnobHz(), saved.shiftHz, 0.01f)
+            EXPECT_NEAR(restored.getKeyModel().getKnobHz(), saved.shiftHz, 0.01f)
                 << saved.name << " state restored into a processor in " << held.name << " mode";
             const auto normalised = [](TarvixAudioProcessor& p)
-            { return static_cast<juce::AudioProcessorParameter*>(p.freqShiftParam)->getValue(); };
+            { return static_cast<juce::AudioProcessorParameter*>(p.getShiftParameter())->getValue(); };
             EXPECT_NEAR(normalised(restored), normalised(source), 1e-5f)
                 << "the host sees the knob where it was saved (" << saved.name << " into " << held.name << ")";
         }
@@ -177,11 +178,11 @@ TEST(State, EveryRestoreGivesTheSavedShiftWhateverMappingTheProcessorHeld)
 TEST(State, DamagedBlocksChangeNothing)
 {
     TarvixAudioProcessor proc;
-    proc.setTargetMidi(66, true, false);
+    proc.getKeyModel().setTargetMidi(66, true, false);
     const auto before = settingsOf(proc);
 
     TarvixAudioProcessor other;
-    other.setTargetMidi(40, true, false);
+    other.getKeyModel().setTargetMidi(40, true, false);
     const auto good = stateOf(other);
 
     std::vector<juce::MemoryBlock> bad;
@@ -224,7 +225,7 @@ TEST(State, MarkupTheWriterNeverProducesIsRejected)
         "<!DOCTYPE PARAMS [<!ENTITY e \"<a>&e;</a>\">]><PARAMS targetMidi=\"12\">&e;</PARAMS>",
     };
     TarvixAudioProcessor proc;
-    proc.setTargetMidi(66, true, false);
+    proc.getKeyModel().setTargetMidi(66, true, false);
     const auto before = settingsOf(proc);
     for (const auto* document : documents)
     {
@@ -234,7 +235,7 @@ TEST(State, MarkupTheWriterNeverProducesIsRejected)
 
     // Comments are harmless and may come from a hand-edited block.
     restore(proc, blockWithXml("<?xml version=\"1.0\"?><!-- edited --><PARAMS targetMidi=\"64\"/>"));
-    EXPECT_EQ(proc.targetMidi.load(), 64);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 64);
 }
 
 TEST(State, LengthLongerThanTheDataIsCutToTheData)
@@ -245,32 +246,32 @@ TEST(State, LengthLongerThanTheDataIsCutToTheData)
     const juce::uint32 longLength = 100000;
     std::memcpy(bytes + 4, &longLength, 4);
     restore(proc, block);
-    EXPECT_EQ(proc.targetMidi.load(), 64);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 64);
 }
 
 TEST(State, ReadRulesAndFallbacks)
 {
     TarvixAudioProcessor proc;
-    proc.detectBars = 4;
+    proc.getDetectionJob().detectBars = 4;
     restore(proc, blockWithXml("<PARAMS targetMidi=\"64\" originalSplitUiVisible=\"1\" detectBars=\"3\" "
                                "lastSettingsFontScaleX1000=\"500\" freezeSemitoneHz=\"0\" detectBeats=\"9\" "
                                "targetCents=\"250\" lastSettingsOpenW=\"-5\" midiNoteRangeMode=\"7\"/>"));
-    EXPECT_EQ(proc.customCentreMidi.load(), 64) << "missing centre falls back to the target";
-    EXPECT_TRUE(proc.showMainFreqSplitter.load()) << "older splitter attribute is read";
-    EXPECT_EQ(proc.detectBars.load(), 4) << "3 bars is not a choice";
-    EXPECT_EQ(proc.lastSettingsFontScaleX1000.load(), 1000);
-    EXPECT_FLOAT_EQ(proc.freezeSemitoneHz.load(), 0.01f);
-    EXPECT_EQ(proc.detectBeats.load(), 4);
-    EXPECT_FLOAT_EQ(proc.targetCents.load(), 100.0f);
-    EXPECT_EQ(proc.lastSettingsOpenW.load(), 0);
-    EXPECT_EQ(proc.midiNoteRangeMode.load(), 1);
+    EXPECT_EQ(proc.getKeyModel().customCentreMidi.load(), 64) << "missing centre falls back to the target";
+    EXPECT_TRUE(proc.getViewSettings().showMainFreqSplitter.load()) << "older splitter attribute is read";
+    EXPECT_EQ(proc.getDetectionJob().detectBars.load(), 4) << "3 bars is not a choice";
+    EXPECT_EQ(proc.getViewSettings().lastSettingsFontScaleX1000.load(), 1000);
+    EXPECT_FLOAT_EQ(proc.getKeyModel().freezeSemitoneHz.load(), 0.01f);
+    EXPECT_EQ(proc.getDetectionJob().detectBeats.load(), 4);
+    EXPECT_FLOAT_EQ(proc.getKeyModel().targetCents.load(), 100.0f);
+    EXPECT_EQ(proc.getViewSettings().lastSettingsOpenW.load(), 0);
+    EXPECT_EQ(proc.getKeyModel().midiNoteRangeMode.load(), 1);
 
     restore(proc, blockWithXml("<PARAMS detectBars=\"16\" lastSettingsFontScaleX1000=\"9000\" "
                                "showMainFreqSplitter=\"0\" originalSplitUiVisible=\"1\"/>"));
-    EXPECT_EQ(proc.detectBars.load(), 16);
-    EXPECT_EQ(proc.lastSettingsFontScaleX1000.load(), 4000);
-    EXPECT_FALSE(proc.showMainFreqSplitter.load()) << "the newer attribute wins";
-    EXPECT_EQ(proc.targetMidi.load(), 64) << "a missing attribute keeps its value";
+    EXPECT_EQ(proc.getDetectionJob().detectBars.load(), 16);
+    EXPECT_EQ(proc.getViewSettings().lastSettingsFontScaleX1000.load(), 4000);
+    EXPECT_FALSE(proc.getViewSettings().showMainFreqSplitter.load()) << "the newer attribute wins";
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 64) << "a missing attribute keeps its value";
 }
 
 TEST(State, DamagedNumbersNeverLeaveTheModelsRanges)
@@ -278,24 +279,24 @@ TEST(State, DamagedNumbersNeverLeaveTheModelsRanges)
     TarvixAudioProcessor proc;
     restore(proc, blockWithXml("<PARAMS targetMidi=\"9999\" detectedMidi=\"-400\" customMinHz=\"300\" "
                                "customMaxHz=\"-7\" detectedHz=\"nan\" customBaseShiftHz=\"inf\"/>"));
-    EXPECT_EQ(proc.targetMidi.load(), 108);
-    EXPECT_EQ(proc.detectedMidi.load(), -12);
-    EXPECT_FLOAT_EQ(proc.customMinHz.load(), -1.0f);
-    EXPECT_FLOAT_EQ(proc.customMaxHz.load(), 1.0f);
-    EXPECT_TRUE(std::isfinite(proc.detectedHz.load()));
-    EXPECT_TRUE(std::isfinite(proc.customBaseShiftHz.load()));
-    EXPECT_TRUE(std::isfinite(proc.getPitchRatio()));
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 108);
+    EXPECT_EQ(proc.getKeyModel().detectedMidi.load(), -12);
+    EXPECT_FLOAT_EQ(proc.getKeyModel().customMinHz.load(), -1.0f);
+    EXPECT_FLOAT_EQ(proc.getKeyModel().customMaxHz.load(), 1.0f);
+    EXPECT_TRUE(std::isfinite(proc.getKeyModel().detectedHz.load()));
+    EXPECT_TRUE(std::isfinite(proc.getKeyModel().customBaseShiftHz.load()));
+    EXPECT_TRUE(std::isfinite(proc.getKeyModel().getPitchRatio()));
 }
 
 TEST(State, RestoreDoesNotBumpTheKeyVersion)
 {
     TarvixAudioProcessor source;
-    source.setTargetMidi(70, true, false);
+    source.getKeyModel().setTargetMidi(70, true, false);
     TarvixAudioProcessor proc;
-    const int version = proc.keyStateVersion.load();
+    const int version = proc.getKeyModel().keyStateVersion.load();
     restore(proc, stateOf(source));
-    EXPECT_EQ(proc.keyStateVersion.load(), version);
-    EXPECT_EQ(proc.targetMidi.load(), 70);
+    EXPECT_EQ(proc.getKeyModel().keyStateVersion.load(), version);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 70);
 }
 
 TEST(State, BrokenUtf8IsRejectedAsCorrupt)
@@ -310,5 +311,5 @@ TEST(State, BrokenUtf8IsRejectedAsCorrupt)
 
     TarvixAudioProcessor proc;
     proc.setStateInformation(block.data(), static_cast<int>(block.size()));
-    EXPECT_EQ(proc.targetMidi.load(), 60);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 60);
 }

@@ -46,8 +46,8 @@ TEST(StateTextScreening, EveryStateTheWriterProducesPasses)
     // The writer escapes markup and control characters in its own way; whatever it writes must
     // pass, or saved sessions would stop loading.
     TarvixAudioProcessor proc;
-    proc.setCustomKnobMode(true);
-    proc.setTargetMidi(65, true, false);
+    proc.getKeyModel().setCustomKnobMode(true);
+    proc.getKeyModel().setTargetMidi(65, true, false);
     juce::MemoryBlock block;
     proc.getStateInformation(block);
     auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));

@@ -189,7 +189,7 @@ TEST_F(TempoFixture, PluginWrappersNeverRunTheTracker)
         plugin->processBlock(buffer, midi);
     }
     EXPECT_EQ(plugin->getDisplayBpm(), 120.0) << "a plug-in instance must not estimate the tempo";
-    EXPECT_EQ(plugin->tempoTracker.getSampleCounter(), 0);
+    EXPECT_EQ(plugin->getTempoTracker().getSampleCounter(), 0);
 }
 
 TEST_F(TempoFixture, ClicksHalfASecondApartConvergeTo120FromEitherEnd)
@@ -266,7 +266,7 @@ TEST_F(TempoFixture, SilenceLeavesTheEstimateAlone)
         // Long enough for the autocorrelation path to run on a full history of silence.
         feed(std::vector<float>(static_cast<size_t>(sampleRate * 20.0), 0.0f),
              [&](int) { ASSERT_EQ(bpm(), start) << "silence moved the estimate to " << bpm(); });
-        EXPECT_GT(processor->tempoTracker.getHistoryCount(),
+        EXPECT_GT(processor->getTempoTracker().getHistoryCount(),
                   tarvix::TempoTracker::minHistoryForAutocorrelation)
             << "the autocorrelation path had enough history to run";
     }

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace tarvix::test;
 
@@ -231,3 +234,58 @@ TEST_P(PluginInHost, BlockCallbackAllocatesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Formats, PluginInHost, ::testing::Values(Format::Vst3, Format::Lv2),
                          [](const auto& info) { return formatName(info.param); });
+
+// Hosts open and close a plug-in's window whenever the user asks, while the audio keeps running;
+// the plug-in must come through any number of such cycles and then be deleted cleanly. Needs a
+// display: the host_editor_cycles test runs this under a virtual one.
+TEST_P(PluginInHost, EditorOpensAndClosesWhileTheAudioRuns)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display: host_editor_cycles runs this under Xvfb";
+
+    auto p = create();
+    ASSERT_NE(p, nullptr);
+    p->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    p->prepareToPlay(sampleRate, blockSize);
+
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            const auto sine = makeSine(440.0, sampleRate, blockSize, 0.3f);
+            while (running.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom(ch, 0, sine.data(), blockSize);
+                p->processBlock(buffer, midi);
+                blocks.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+
+    int shown = 0;
+    for (int cycle = 0; cycle < 200; ++cycle)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(p->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr) << "cycle " << cycle;
+        editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible(true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(cycle % 20 == 0 ? 60 : 5);
+        shown += editor->getWidth() >= 400 && editor->getHeight() >= 280 ? 1 : 0;
+        // JUCE's host-side window embedding (XEmbed, used for LV2) posts callbacks that must run
+        // before its component goes, so the host hides the window and lets them run first.
+        editor->setVisible(false);
+        editor->removeFromDesktop();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    running = false;
+    audio.join();
+    EXPECT_GT(blocks.load(), 0);
+    EXPECT_EQ(shown, 200) << "the host's window took the editor's size";
+    p->releaseResources();
+    p.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+}

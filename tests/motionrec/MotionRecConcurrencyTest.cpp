@@ -2,6 +2,7 @@
 // while processBlock runs with every lane recording and playing. The worst block time is
 // reported, not asserted (it depends on the machine's load).
 #include "engine/TarvixAudioProcessor.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -12,32 +13,16 @@
 
 using namespace tarvix;
 
-namespace
-{
-class LoopingPlayHead : public juce::AudioPlayHead
-{
-public:
-    std::atomic<double> ppq{0.0};
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setPpqPosition(ppq.load());
-        info.setBpm(120.0);
-        info.setIsPlaying(true);
-        info.setLoopPoints(LoopPoints{0.0, 1024.0}); // the longest loop: the largest copies
-        return info;
-    }
-};
-} // namespace
 
 TEST(MotionRecConcurrency, FileOperationsOnAnotherThreadDoNotHoldUpTheAudioThread)
 {
     TarvixAudioProcessor processor;
-    LoopingPlayHead head;
+    test::TestPlayHead head;
+    head.hasLoop = true;
+    head.loopEnd = 1024.0; // the longest loop: the largest copies
     processor.setPlayHead(&head);
     processor.prepareToPlay(48000.0, 512);
-    auto& engine = processor.motionRec;
+    auto& engine = processor.getMotionRec();
     engine.setMasterArm(true, true, true);
     for (int lane = 0; lane < motionRecLaneCount; ++lane)
         engine.setLaneArm(lane, true, true, true);

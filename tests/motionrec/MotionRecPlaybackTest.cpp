@@ -1,6 +1,7 @@
 // Recording and playback through the processor's processBlock, driven by a test host's play
 // head that reports the position in beats and, when set, loop points.
 #include "engine/TarvixAudioProcessor.h"
+#include "support/ProcessorHarness.h"
 #include "motionrec/MotionRecTestSupport.h"
 #include "support/AllocationCounter.h"
 
@@ -13,30 +14,6 @@ using test::MoreFileBuilder;
 
 namespace
 {
-class TestPlayHead : public juce::AudioPlayHead
-{
-public:
-    double ppq = 0.0;
-    double bpm = 120.0;
-    bool hasLoop = false;
-    double loopStart = 0.0;
-    double loopEnd = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setPpqPosition(ppq);
-        info.setBpm(bpm);
-        info.setIsPlaying(true);
-        if (hasLoop)
-        {
-            info.setIsLooping(true);
-            info.setLoopPoints(LoopPoints{loopStart, loopEnd});
-        }
-        return info;
-    }
-};
-
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double beatsPerBlock = blockSize * 120.0 / (sampleRate * 60.0);
@@ -54,7 +31,7 @@ protected:
 
     void TearDown() override { processor->setPlayHead(nullptr); }
 
-    MotionRecEngine& engine() { return processor->motionRec; }
+    MotionRecEngine& engine() { return processor->getMotionRec(); }
 
     void blockAt(double ppq)
     {
@@ -70,14 +47,14 @@ protected:
             blockAt(ppq);
     }
 
-    void setKnob(float hz) { *processor->freqShiftParam = hz; }
-    float knob() const { return processor->getKnobHz(); }
+    void setKnob(float hz) { *processor->getShiftParameter() = hz; }
+    float knob() const { return processor->getKeyModel().getKnobHz(); }
     float step(MotionRecLane lane, int s) { return engine().timelineValue(lane, s); }
 
     void loadFile(const MoreFileBuilder& file) { ASSERT_TRUE(test::importBytes(engine(), file.bytes)); }
 
     std::unique_ptr<TarvixAudioProcessor> processor;
-    TestPlayHead head;
+    test::TestPlayHead head;
     juce::AudioBuffer<float> buffer{2, blockSize};
     juce::MidiBuffer midi;
 };
@@ -174,14 +151,14 @@ TEST_F(MotionRecHost, NoteLaneSetsTheRoundedTargetWithoutTouchingTheShift)
     loadFile(constantLanes(lanes));
     engine().setLaneArm(TargetNoteLane, true, true, false);
     setKnob(123.0f);
-    const int version = processor->keyStateVersion.load();
+    const int version = processor->getKeyModel().keyStateVersion.load();
 
     blockAt(1.0);
-    EXPECT_EQ(processor->targetMidi.load(), 62);
+    EXPECT_EQ(processor->getKeyModel().targetMidi.load(), 62);
     EXPECT_EQ(knob(), 123.0f) << "the knob lane carries the shift, not the note";
-    EXPECT_EQ(processor->keyStateVersion.load(), version + 1);
+    EXPECT_EQ(processor->getKeyModel().keyStateVersion.load(), version + 1);
     blockAt(1.1);
-    EXPECT_EQ(processor->keyStateVersion.load(), version + 1) << "an unchanged note is no new key state";
+    EXPECT_EQ(processor->getKeyModel().keyStateVersion.load(), version + 1) << "an unchanged note is no new key state";
 }
 
 TEST_F(MotionRecHost, KnobLaneWinsOverGlassLaneAndATouchedGlassIsLeftAlone)
@@ -223,7 +200,7 @@ TEST_F(MotionRecHost, SettingLanesPlayIntoTheKnobMapping)
         engine().setLaneArm(lane, true, true, false);
 
     blockAt(0.5);
-    const auto map = processor->freqShiftNormMap->load();
+    const auto map = processor->getKeyModel().getKnobMap()->load();
     EXPECT_EQ(map.customNegCurveAmount, -1.0f);
     EXPECT_EQ(map.customMinHz, -300.0f);
     EXPECT_EQ(map.customMaxHz, 900.0f);
@@ -236,9 +213,9 @@ TEST_F(MotionRecHost, AKnobValueOutsideTheOldRangePlaysWithTheRangeOfTheSameBloc
 {
     // The knob converts through the mapping in force when it is set: the range and curve lanes of
     // the block have to be in place first, or a recorded value outside the old range is cut.
-    processor->setCustomKnobMode(true);
-    processor->setCustomMinHz(-20.0f);
-    processor->setCustomMaxHz(20.0f);
+    processor->getKeyModel().setCustomKnobMode(true);
+    processor->getKeyModel().setCustomMinHz(-20.0f);
+    processor->getKeyModel().setCustomMaxHz(20.0f);
     std::array<float, motionRecLaneCount> lanes = motionRecLaneDefaults;
     lanes[KnobLane] = 1000.0f;
     lanes[RangeMinLane] = -2000.0f;
@@ -251,7 +228,7 @@ TEST_F(MotionRecHost, AKnobValueOutsideTheOldRangePlaysWithTheRangeOfTheSameBloc
 
     blockAt(1.0);
     EXPECT_NEAR(knob(), 1000.0f, 0.01f) << "the first block that plays the lanes";
-    EXPECT_EQ(processor->customMaxHz.load(), 3000.0f);
+    EXPECT_EQ(processor->getKeyModel().customMaxHz.load(), 3000.0f);
 }
 
 TEST_F(MotionRecHost, PlaybackKeepsTheModelsLimitsAndPlaysWhatTheControlsMakeUnchanged)
@@ -285,12 +262,12 @@ TEST_F(MotionRecHost, PlaybackKeepsTheModelsLimitsAndPlaysWhatTheControlsMakeUnc
 
         blockAt(ppq);
         ppq += 1.0;
-        EXPECT_EQ(processor->customMinHz.load(), r.playedMin) << r.what;
-        EXPECT_EQ(processor->customMaxHz.load(), r.playedMax) << r.what;
-        EXPECT_EQ(processor->originalFineNegHz.load(), r.playedFineNeg) << r.what;
-        EXPECT_EQ(processor->originalFinePosHz.load(), r.playedFinePos) << r.what;
-        EXPECT_EQ(processor->targetMidi.load(), r.playedNote) << r.what;
-        const auto map = processor->freqShiftNormMap->load();
+        EXPECT_EQ(processor->getKeyModel().customMinHz.load(), r.playedMin) << r.what;
+        EXPECT_EQ(processor->getKeyModel().customMaxHz.load(), r.playedMax) << r.what;
+        EXPECT_EQ(processor->getKeyModel().originalFineNegHz.load(), r.playedFineNeg) << r.what;
+        EXPECT_EQ(processor->getKeyModel().originalFinePosHz.load(), r.playedFinePos) << r.what;
+        EXPECT_EQ(processor->getKeyModel().targetMidi.load(), r.playedNote) << r.what;
+        const auto map = processor->getKeyModel().getKnobMap()->load();
         EXPECT_EQ(map.customMinHz, r.playedMin) << r.what;
         EXPECT_EQ(map.customMaxHz, r.playedMax) << r.what;
     }
@@ -312,16 +289,16 @@ TEST_F(MotionRecHost, PowerOffStopsEverythingAndCommitRepeatsTheLastPlayedValues
     engine().setMasterArm(false, false, false);
     const float recordedBefore = step(RangeMinLane, 48);
     setKnob(0.0f);
-    processor->targetMidi.store(50);
+    processor->getKeyModel().targetMidi.store(50);
     engine().nudgeMotionRecLane(RangeMinLane);
-    processor->customMinHz.store(-40.0f);
+    processor->getKeyModel().customMinHz.store(-40.0f);
     play(2.0, 3.0);
     EXPECT_EQ(knob(), 0.0f) << "nothing plays with Power off";
     EXPECT_EQ(step(RangeMinLane, 48), recordedBefore) << "nothing records with Power off";
 
     processor->commitMotionRecOutputs();
     EXPECT_EQ(knob(), 100.0f);
-    EXPECT_EQ(processor->targetMidi.load(), 64);
+    EXPECT_EQ(processor->getKeyModel().targetMidi.load(), 64);
 }
 
 TEST_F(MotionRecHost, ClearingReturnsALaneToItsDefaultAndEndsItsLatch)
@@ -333,9 +310,9 @@ TEST_F(MotionRecHost, ClearingReturnsALaneToItsDefaultAndEndsItsLatch)
         float recorded;
     };
     const Case cases[] = {
-        {RangeMinLane, &processor->customMinHz, -100.0f},
-        {FineNegLane, &processor->originalFineNegHz, 40.0f},
-        {RangeMaxLane, &processor->customMaxHz, 70.0f},
+        {RangeMinLane, &processor->getKeyModel().customMinHz, -100.0f},
+        {FineNegLane, &processor->getKeyModel().originalFineNegHz, 40.0f},
+        {RangeMaxLane, &processor->getKeyModel().customMaxHz, 70.0f},
     };
     double ppq = 0.0;
     for (const auto& c : cases)

@@ -368,7 +368,7 @@ std::string SoakRig::firstFindingText() const
 //==============================================================================
 void SoakRig::pollAsEditor()
 {
-    processor->getDetectProgress();
+    processor->getDetectionJob().getDetectProgress();
     processor->applyDetectionResult();
 }
 
@@ -389,6 +389,8 @@ void SoakRig::messageThreadStep(std::mt19937& rng, const std::vector<juce::Memor
                                 SoakRig& other)
 {
     auto& p = *processor;
+    auto& model = p.getKeyModel();
+    auto& job = p.getDetectionJob();
     ++actionCount;
     const auto dice = rng() % 100;
 
@@ -414,7 +416,7 @@ void SoakRig::messageThreadStep(std::mt19937& rng, const std::vector<juce::Memor
     }
     else if (dice < 40)
     {
-        p.setPitchRatioMode(!p.pitchRatioMode.load());
+        model.setPitchRatioMode(!model.pitchRatioMode.load());
     }
     else if (dice < 55)
     {
@@ -423,38 +425,38 @@ void SoakRig::messageThreadStep(std::mt19937& rng, const std::vector<juce::Memor
         switch (rng() % 9)
         {
         case 0:
-            p.setCustomKnobMode(!p.customKnobMode.load());
+            model.setCustomKnobMode(!model.customKnobMode.load());
             break;
         case 1:
-            p.setCustomMinHz(-1.0f - (rng() % 5000));
+            model.setCustomMinHz(-1.0f - (rng() % 5000));
             break;
         case 2:
-            p.setCustomMaxHz(1.0f + (rng() % 5000));
+            model.setCustomMaxHz(1.0f + (rng() % 5000));
             break;
         case 3:
-            p.setCustomNegCurveAmount((static_cast<int>(rng() % 201) - 100) / 100.0f);
+            model.setCustomNegCurveAmount((static_cast<int>(rng() % 201) - 100) / 100.0f);
             break;
         case 4:
-            p.setCustomPosCurveAmount((static_cast<int>(rng() % 201) - 100) / 100.0f);
+            model.setCustomPosCurveAmount((static_cast<int>(rng() % 201) - 100) / 100.0f);
             break;
         case 5:
-            p.setTargetMidi(static_cast<int>(rng() % 121) - 12, true, (rng() % 2) == 0);
+            model.setTargetMidi(static_cast<int>(rng() % 121) - 12, true, (rng() % 2) == 0);
             break;
         case 6:
-            p.setSystemKeyMidi(static_cast<int>(rng() % 121) - 12);
+            model.setSystemKeyMidi(static_cast<int>(rng() % 121) - 12);
             break;
         case 7:
-            p.setCustomKeyFrozen(!p.customKeyFrozen.load());
+            model.setCustomKeyFrozen(!model.customKeyFrozen.load());
             break;
         default:
-            p.setShiftHz(hz(rng));
+            model.setShiftHz(hz(rng));
             break;
         }
     }
     else if (dice < 70)
     {
         // MotionRec: arm, record, play.
-        auto& rec = p.motionRec;
+        auto& rec = p.getMotionRec();
         const bool wasOn = rec.masterPower.load();
         const bool power = (rng() % 4) != 0;
         rec.setMasterArm(power, (rng() % 2) == 0, (rng() % 2) == 0);
@@ -486,13 +488,13 @@ void SoakRig::messageThreadStep(std::mt19937& rng, const std::vector<juce::Memor
         {
         case 0:
         case 1:
-            p.detectMaterialMode.store(static_cast<int>(rng() % 3));
-            p.detectBandMode.store(static_cast<int>(rng() % 3));
-            if (p.startKeyDetection(0.2 + (rng() % 3000) / 1000.0, (rng() % 2) == 0))
+            job.detectMaterialMode.store(static_cast<DetectMaterial>(rng() % 3));
+            job.detectBandMode.store(static_cast<DetectBand>(rng() % 3));
+            if (job.startKeyDetection(0.2 + (rng() % 3000) / 1000.0, (rng() % 2) == 0))
                 ++detectionJobCount;
             break;
         case 2:
-            p.requestDetectStop();
+            job.requestDetectStop();
             break;
         default:
             p.previewConfidenceKeys(0.25 + (rng() % 2000) / 1000.0);

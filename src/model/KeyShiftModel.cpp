@@ -1,35 +1,32 @@
-// The key and shift model of TarvixAudioProcessor: system key, Set to Key target, cents,
-// key steps, freeze and the custom knob placement. All of it ends in the one automatable
-// number, the freqShift parameter.
-#include "engine/TarvixAudioProcessor.h"
+#include "model/KeyShiftModel.h"
 
 #include "model/KeyModelLimits.h"
 #include "model/NoteMath.h"
 
+#include <algorithm>
 #include <cmath>
 
-using tarvix::clampNote;
-using tarvix::noteToHz;
-using tarvix::pitchClass;
-using tarvix::roundHalfEven;
-
+namespace tarvix
+{
 namespace
 {
-constexpr float maxShiftHz = tarvix::maxShiftMagnitudeHz;
-
 float roundedCents(float cents)
 {
     return roundHalfEven(std::clamp(cents, -100.0f, 100.0f));
 }
 } // namespace
 
-//==============================================================================
-float TarvixAudioProcessor::getKnobHz() const
+KeyShiftModel::KeyShiftModel(KeyModelParameters& parametersToDrive) : parameters(parametersToDrive)
 {
-    return freqShiftParam != nullptr ? freqShiftParam->get() : 0.0f;
 }
 
-float TarvixAudioProcessor::getEffectiveShiftHz() const
+//==============================================================================
+float KeyShiftModel::getKnobHz() const
+{
+    return parameters.getShiftHz();
+}
+
+float KeyShiftModel::getEffectiveShiftHz() const
 {
     const float knob = getKnobHz();
     if (!customKnobMode.load())
@@ -37,7 +34,7 @@ float TarvixAudioProcessor::getEffectiveShiftHz() const
     return std::clamp(customBaseShiftHz.load() + knob, -maxShiftHz, maxShiftHz);
 }
 
-float TarvixAudioProcessor::shiftHzForTarget(int note) const
+float KeyShiftModel::shiftHzForTarget(int note) const
 {
     const int system = detectedMidi.load();
     float result = 0.0f;
@@ -59,7 +56,7 @@ float TarvixAudioProcessor::shiftHzForTarget(int note) const
     return std::clamp(result, -maxShiftHz, maxShiftHz);
 }
 
-float TarvixAudioProcessor::getSystemKeyHz() const
+float KeyShiftModel::getSystemKeyHz() const
 {
     float hz = noteToHz(detectedMidi.load());
     if (setToKeyCentsEnabled.load() && detectedCentsValid.load())
@@ -67,30 +64,20 @@ float TarvixAudioProcessor::getSystemKeyHz() const
     return hz;
 }
 
-float TarvixAudioProcessor::getPitchRatio() const
+float KeyShiftModel::getPitchRatio() const
 {
     // The Hz shift means the interval by which the system key's fundamental would move.
     const float k = std::max(getSystemKeyHz(), 20.0f);
     return std::clamp(std::max(getEffectiveShiftHz() + k, 20.0f) / k, 0.25f, 4.0f);
 }
 
-float TarvixAudioProcessor::semitoneWidthHz(int note) const
+float KeyShiftModel::semitoneWidthHz(int note) const
 {
     return tarvix::semitoneWidthHz(note);
 }
 
-double TarvixAudioProcessor::getTempoBpm() const
-{
-    const double host = hostBpm.load();
-    if (host > 1.0)
-        return std::clamp(host, 20.0, 300.0);
-    if (wrapperType == wrapperType_Standalone)
-        return std::clamp(tempoTracker.getSmoothedBpm(), 20.0, 300.0);
-    return 120.0;
-}
-
 //==============================================================================
-void TarvixAudioProcessor::setShiftHz(float hz)
+void KeyShiftModel::setShiftHz(float hz)
 {
     if (customKnobMode.load())
     {
@@ -101,14 +88,10 @@ void TarvixAudioProcessor::setShiftHz(float hz)
     {
         hz = std::clamp(hz, -maxShiftHz, maxShiftHz);
     }
-    if (freqShiftParam == nullptr)
-        return;
-    freqShiftParam->beginChangeGesture();
-    *freqShiftParam = hz;
-    freqShiftParam->endChangeGesture();
+    parameters.setShiftHzAsGesture(hz);
 }
 
-void TarvixAudioProcessor::applyTarget(int note)
+void KeyShiftModel::applyTarget(int note)
 {
     if (customKnobMode.load())
         applyCustomKnobTarget(note, false);
@@ -116,7 +99,7 @@ void TarvixAudioProcessor::applyTarget(int note)
         setShiftHz(shiftHzForTarget(note));
 }
 
-void TarvixAudioProcessor::setTargetMidi(int note, bool apply, bool recentre)
+void KeyShiftModel::setTargetMidi(int note, bool apply, bool recentre)
 {
     const int clamped = clampNote(note);
     targetMidi.store(clamped);
@@ -128,7 +111,7 @@ void TarvixAudioProcessor::setTargetMidi(int note, bool apply, bool recentre)
         setShiftHz(shiftHzForTarget(clamped));
 }
 
-void TarvixAudioProcessor::stepTargetKey(int direction)
+void KeyShiftModel::stepTargetKey(int direction)
 {
     if (direction == 0)
         return;
@@ -138,25 +121,13 @@ void TarvixAudioProcessor::stepTargetKey(int direction)
     keyStateVersion.fetch_add(1);
 }
 
-void TarvixAudioProcessor::pressKeyStep(int direction)
+void KeyShiftModel::pressKeyStep(int direction)
 {
     stepTargetKey(direction > 0 ? 1 : -1);
-
-    // Send the host a pulse on the step parameter without the listener stepping again.
-    auto* param = direction > 0 ? keyStepUpParam : keyStepDownParam;
-    if (param == nullptr)
-        return;
-    suppressKeyStepEcho.store(true);
-    param->beginChangeGesture();
-    if (static_cast<juce::AudioProcessorParameter*>(param)->getValue() < 0.5f)
-        param->setValueNotifyingHost(1.0f);
-    if (static_cast<juce::AudioProcessorParameter*>(param)->getValue() >= 0.5f)
-        param->setValueNotifyingHost(0.0f);
-    param->endChangeGesture();
-    suppressKeyStepEcho.store(false);
+    parameters.pulseKeyStep(direction > 0 ? 1 : -1);
 }
 
-void TarvixAudioProcessor::setTargetFromMidiNote(int note)
+void KeyShiftModel::setTargetFromMidiNote(int note)
 {
     int n = note;
     if (midiNoteRangeMode.load() == SetToKeyOctave)
@@ -170,7 +141,7 @@ void TarvixAudioProcessor::setTargetFromMidiNote(int note)
     keyStateVersion.fetch_add(1);
 }
 
-void TarvixAudioProcessor::resetTargetToSystemKey()
+void KeyShiftModel::resetTargetToSystemKey()
 {
     const int system = detectedMidi.load();
     targetMidi.store(system);
@@ -181,7 +152,7 @@ void TarvixAudioProcessor::resetTargetToSystemKey()
     keyStateVersion.fetch_add(1);
 }
 
-void TarvixAudioProcessor::setSystemKeyMidi(int note)
+void KeyShiftModel::setSystemKeyMidi(int note)
 {
     const int n = clampNote(note);
     detectedMidi.store(n);
@@ -190,12 +161,12 @@ void TarvixAudioProcessor::setSystemKeyMidi(int note)
     keyStateVersion.fetch_add(1);
 }
 
-bool TarvixAudioProcessor::centsLocked() const
+bool KeyShiftModel::centsLocked() const
 {
     return customKnobMode.load() && customKeyFrozen.load();
 }
 
-void TarvixAudioProcessor::setDetectedCents(float cents)
+void KeyShiftModel::setDetectedCents(float cents)
 {
     if (centsLocked())
         return;
@@ -205,7 +176,7 @@ void TarvixAudioProcessor::setDetectedCents(float cents)
     keyStateVersion.fetch_add(1);
 }
 
-void TarvixAudioProcessor::setTargetCents(float cents)
+void KeyShiftModel::setTargetCents(float cents)
 {
     if (centsLocked())
         return;
@@ -214,7 +185,7 @@ void TarvixAudioProcessor::setTargetCents(float cents)
     keyStateVersion.fetch_add(1);
 }
 
-void TarvixAudioProcessor::setSetToKeyCentsEnabled(bool on)
+void KeyShiftModel::setSetToKeyCentsEnabled(bool on)
 {
     setToKeyCentsEnabled.store(on);
     if (on && detectedCentsValid.load())
@@ -224,7 +195,7 @@ void TarvixAudioProcessor::setSetToKeyCentsEnabled(bool on)
 }
 
 //==============================================================================
-void TarvixAudioProcessor::applyCustomKnobTarget(int note, bool recentre)
+void KeyShiftModel::applyCustomKnobTarget(int note, bool recentre)
 {
     if (!customKnobMode.load())
         return;
@@ -269,13 +240,13 @@ void TarvixAudioProcessor::applyCustomKnobTarget(int note, bool recentre)
     setShiftHz(knob);
 }
 
-void TarvixAudioProcessor::reapplyCustomKnobTarget()
+void KeyShiftModel::reapplyCustomKnobTarget()
 {
     if (customKnobMode.load())
         applyCustomKnobTarget(targetMidi.load(), false);
 }
 
-void TarvixAudioProcessor::setCustomKeyFrozen(bool on)
+void KeyShiftModel::setCustomKeyFrozen(bool on)
 {
     if (!customKnobMode.load())
     {
@@ -302,7 +273,7 @@ void TarvixAudioProcessor::setCustomKeyFrozen(bool on)
     keyStateVersion.fetch_add(1);
 }
 
-void TarvixAudioProcessor::setCustomKnobMode(bool on)
+void KeyShiftModel::setCustomKnobMode(bool on)
 {
     if (customKnobMode.load() == on)
         return;
@@ -332,7 +303,7 @@ void TarvixAudioProcessor::setCustomKnobMode(bool on)
 }
 
 //==============================================================================
-void TarvixAudioProcessor::setCustomMinHz(float hz)
+void KeyShiftModel::setCustomMinHz(float hz)
 {
     customMinHz.store(tarvix::limitCustomMinHz(hz));
     if (customKnobMode.load())
@@ -340,7 +311,7 @@ void TarvixAudioProcessor::setCustomMinHz(float hz)
     refreshKnobMapping();
 }
 
-void TarvixAudioProcessor::setCustomMaxHz(float hz)
+void KeyShiftModel::setCustomMaxHz(float hz)
 {
     customMaxHz.store(tarvix::limitCustomMaxHz(hz));
     if (customKnobMode.load())
@@ -348,33 +319,33 @@ void TarvixAudioProcessor::setCustomMaxHz(float hz)
     refreshKnobMapping();
 }
 
-void TarvixAudioProcessor::setCustomNegCurveAmount(float amount)
+void KeyShiftModel::setCustomNegCurveAmount(float amount)
 {
     customNegCurveAmount.store(tarvix::limitCurveAmount(amount));
     refreshKnobMapping();
 }
 
-void TarvixAudioProcessor::setCustomPosCurveAmount(float amount)
+void KeyShiftModel::setCustomPosCurveAmount(float amount)
 {
     customPosCurveAmount.store(tarvix::limitCurveAmount(amount));
     refreshKnobMapping();
 }
 
-void TarvixAudioProcessor::setOriginalFineNegHz(float hz)
+void KeyShiftModel::setOriginalFineNegHz(float hz)
 {
     originalFineNegHz.store(tarvix::limitFineZoneHz(hz));
     refreshKnobMapping();
 }
 
-void TarvixAudioProcessor::setOriginalFinePosHz(float hz)
+void KeyShiftModel::setOriginalFinePosHz(float hz)
 {
     originalFinePosHz.store(tarvix::limitFineZoneHz(hz));
     refreshKnobMapping();
 }
 
-void TarvixAudioProcessor::pushKnobMapSettings()
+void KeyShiftModel::pushKnobMapSettings()
 {
-    tarvix::KnobMapSettings s;
+    KnobMapSettings s;
     s.customKnobMode = customKnobMode.load();
     s.customMinHz = customMinHz.load();
     s.customMaxHz = customMaxHz.load();
@@ -382,21 +353,17 @@ void TarvixAudioProcessor::pushKnobMapSettings()
     s.customPosCurveAmount = customPosCurveAmount.load();
     s.originalFineNegHz = originalFineNegHz.load();
     s.originalFinePosHz = originalFinePosHz.load();
-    freqShiftNormMap->store(s);
+    knobMap->store(s);
 }
 
-void TarvixAudioProcessor::refreshKnobMapping()
+void KeyShiftModel::refreshKnobMapping()
 {
     pushKnobMapSettings();
-    if (freqShiftParam == nullptr)
-        return;
     // Same Hz, new position: the host sees the normalised value move, the sound does not change.
-    const auto& range = freqShiftParam->getNormalisableRange();
-    const float hz = range.snapToLegalValue(freqShiftParam->get());
-    freqShiftParam->setValueNotifyingHost(range.convertTo0to1(hz));
+    parameters.refreshShiftPosition();
 }
 
-void TarvixAudioProcessor::setPitchRatioMode(bool on)
+void KeyShiftModel::setPitchRatioMode(bool on)
 {
     if (pitchRatioMode.load() == on)
         return;
@@ -405,31 +372,23 @@ void TarvixAudioProcessor::setPitchRatioMode(bool on)
 }
 
 //==============================================================================
-bool TarvixAudioProcessor::applyDetectionResult()
+bool KeyShiftModel::applyDetectionResult(const DetectedKey& key)
 {
-    if (!detectResultReady.exchange(false))
-        return false;
-    const float hz = detectResultHz.load();
+    const float hz = key.hz;
     if (!(hz > 1.0f))
         return false;
 
     // The key is placed in the octave C3..B3 whatever octave the result lies in.
     detectedHz.store(hz);
-    const int note = 48 + pitchClass(tarvix::hzToMidi(hz));
+    const int note = 48 + pitchClass(hzToMidi(hz));
     detectedMidi.store(note);
     targetMidi.store(note);
-    detectedCents.store(detectResultCentsValid.load() ? detectResultCents.load() : 0.0f);
+    detectedCents.store(key.centsValid ? key.cents : 0.0f);
     detectedCentsValid.store(true);
     if (setToKeyCentsEnabled.load() && !centsLocked())
         targetCents.store(roundHalfEven(detectedCents.load()));
 
-    confidenceKeyCount.store(std::clamp(detectResultCount.load(), 0, 3));
-    selectedConfidenceKey.store(0);
-    for (size_t i = 0; i < 3; ++i)
-    {
-        confidenceKeyPitchClass[i].store(detectResultKeyPitchClass[i].load());
-        confidenceKeyConfidence[i].store(detectResultKeyConfidence[i].load());
-    }
+    setConfidenceKeys(key);
 
     const bool centsOn = setToKeyCentsEnabled.load();
     customCentreMidi.store(note);
@@ -438,7 +397,18 @@ bool TarvixAudioProcessor::applyDetectionResult()
     return true;
 }
 
-void TarvixAudioProcessor::selectConfidenceKey(int index)
+void KeyShiftModel::setConfidenceKeys(const DetectedKey& keys)
+{
+    confidenceKeyCount.store(std::clamp(keys.count, 0, DetectedKey::maxCandidates));
+    selectedConfidenceKey.store(0);
+    for (size_t i = 0; i < DetectedKey::maxCandidates; ++i)
+    {
+        confidenceKeyPitchClass[i].store(keys.pitchClass[i]);
+        confidenceKeyConfidence[i].store(keys.confidence[i]);
+    }
+}
+
+void KeyShiftModel::selectConfidenceKey(int index)
 {
     if (index < 0 || index >= confidenceKeyCount.load() || index > 2)
         return;
@@ -465,3 +435,5 @@ void TarvixAudioProcessor::selectConfidenceKey(int index)
     setShiftHz(0.0f);
     keyStateVersion.fetch_add(1);
 }
+
+} // namespace tarvix

@@ -1,0 +1,66 @@
+// The processor's side of the key and shift model: the host parameters the model drives, the
+// tempo the detection lengths and MotionRec follow, and the hand-over of a detected key.
+#include "engine/TarvixAudioProcessor.h"
+
+#include <algorithm>
+
+float TarvixAudioProcessor::getShiftHz() const
+{
+    return freqShiftParam != nullptr ? freqShiftParam->get() : 0.0f;
+}
+
+void TarvixAudioProcessor::setShiftHzAsGesture(float hz)
+{
+    if (freqShiftParam == nullptr)
+        return;
+    freqShiftParam->beginChangeGesture();
+    *freqShiftParam = hz;
+    freqShiftParam->endChangeGesture();
+}
+
+void TarvixAudioProcessor::refreshShiftPosition()
+{
+    if (freqShiftParam == nullptr)
+        return;
+    const auto& range = freqShiftParam->getNormalisableRange();
+    const float hz = range.snapToLegalValue(freqShiftParam->get());
+    freqShiftParam->setValueNotifyingHost(range.convertTo0to1(hz));
+}
+
+void TarvixAudioProcessor::pulseKeyStep(int direction)
+{
+    // Send the host a pulse on the step parameter without the listener stepping again.
+    auto* param = direction > 0 ? keyStepUpParam : keyStepDownParam;
+    if (param == nullptr)
+        return;
+    suppressKeyStepEcho.store(true);
+    param->beginChangeGesture();
+    if (static_cast<juce::AudioProcessorParameter*>(param)->getValue() < 0.5f)
+        param->setValueNotifyingHost(1.0f);
+    if (static_cast<juce::AudioProcessorParameter*>(param)->getValue() >= 0.5f)
+        param->setValueNotifyingHost(0.0f);
+    param->endChangeGesture();
+    suppressKeyStepEcho.store(false);
+}
+
+double TarvixAudioProcessor::getTempoBpm() const
+{
+    const double host = hostBpm.load();
+    if (host > 1.0)
+        return std::clamp(host, 20.0, 300.0);
+    if (wrapperType == wrapperType_Standalone)
+        return std::clamp(tempoTracker.getSmoothedBpm(), 20.0, 300.0);
+    return 120.0;
+}
+
+bool TarvixAudioProcessor::applyDetectionResult()
+{
+    const auto key = detectionJob.takeResult();
+    return key.has_value() && keyModel.applyDetectionResult(*key);
+}
+
+void TarvixAudioProcessor::previewConfidenceKeys(double seconds)
+{
+    if (const auto keys = detectionJob.previewConfidenceKeys(seconds))
+        keyModel.setConfidenceKeys(*keys);
+}

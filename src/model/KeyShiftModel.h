@@ -1,0 +1,122 @@
+#pragma once
+
+#include "model/DetectedKey.h"
+#include "model/FreqShiftNormMap.h"
+#include "model/KeyModelParameters.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace tarvix
+{
+
+// How a MIDI note moves the Set to Key target.
+enum MidiNoteRangeMode
+{
+    SetToKeyOctave = 0, // the note's pitch class, in the target's current octave
+    FullRange = 1       // the note itself
+};
+
+// The musical state of Tarvix and every rule that turns it into a shift: the system key (the key
+// the material is in), the Set to Key target and their cents, key steps, the custom knob placement
+// with its freeze, and the knob mapping. All of it ends in the one automatable number, the shift
+// parameter, which the model writes through KeyModelParameters.
+//
+// The settings are atomics: the audio thread (MIDI notes, MotionRec), the detection hand-over and
+// the editor read and write them without a lock. keyStateVersion counts the changes the editor
+// has to redraw for.
+class KeyShiftModel
+{
+public:
+    explicit KeyShiftModel(KeyModelParameters& parameters);
+
+    KeyShiftModel(const KeyShiftModel&) = delete;
+    KeyShiftModel& operator=(const KeyShiftModel&) = delete;
+
+    //==============================================================================
+    // Queries (any thread)
+    float getKnobHz() const;
+    float getEffectiveShiftHz() const;
+    float shiftHzForTarget(int note) const;
+    float getSystemKeyHz() const;
+    float getPitchRatio() const;
+    float semitoneWidthHz(int note) const;
+
+    //==============================================================================
+    // Commands (message thread unless noted)
+    void setShiftHz(float hz);
+    void setTargetMidi(int note, bool apply, bool recentre);
+    void stepTargetKey(int direction);
+    void pressKeyStep(int direction);
+    void setTargetFromMidiNote(int note); // audio thread
+    void resetTargetToSystemKey();
+    void setSystemKeyMidi(int note);
+    void setDetectedCents(float cents);
+    void setTargetCents(float cents);
+    void setSetToKeyCentsEnabled(bool on);
+    void applyCustomKnobTarget(int note, bool recentre);
+    void reapplyCustomKnobTarget();
+    void setCustomKeyFrozen(bool on);
+    void setCustomKnobMode(bool on);
+    void setCustomMinHz(float hz);
+    void setCustomMaxHz(float hz);
+    void setCustomNegCurveAmount(float amount);
+    void setCustomPosCurveAmount(float amount);
+    void setOriginalFineNegHz(float hz);
+    void setOriginalFinePosHz(float hz);
+    void refreshKnobMapping();
+    void pushKnobMapSettings();
+    void setPitchRatioMode(bool on);
+    // Takes a finished detection: the key placed in C3..B3, its cents and the candidates. False
+    // (and nothing changes) when nothing was heard.
+    bool applyDetectionResult(const DetectedKey& key);
+    void selectConfidenceKey(int index);
+    // Shows new candidates (the preview while Detect is held) without moving any key.
+    void setConfidenceKeys(const DetectedKey& keys);
+
+    // The mapping shared with the shift parameter's range; the owner builds the parameter on it.
+    std::shared_ptr<FreqShiftNormMap> getKnobMap() const { return knobMap; }
+
+    //==============================================================================
+    // The state, under the names it is saved with.
+    std::atomic<float> detectedHz{0.0f};
+    std::atomic<int> detectedMidi{60};
+    std::atomic<float> detectedCents{0.0f};
+    std::atomic<bool> detectedCentsValid{false};
+    std::atomic<int> targetMidi{60};
+    std::atomic<float> targetCents{0.0f};
+    std::atomic<bool> setToKeyCentsEnabled{true};
+    std::atomic<int> midiNoteRangeMode{SetToKeyOctave};
+    std::atomic<bool> customKnobMode{false};
+    std::atomic<bool> customKeyFrozen{false};
+    std::atomic<float> customBaseShiftHz{0.0f};
+    std::atomic<int> customCentreMidi{60};
+    std::atomic<int> freezeAnchorTargetMidi{60};
+    std::atomic<float> freezeAnchorShiftHz{0.0f};
+    std::atomic<float> freezeSemitoneHz{7.0f};
+    std::atomic<float> customMinHz{-20.0f};
+    std::atomic<float> customMaxHz{20.0f};
+    std::atomic<float> customNegCurveAmount{0.0f};
+    std::atomic<float> customPosCurveAmount{0.0f};
+    std::atomic<float> originalFineNegHz{250.0f};
+    std::atomic<float> originalFinePosHz{250.0f};
+    std::atomic<bool> pitchRatioMode{false};
+
+    // Confidence keys of the last detection, best first (not saved).
+    std::array<std::atomic<int>, DetectedKey::maxCandidates> confidenceKeyPitchClass{{-1, -1, -1}};
+    std::array<std::atomic<float>, DetectedKey::maxCandidates> confidenceKeyConfidence{{0.0f, 0.0f, 0.0f}};
+    std::atomic<int> confidenceKeyCount{0};
+    std::atomic<int> selectedConfidenceKey{0};
+
+    std::atomic<int> keyStateVersion{0};
+
+private:
+    void applyTarget(int note);
+    bool centsLocked() const;
+
+    KeyModelParameters& parameters;
+    std::shared_ptr<FreqShiftNormMap> knobMap = std::make_shared<FreqShiftNormMap>();
+};
+
+} // namespace tarvix

@@ -1,0 +1,387 @@
+#include "ui/controls/HzReadoutComponent.h"
+
+#include "ui/controls/GlassStroke.h"
+#include "ui/controls/InlineEntry.h"
+#include "ui/controls/UiFonts.h"
+
+#include <cmath>
+
+namespace tarvix
+{
+
+namespace
+{
+// Steps of a digit drag: one per this many pixels, and per twice as many with Shift.
+constexpr float pixelsPerDigitStep = 14.0f;
+// Free drag: Hz per pixel is 1 / this.
+constexpr float pixelsPerHz = 2.5f;
+constexpr float finePixelsPerHz = 40.0f;
+
+double snapTo(double value, double quantum)
+{
+    return std::round(value / quantum) * quantum;
+}
+
+float clampHz(double hz)
+{
+    return (float) juce::jlimit(-(double) HzReadoutComponent::maxHz, (double) HzReadoutComponent::maxHz, hz);
+}
+} // namespace
+
+HzReadoutComponent::HzReadoutComponent()
+{
+    setUpInlineEntry(
+        entryEditor, juce::Colour(0xffb8fff0), UiFonts::bold(36.0f), [this] { commitEntry(); },
+        [this] { cancelEntry(); });
+    entryEditor.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x5540e0d0));
+    addChildComponent(entryEditor);
+
+    setRepaintsOnMouseActivity(true);
+    startTimer(timerIntervalMs);
+}
+
+HzReadoutComponent::~HzReadoutComponent()
+{
+    stopTimer();
+}
+
+juce::String HzReadoutComponent::formatHz(float hz)
+{
+    if (std::abs(hz) < 0.0005f)
+        return "0.000";
+    const juce::String text(hz, 3);
+    return hz > 0.0f ? "+" + text : text;
+}
+
+float HzReadoutComponent::currentHz() const
+{
+    return getHz ? getHz() : 0.0f;
+}
+
+HzReadoutComponent::ReadoutLayout HzReadoutComponent::updateLayout()
+{
+    ReadoutLayout layout;
+    const float iw = juce::jmax(0.0f, (float) getWidth() - 12.0f);
+    const float ih = juce::jmax(0.0f, (float) getHeight() - 12.0f);
+    layout.inner = {6.0f, 6.0f, iw, ih};
+
+    cells.clear();
+    glyphs.clear();
+    if (iw < 8.0f || ih < 8.0f)
+        return layout; // too small for text: only the glass is drawn
+
+    const float uf = juce::jlimit(9.0f, 22.0f, 0.28f * ih);
+    const float unitWidth = juce::jmin(0.2f * iw, juce::jmax(0.07f * iw, 2.1f * uf));
+    layout.unit = {6.0f + iw - unitWidth, 6.0f, juce::jmax(0.0f, unitWidth), ih};
+    layout.unitFontHeight = uf;
+
+    const float hz = currentHz();
+    const auto text = formatHz(hz);
+    float df = juce::jlimit(12.0f, 72.0f, 0.68f * ih);
+    const float room = juce::jmax(4.0f, 0.96f * iw);
+    const float textWidth = UiFonts::bold(df).getStringWidthFloat(text);
+    if (textWidth > room)
+        df = juce::jmax(10.0f, df * room / textWidth);
+    layout.digitFontHeight = df;
+
+    // Cells. The text is centred on the whole inner area (the unit sits in its right margin).
+    const auto font = UiFonts::bold(df);
+    glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+    const int count = glyphs.getNumGlyphs();
+    if (count == 0)
+        return layout;
+
+    const float magnitude = std::abs(hz);
+    const int integerDigits = magnitude < 1.0f ? 1 : (int) std::floor(std::log10(magnitude)) + 1;
+    // From 100 Hz up the sign hangs out to the left, so the digits stay put as the sign changes.
+    const bool signed_ = text.startsWithChar('+') || text.startsWithChar('-');
+    const int first = (signed_ && integerDigits > 2) ? juce::jmin(1, count - 1) : 0;
+    auto centringBox = glyphs.getBoundingBox(first, -1, true);
+    const auto allBox = glyphs.getBoundingBox(0, -1, true);
+    if (centringBox.getWidth() < 0.5f || centringBox.getHeight() < 0.5f)
+        centringBox = allBox;
+    glyphs.moveRangeOfGlyphs(0, -1, layout.inner.getCentreX() - centringBox.getCentreX(),
+                             layout.inner.getCentreY() - allBox.getCentreY());
+
+    const int point = text.indexOfChar('.');
+    cells.reserve((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& glyph = glyphs.getGlyph(i);
+        DigitCell cell;
+        cell.character = (int) glyph.getCharacter();
+        cell.x = glyph.getLeft();
+        cell.top = glyph.getBaselineY() - font.getAscent();
+        cell.width = glyph.getRight() - glyph.getLeft();
+        cell.height = font.getHeight();
+        const bool digit = cell.character >= '0' && cell.character <= '9';
+        if (i < text.length() && digit && point >= 0 && i != point)
+            cell.step = i < point ? std::pow(10.0, point - i - 1) : std::pow(10.0, point - i);
+        cells.push_back(cell);
+    }
+    return layout;
+}
+
+int HzReadoutComponent::cellAt(juce::Point<float> position) const
+{
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        const auto& c = cells[i];
+        if (c.step <= 0.0)
+            continue;
+        const juce::Rectangle<float> hitBox(c.x - 2.0f, c.top - 4.0f, juce::jmax(0.0f, c.width + 4.0f),
+                                            juce::jmax(0.0f, c.height + 8.0f));
+        if (hitBox.contains(position))
+            return (int) i;
+    }
+    return -1;
+}
+
+void HzReadoutComponent::updateHover(juce::Point<float> position)
+{
+    const int index = cellAt(position);
+    if (index == hoverDigit)
+        return;
+    hoverDigit = index;
+    setMouseCursor(index >= 0 ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
+void HzReadoutComponent::send(float hz)
+{
+    onHzChange(hz);
+    repaint();
+}
+
+//==================================================================================================
+void HzReadoutComponent::mouseMove(const juce::MouseEvent& e)
+{
+    if (isEditing() || isDragging())
+        return;
+    updateLayout();
+    updateHover(e.position);
+}
+
+void HzReadoutComponent::mouseExit(const juce::MouseEvent&)
+{
+    if (isDragging() || hoverDigit < 0)
+        return;
+    hoverDigit = -1;
+    setMouseCursor(juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
+void HzReadoutComponent::mouseDown(const juce::MouseEvent& e)
+{
+    if (isEditing())
+        return;
+    updateLayout();
+    updateHover(e.position);
+    dragStartY = e.position.y;
+    dragStartValue = currentHz();
+    lastSteps = 0;
+
+    if (hoverDigit >= 0 && cells[(size_t) hoverDigit].step > 0.0)
+    {
+        digitDrag = true;
+        dragDigitIndex = hoverDigit;
+        dragStep = cells[(size_t) hoverDigit].step;
+    }
+    else
+    {
+        freeDrag = true;
+    }
+}
+
+void HzReadoutComponent::mouseDrag(const juce::MouseEvent& e)
+{
+    if (!onHzChange)
+        return;
+    const float dy = dragStartY - e.position.y; // upwards is positive
+    const bool fine = e.mods.isShiftDown();
+
+    if (digitDrag)
+    {
+        // floor: one pixel down is already a step down, the first step up needs the full distance.
+        const int steps = (int) std::floor(dy / (fine ? 2.0f * pixelsPerDigitStep : pixelsPerDigitStep));
+        if (steps == lastSteps)
+            return;
+        lastSteps = steps;
+        send(clampHz(snapTo((double) dragStartValue + steps * dragStep, dragStep)));
+    }
+    else if (freeDrag)
+    {
+        const double value = (double) dragStartValue + dy / (fine ? finePixelsPerHz : pixelsPerHz);
+        send(clampHz(snapTo(value, fine ? 0.01 : 0.001)));
+    }
+}
+
+void HzReadoutComponent::mouseUp(const juce::MouseEvent&)
+{
+    const bool wasDigitDrag = digitDrag;
+    digitDrag = freeDrag = false;
+    dragDigitIndex = -1;
+    lastSteps = 0;
+    if (wasDigitDrag)
+        repaint(); // the highlight goes back to following the hover
+}
+
+void HzReadoutComponent::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (isEditing() || !onHzChange)
+        return;
+    updateLayout();
+    updateHover(e.position);
+    if (hoverDigit < 0 || cells[(size_t) hoverDigit].step <= 0.0)
+        return;
+
+    const double step = cells[(size_t) hoverDigit].step;
+    const float delta = wheel.deltaY != 0.0f ? wheel.deltaY : -wheel.deltaX;
+    const double direction = delta > 0.0f ? 1.0 : -1.0;
+    send(clampHz(snapTo((double) currentHz() + step * direction, step)));
+}
+
+void HzReadoutComponent::mouseDoubleClick(const juce::MouseEvent&)
+{
+    entryEditor.setText(juce::String(currentHz(), 3), juce::dontSendNotification);
+    entryEditor.setVisible(true);
+    entryEditor.grabKeyboardFocus();
+    entryEditor.selectAll();
+    hoverDigit = -1;
+    repaint();
+}
+
+void HzReadoutComponent::commitEntry()
+{
+    const auto text = entryEditor.getText().trim();
+    entryEditor.setVisible(false);
+    if (onTextEntered)
+        onTextEntered(text);
+    else if (onHzChange)
+        onHzChange(text.getFloatValue()); // the owner clamps to its own range
+    repaint();
+}
+
+void HzReadoutComponent::cancelEntry()
+{
+    entryEditor.setVisible(false);
+    repaint();
+}
+
+//==================================================================================================
+void HzReadoutComponent::resized()
+{
+    entryEditor.setBounds(10, 8, juce::jmax(0, getWidth() - 20), juce::jmax(0, getHeight() - 16));
+    const auto font = UiFonts::bold(updateLayout().digitFontHeight);
+    entryEditor.setFont(font);
+    entryEditor.applyFontToAllText(font);
+}
+
+void HzReadoutComponent::timerCallback()
+{
+    if (isEditing() || isDragging())
+        return;
+    // Repainting an unchanged glass 30 times a second costs CPU for nothing.
+    if (!paintedOnce || hoverDigit != paintedHover || formatHz(currentHz()) != paintedText)
+        repaint();
+}
+
+void HzReadoutComponent::paint(juce::Graphics& g)
+{
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const float iw = juce::jmax(0.0f, w - 12.0f);
+    const float ih = juce::jmax(0.0f, h - 12.0f);
+
+    // Body, border, glass and gloss
+    g.setGradientFill(verticalGradient(juce::Colour(0xff2a3038), w / 2.0f, 0.0f, juce::Colour(0xff0a0c10), h));
+    g.fillRoundedRectangle({0.0f, 0.0f, w, h}, 10.0f);
+    g.setColour(juce::Colour(0x8c606870));
+    strokeRoundedRect(g, {0.5f, 0.5f, juce::jmax(0.0f, w - 1.0f), juce::jmax(0.0f, h - 1.0f)}, 10.0f, 1.2f);
+
+    const juce::Rectangle<float> glass(6.0f, 6.0f, iw, ih);
+    g.setGradientFill(verticalGradient(juce::Colour(0xff031a18), 6.0f + iw / 2.0f, 6.0f, juce::Colour(0xff000806),
+                                       6.0f + ih));
+    g.fillRoundedRectangle(glass, 6.0f);
+    g.setColour(juce::Colour(0x1420c8b0));
+    g.fillRoundedRectangle(glass, 6.0f);
+
+    const float gh = juce::jmin(0.35f * ih, 14.0f);
+    g.setGradientFill(
+        verticalGradient(juce::Colours::white.withAlpha((juce::uint8) 46), 6.0f, 6.0f, juce::Colour(0x00ffffff), 6.0f + gh));
+    g.fillRoundedRectangle({6.0f, 6.0f, iw, juce::jmax(0.0f, gh)}, 6.0f);
+
+    if (isEditing())
+        return; // the entry editor shows the text
+
+    const auto layout = updateLayout();
+    paintedText = formatHz(currentHz());
+    paintedHover = hoverDigit;
+    paintedOnce = true;
+
+    auto isActive = [this](size_t i) {
+        const auto& c = cells[i];
+        if (c.step <= 0.0)
+            return false;
+        return digitDrag ? c.step == dragStep : (int) i == hoverDigit;
+    };
+
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        if (!isActive(i))
+            continue;
+        const auto& c = cells[i];
+        g.setColour(juce::Colour(0x2e40ffe0));
+        g.fillRoundedRectangle({c.x - 1.0f, c.top - 2.0f, juce::jmax(0.0f, c.width + 2.0f),
+                                juce::jmax(0.0f, c.height + 4.0f)},
+                               3.0f);
+    }
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+    {
+        g.setColour(juce::Colour(isActive((size_t) i) ? 0xffa8fff0 : 0xf240ffe0));
+        glyphs.getGlyph(i).draw(g);
+    }
+
+    if (!cells.empty())
+    {
+        g.setColour(juce::Colour(0xa67ad0c0));
+        g.setFont(UiFonts::font(layout.unitFontHeight));
+        g.drawText("Hz", layout.unit.toNearestInt(), juce::Justification::centredLeft, false);
+    }
+
+    // Scan lines over the glass
+    g.setColour(juce::Colour(0x1f000000));
+    const float pitch = juce::jmax(2.0f, 0.05f * ih);
+    if (iw > 0.0f)
+        for (float y = 6.0f; y < 6.0f + ih; y += pitch)
+            g.fillRect(6.0f, std::floor(y), iw, 1.0f);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> HzReadoutComponent::createAccessibilityHandler()
+{
+    class ShiftValue : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit ShiftValue(HzReadoutComponent& r) : readout(r) {}
+        bool isReadOnly() const override { return !readout.onTextEntered && !readout.onHzChange; }
+        juce::String getCurrentValueAsString() const override { return formatHz(readout.currentHz()) + " Hz"; }
+        void setValueAsString(const juce::String& text) override
+        {
+            if (readout.onTextEntered)
+                readout.onTextEntered(text.trim());
+            else if (readout.onHzChange)
+                readout.onHzChange(juce::jlimit(-maxHz, maxHz, text.getFloatValue()));
+            readout.repaint();
+        }
+
+    private:
+        HzReadoutComponent& readout;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler>(
+        *this, juce::AccessibilityRole::slider,
+        juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces{std::make_unique<ShiftValue>(*this)});
+}
+
+} // namespace tarvix

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace tarvix
+{
+
+// The "Hz glass": a glass panel showing the shift with three decimals and the unit "Hz". Every
+// digit is a handle: hovering highlights it, dragging over it moves the value by the digit's
+// place value (one step per 14 px, 28 px with Shift), the wheel over it steps it once per event;
+// dragging anywhere else changes the value continuously; a double-click opens typed entry.
+// The readout pulls its value through getHz at paint time (a 33 ms timer follows changes made
+// elsewhere) and reports changes through onHzChange and onTextEntered; it never clamps to the
+// owner's range, only to -5000..+5000.
+class HzReadoutComponent : public juce::Component,
+                           public juce::SettableTooltipClient,
+                           public juce::Timer
+{
+public:
+    HzReadoutComponent();
+    ~HzReadoutComponent() override;
+
+    std::function<float()> getHz;              // empty reads as 0
+    std::function<void(float)> onHzChange;     // drags, wheel, and typed numbers when onTextEntered is empty
+    std::function<void(const juce::String&)> onTextEntered; // typed text, trimmed; the owner interprets it
+
+    // One character of the displayed text, in component coordinates.
+    struct DigitCell
+    {
+        int character = 0;
+        float x = 0, top = 0, width = 0, height = 0; // top = baseline - ascent, height = font height
+        double step = 0; // place value of a digit; 0 for the sign, the point and anything else
+    };
+
+    struct ReadoutLayout
+    {
+        juce::Rectangle<float> inner, unit;
+        float digitFontHeight = 36.0f;
+        float unitFontHeight = 12.0f;
+    };
+
+    // "0.000" below half a millihertz, else three decimals with "+" for positive values.
+    static juce::String formatHz(float hz);
+
+    // Recomputes the layout and the cells for the current value and size (done by every paint,
+    // press, move and wheel event, and by resized).
+    ReadoutLayout updateLayout();
+
+    const std::vector<DigitCell>& getCells() const noexcept { return cells; }
+    int getHoverDigit() const noexcept { return hoverDigit; }
+    bool isEditing() const noexcept { return entryEditor.isVisible(); }
+    juce::TextEditor& getEntryEditor() noexcept { return entryEditor; }
+
+    static constexpr float maxHz = 5000.0f;
+    static constexpr int timerIntervalMs = 33;
+
+    void mouseMove(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void mouseDoubleClick(const juce::MouseEvent&) override;
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Screen readers read the shift as text with its unit, and can type a new one.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+private:
+    float currentHz() const;
+    bool isDragging() const noexcept { return digitDrag || freeDrag; }
+    int cellAt(juce::Point<float>) const;
+    void updateHover(juce::Point<float>);
+    void send(float hz);
+    void commitEntry();
+    void cancelEntry();
+
+    juce::TextEditor entryEditor;
+    juce::GlyphArrangement glyphs;
+    std::vector<DigitCell> cells;
+    int hoverDigit = -1;
+    int dragDigitIndex = -1;
+    double dragStep = 0.0;
+    bool digitDrag = false, freeDrag = false;
+    float dragStartY = 0.0f;
+    float dragStartValue = 0.0f;
+    int lastSteps = 0;
+
+    // What the last paint showed; the timer repaints only when the value or the hover differs.
+    juce::String paintedText;
+    int paintedHover = -1;
+    bool paintedOnce = false;
+};
+
+} // namespace tarvix

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace tarvix
+{
+
+// A note list that also leads to typed entry. A plain click opens the list; clicking the box
+// again (or closing the list without a choice while the mouse rests on the box), a right-click
+// or a double-click instead asks the owner for typed entry through onTypeRequest; the owner lays
+// its own text editor over the box. Choices arrive through the combo box's own onChange.
+class NoteKeyComboBox : public juce::ComboBox,
+                        public juce::ComboBox::Listener,
+                        public juce::Timer
+{
+public:
+    NoteKeyComboBox();
+    ~NoteKeyComboBox() override;
+
+    std::function<void()> onTypeRequest;
+
+    // True while the list was opened by a plain click and a follow-up may still turn it into a
+    // typing request.
+    bool isAwaitingTypeClick() const noexcept { return awaitingTypeClick; }
+
+    static constexpr int followUpPollMs = 16;
+
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDoubleClick(const juce::MouseEvent&) override;
+    void comboBoxChanged(juce::ComboBox*) override;
+    void timerCallback() override;
+
+private:
+    void requestTyping();
+    void disarm();
+    void closeList();
+
+    bool awaitingTypeClick = false;
+    int selectedIdWhenOpened = 0;
+};
+
+} // namespace tarvix

@@ -1,0 +1,413 @@
+// Construction, painting and the synchronisation timer of the editor.
+#include "ui/editor/TarvixAudioProcessorEditor.h"
+
+#include "model/NoteMath.h"
+#include "ui/controls/UiFonts.h"
+
+namespace
+{
+// Help texts are a title line and explanation lines: the title is what a screen reader announces,
+// the rest its description.
+void setHelp(juce::Component& component, juce::SettableTooltipClient& client, const juce::String& help)
+{
+    client.setTooltip(help);
+    component.setTitle(help.upToFirstOccurrenceOf("\n", false, false));
+    component.setDescription(help.fromFirstOccurrenceOf("\n", false, false));
+}
+
+juce::String utf8(const char* text)
+{
+    return juce::String::fromUTF8(text);
+}
+
+// The label fonts are set from the layout; these are their heights at scale 1.
+constexpr float titleFontHeight = 13.0f;
+constexpr float bpmFontHeight = 11.0f;
+constexpr float setKeyFontHeight = 12.0f;
+constexpr float knobModeFontHeight = 13.5f;
+} // namespace
+
+//==============================================================================
+TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
+    : juce::AudioProcessorEditor(p), tarvixProcessor(p), model(p.getKeyModel()), detection(p.getDetectionJob()),
+      view(p.getViewSettings()), confidencePreview(p.getKeyDetector())
+{
+    setLookAndFeel(&editorLookAndFeel);
+
+    setSize(defaultWidth, defaultHeight);
+    setResizable(true, true);
+    setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+    setWantsKeyboardFocus(true);
+
+    configureChildren();
+
+    syncSetToKeyBox();
+    syncKnobMode();
+    freqKnob.setValue(model.getKnobHz(), juce::dontSendNotification);
+
+    buildMotionRecPanel();
+
+    addMouseListener(&tooltipForwarder, true);
+    shownKeys = readShownKeys();
+    startTimer(timerIntervalMs);
+    resized();
+}
+
+TarvixAudioProcessorEditor::~TarvixAudioProcessorEditor()
+{
+    stopTimer();
+    removeMouseListener(&tooltipForwarder);
+    setLookAndFeel(nullptr);
+}
+
+void TarvixAudioProcessorEditor::setClock(MillisecondClock newClock)
+{
+    clock = std::move(newClock);
+}
+
+double TarvixAudioProcessorEditor::nowMs() const
+{
+    return clock ? clock() : juce::Time::getMillisecondCounterHiRes();
+}
+
+//==============================================================================
+void TarvixAudioProcessorEditor::configureChildren()
+{
+    // Painting order, back to front, is the order of adding.
+    titleLabel.setText("TARVIX", juce::dontSendNotification);
+    titleLabel.setJustificationType(juce::Justification::centred);
+    titleLabel.setColour(juce::Label::textColourId, juce::Colour(0xff70e8d8));
+    titleLabel.setFont(tarvix::UiFonts::bold(titleFontHeight));
+    setHelp(titleLabel, titleLabel, "Settings\nOpen plugin settings.");
+    addAndMakeVisible(titleLabel);
+
+    setHelp(hzReadout, hzReadout,
+            "Frequency shift\nHow far the signal is shifted in Hz.\nDrag to change. Double-click to type a "
+            "value or note name.");
+    addAndMakeVisible(hzReadout);
+
+    setHelp(detectButton, detectButton,
+            "Detect key\nListens to the audio and finds its root note.\nClick to start or stop.\nHold to keep "
+            "listening and set new rec time.\nRight-click while holding down left-mouse latches detection "
+            "until clicked again.");
+    addAndMakeVisible(detectButton);
+
+    bpmLabel.setInterceptsMouseClicks(false, false);
+    bpmLabel.setJustificationType(juce::Justification::centredRight);
+    bpmLabel.setColour(juce::Label::textColourId, juce::Colour(0xff9ab0b8));
+    bpmLabel.setFont(tarvix::UiFonts::font(bpmFontHeight));
+    bpmLabel.setText("120.00 BPM", juce::dontSendNotification);
+    setHelp(bpmLabel, bpmLabel,
+            "Tempo\nDetected BPM from the input (standalone only).\nUsed when Detect length is bars or beats.");
+    addChildComponent(bpmLabel);
+    bpmLabel.setVisible(isStandalone());
+
+    fillNoteBox(systemKeyBox, "systemKeyBox");
+    setHelp(systemKeyBox, systemKeyBox,
+            "System key\nThe note Tarvix uses as the current pitch.\nClick to pick a note. Click again or "
+            "right-click to type.");
+    addAndMakeVisible(systemKeyBox);
+
+    setHelp(systemKeyCents, systemKeyCents,
+            "System key cents\nFine tuning of the system key.\nDrag, scroll, or double-click to edit.");
+    addAndMakeVisible(systemKeyCents);
+
+    confidenceStrip.setTitle("Confidence keys");
+    addAndMakeVisible(confidenceStrip);
+
+    configureTypedEntryEditor(systemKeyEditor, "systemKeyBox");
+    systemKeyEditor.setTitle("System key entry");
+    addChildComponent(systemKeyEditor);
+
+    wireControls();
+    syncSystemKeyControls();
+
+    setKeyLabel.setText("Set\nKey", juce::dontSendNotification);
+    setKeyLabel.setJustificationType(juce::Justification::centredRight);
+    setKeyLabel.setColour(juce::Label::textColourId, juce::Colour(0xff9ab0b8));
+    setKeyLabel.setFont(tarvix::UiFonts::bold(setKeyFontHeight));
+    setKeyLabel.setBorderSize(juce::BorderSize<int>(0));
+    setHelp(setKeyLabel, setKeyLabel, "Set Key\nMoves the sound so the system key becomes this note.");
+    addAndMakeVisible(setKeyLabel);
+
+    fillNoteBox(setToKeyBox, "setToKeyBox");
+    setHelp(setToKeyBox, setToKeyBox,
+            "Set to Key\nChoose the target note.\nClick to pick. Click again or right-click to type one.");
+    addAndMakeVisible(setToKeyBox);
+
+    configureTypedEntryEditor(setToKeyEditor, "setToKeyBox");
+    setToKeyEditor.setTitle("Set to Key entry");
+    addChildComponent(setToKeyEditor);
+
+    setHelp(setToKeyCents, setToKeyCents,
+            "Set to Key cents\nFine tuning of the target note.\nDrag, scroll, or double-click to edit.");
+    addAndMakeVisible(setToKeyCents);
+
+    freezeButton.setComponentID("freezeKey");
+    freezeButton.setClickingTogglesState(true);
+    freezeButton.setButtonText(utf8("\xe2\x9d\x84")); // the look-and-feel draws a snowflake for it
+    freezeButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xff0a1014));
+    freezeButton.setColour(juce::TextButton::textColourOnId, juce::Colour(0xffe8f8ff));
+    setHelp(freezeButton, freezeButton,
+            "Freeze\nLocks the +/- step size.\nSet to Key still jumps freely; +/- keeps the same step amount.");
+    addChildComponent(freezeButton);
+
+    keyMinusButton.setButtonText("-");
+    setHelp(keyMinusButton, keyMinusButton, "Key -\nMove Set to Key down one semitone.");
+    addAndMakeVisible(keyMinusButton);
+
+    keyPlusButton.setButtonText("+");
+    setHelp(keyPlusButton, keyPlusButton, "Key +\nMove Set to Key up one semitone.");
+    addAndMakeVisible(keyPlusButton);
+
+    // The knob's value is the shift in Hz; screen readers read it with its unit.
+    freqKnob.setTextValueSuffix(" Hz");
+    freqKnob.setNumDecimalPlacesToDisplay(3);
+    freqKnob.setTitle("Frequency knob");
+    addAndMakeVisible(freqKnob);
+
+    const auto minus = utf8("\xe2\x88\x92");
+    configureRangeField(customMinField, tarvix::RangeFieldKind::customRange, juce::Colour(0xffe0c0ff), -5000.0f, -1.0f, true,
+                        "Custom min\nLowest value the knob can reach (negative).\nDrag or double-click to edit.");
+    configureRangeField(customMaxField, tarvix::RangeFieldKind::customRange, juce::Colour(0xffe0c0ff), 1.0f, 5000.0f, false,
+                        "Custom max\nHighest value the knob can reach (positive).\nDrag or double-click to edit.");
+    configureRangeField(splitNegField, tarvix::RangeFieldKind::freqSplit, juce::Colour(0xffc0f8f0), -5000.0f, 0.0f, true,
+                        "Freq split (" + minus + ")\nFine-control zone size below 0 Hz on the knob.\n0 or " + minus
+                            + "5000 = no split on this side (linear half).\nDrag or double-click to edit.");
+    configureRangeField(splitPosField, tarvix::RangeFieldKind::freqSplit, juce::Colour(0xffc0f8f0), 0.0f, 5000.0f, false,
+                        "Freq split (+)\nFine-control zone size above 0 Hz on the knob.\n0 or +5000 = no split on "
+                        "this side (linear half).\nDrag or double-click to edit.");
+
+    setHelp(negCurvePane, negCurvePane,
+            "Neg curve\nShapes the negative half of the custom knob throw.\nDrag up/down; double-click resets to "
+            "linear.");
+    addChildComponent(negCurvePane);
+    setHelp(posCurvePane, posCurvePane,
+            "Pos curve\nShapes the positive half of the custom knob throw.\nDrag up/down; double-click resets to "
+            "linear.");
+    addChildComponent(posCurvePane);
+
+    knobModeLabel.setText("FREQ SHIFT", juce::dontSendNotification);
+    knobModeLabel.setJustificationType(juce::Justification::centred);
+    knobModeLabel.setColour(juce::Label::textColourId, juce::Colour(0xffa8c4cc));
+    knobModeLabel.setFont(tarvix::UiFonts::bold(knobModeFontHeight));
+    knobModeLabel.clickable = true;
+    setHelp(knobModeLabel, knobModeLabel,
+            "Knob mode\nClick to switch Original or Custom range.\nRight-click the knob for the same menu.");
+    addAndMakeVisible(knobModeLabel);
+}
+
+void TarvixAudioProcessorEditor::configureRangeField(tarvix::CompactRangeField& field, tarvix::RangeFieldKind kind, juce::Colour textColour,
+                                                     float minValue, float maxValue, bool alwaysNegative,
+                                                     const juce::String& tooltip)
+{
+    field.kind = kind;
+    field.minValue = minValue;
+    field.maxValue = maxValue;
+    field.alwaysNegative = alwaysNegative;
+    field.entryEditor.setColour(juce::TextEditor::textColourId, textColour);
+    setHelp(field, field, tooltip);
+    addChildComponent(field);
+}
+
+void TarvixAudioProcessorEditor::configureTypedEntryEditor(juce::TextEditor& editor, const juce::String& componentId)
+{
+    editor.setMultiLine(false);
+    editor.setJustification(juce::Justification::centred);
+    editor.setComponentID(componentId);
+    editor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    editor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    editor.setColour(juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
+    editor.setColour(juce::TextEditor::textColourId, juce::Colour(0xffe8f6fa));
+    editor.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x5540e0d0));
+    editor.setFont(tarvix::UiFonts::font(15.0f));
+    editor.setInputRestrictions(8);
+}
+
+void TarvixAudioProcessorEditor::fillNoteBox(tarvix::NoteKeyComboBox& box, const juce::String& componentId)
+{
+    for (int note = tarvix::minNote; note <= tarvix::maxNote; ++note)
+        box.addItem(tarvix::noteName(note), note + 13);
+    box.setComponentID(componentId);
+    box.setJustificationType(juce::Justification::centred);
+}
+
+void TarvixAudioProcessorEditor::buildMotionRecPanel()
+{
+    // The strips, the file buttons and the loop length box exist from the start so the panel can
+    // be laid out; what their clicks do belongs to the MotionRec panel.
+    for (auto* strip : {&hzGlassArm, &knobArm, &negCurveArm, &customMinArm, &customMaxArm, &posCurveArm,
+                        &splitNegArm, &splitPosArm, &setToKeyArm, &masterArm})
+        addChildComponent(*strip);
+
+    setHelp(automationToggle, automationToggle,
+            "Automation panel\nToggle MotionRec Read, Write, Clear, Power strips and .more file tools.");
+    automationToggle.onToggle = [this]
+    {
+        motionRecPanelOpen = automationToggle.toggledOn;
+        resized();
+    };
+    addAndMakeVisible(automationToggle);
+
+    for (auto* button : {&importButton, &exportButton})
+    {
+        button->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff1a2228));
+        button->setColour(juce::TextButton::textColourOffId, juce::Colour(0xffb0d0d8));
+        button->setColour(juce::TextButton::textColourOnId, juce::Colour(0xffe0ffff));
+    }
+    setHelp(importButton, importButton, "Import MotionRec\nLoad a Tarvix .more timeline file.");
+    setHelp(exportButton, exportButton, "Export MotionRec\nSave the current internal timelines to .more.");
+    addChildComponent(importButton);
+    addChildComponent(exportButton);
+    addChildComponent(motionRecFileLabel);
+
+    setHelp(loopLengthBox, loopLengthBox,
+            "Automation loop length (standalone)\nInternal PPQ loop while global automation Power is on.\nDoes not "
+            "change the host tempo.");
+    addChildComponent(loopLengthBox);
+
+    motionRecPanelOpen = false;
+    resized();
+}
+
+//==============================================================================
+void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    const auto w = static_cast<float>(getWidth());
+    const auto h = static_cast<float>(getHeight());
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2c343c), 0.0f, 0.0f, juce::Colour(0xff0a0c0e), 0.0f, h,
+                                           false));
+    g.fillAll();
+    g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, w * 0.5f, h * 0.5f,
+                                           juce::Colour(0x8c000000), w * 0.5f, h + 40.0f, true));
+    g.fillAll();
+
+    if (w > 0.0f)
+    {
+        g.setColour(juce::Colours::white.withAlpha(static_cast<juce::uint8>(5)));
+        for (int y = 0; y < getHeight(); y += 2)
+            g.fillRect(0.0f, static_cast<float>(y), w, 1.0f);
+    }
+
+    g.setColour(juce::Colour(0x595a6870));
+    g.drawRoundedRectangle(8.0f, 8.0f, std::max(0.0f, w - 16.0f), std::max(0.0f, h - 16.0f), 12.0f, 1.5f);
+
+    const float pw = std::max(0.0f, w - 32.0f);
+    const float ph = std::max(0.0f, h - 32.0f);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff141a1e), 16.0f, 16.0f, juce::Colour(0xff080a0c), 16.0f,
+                                           16.0f + ph, false));
+    g.fillRoundedRectangle(16.0f, 16.0f, pw, ph, 10.0f);
+    g.setColour(juce::Colour(0x1f30c0b0));
+    g.drawRoundedRectangle(16.0f, 16.0f, pw, ph, 10.0f, 1.0f);
+
+    g.setColour(juce::Colour(0x8c40e8d0));
+    g.fillRoundedRectangle(34.0f, 21.0f, pw - 36.0f, 2.0f, 1.0f);
+
+    const auto glow = freqKnob.getBounds().toFloat().expanded(18.0f);
+    if (!glow.isEmpty())
+    {
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0x2920a090), glow.getCentreX(), glow.getCentreY(),
+                                               juce::Colours::transparentBlack, glow.getCentreX(), glow.getBottom(),
+                                               true));
+        g.fillEllipse(glow);
+    }
+
+    const bool running = detection.detectRunning.load();
+    const bool ready = detection.detectResultReady.load();
+    if ((awaitingDetection || running || ready) && progressBarBounds.getWidth() > 1)
+    {
+        const float progress = ready ? 1.0f : (running ? detection.detectProgress.load() : 0.0f);
+        const auto bar = progressBarBounds.toFloat();
+        g.setColour(juce::Colour(0xff1a3030));
+        g.fillRoundedRectangle(bar, 1.5f);
+        g.setColour(juce::Colour(0xff40e8d0));
+        g.fillRoundedRectangle(bar.withWidth(std::max(0.0f, juce::jlimit(0.0f, 1.0f, progress) * bar.getWidth())),
+                               1.5f);
+    }
+}
+
+void TarvixAudioProcessorEditor::paintOverChildren(juce::Graphics&)
+{
+    // The hover help's box is drawn here once it exists.
+}
+
+//==============================================================================
+void TarvixAudioProcessorEditor::timerCallback()
+{
+    if (!hzReadout.isMouseButtonDown(true) && std::abs(freqKnob.getValue() - model.getKnobHz()) > 0.0005)
+        pushKnob();
+
+    followMotionRecPlayback();
+
+    const int version = model.keyStateVersion.load();
+    if (version != lastKeyStateVersion)
+    {
+        lastKeyStateVersion = version;
+        if (!setToKeyEditor.isVisible())
+            syncSetToKeyBox();
+        syncSystemKeyControls();
+        pushKnob();
+    }
+
+    followRestoredSettings();
+
+    if (detectPressed)
+        tickDetectHold();
+    else if (awaitingDetection || detection.detectRunning.load() || detection.detectResultReady.load())
+        tickDetectJob();
+    else
+        syncSystemKeyControls();
+    takeConfidencePreview();
+
+    // The glass repaints itself when the value it shows changes; a repaint every tick would
+    // only cost CPU while nothing moves.
+    updateBpmLabel();
+    tickHoverTip();
+}
+
+void TarvixAudioProcessorEditor::updateBpmLabel()
+{
+    if (!isStandalone())
+        return;
+    const auto text = juce::String(tarvixProcessor.getDisplayBpm(), 2) + " BPM";
+    if (text != bpmLabel.getText())
+        bpmLabel.setText(text, juce::dontSendNotification);
+}
+
+bool TarvixAudioProcessorEditor::isStandalone() const
+{
+    return tarvixProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+//==============================================================================
+// Seams: the settings panel and the hover help plug in here.
+void TarvixAudioProcessorEditor::openSettings() {}
+
+void TarvixAudioProcessorEditor::mouseMove(const juce::MouseEvent& e)
+{
+    updateHover(e.getPosition());
+}
+
+void TarvixAudioProcessorEditor::mouseExit(const juce::MouseEvent&)
+{
+    if (!isMouseOverOrDragging(true))
+        clearHoverTip();
+}
+
+void TarvixAudioProcessorEditor::updateHover(juce::Point<int>) {}
+
+void TarvixAudioProcessorEditor::clearHoverTip()
+{
+    shownTipText.clear();
+    pendingTipText.clear();
+    hoverTargetBounds = {};
+    tipBounds = {};
+}
+
+void TarvixAudioProcessorEditor::suppressHoverTip(bool suppressed)
+{
+    tipSuppressed = suppressed;
+}
+
+void TarvixAudioProcessorEditor::tickHoverTip() {}

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "detect/DetectionJob.h"
+#include "engine/TarvixAudioProcessor.h"
+#include "model/KeyShiftModel.h"
+#include "model/ViewSettings.h"
+#include "ui/controls/AutomationArmComponent.h"
+#include "ui/controls/BrandTitleLabel.h"
+#include "ui/controls/CompactRangeField.h"
+#include "ui/controls/DetectConfidenceStrip.h"
+#include "ui/controls/DetectKeyButton.h"
+#include "ui/controls/FreqShiftKnob.h"
+#include "ui/controls/FuturisticLookAndFeel.h"
+#include "ui/controls/HzReadoutComponent.h"
+#include "ui/controls/InteractiveCentsReadout.h"
+#include "ui/controls/MappingCurvePane.h"
+#include "ui/controls/MotionRecFileLabel.h"
+#include "ui/controls/NoteKeyComboBox.h"
+#include "ui/controls/ZezodazoAutomationToggle.h"
+#include "ui/editor/ChildTooltipMouseForwarder.h"
+#include "detect/ConfidencePreviewWorker.h"
+#include "ui/editor/EditorTooltipWindow.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+// Tarvix's window: owns every control, lays them out in proportion to its size, paints the glass
+// background and keeps the controls in step with the processor on a 41 ms timer. It holds no
+// musical state of its own: every gesture becomes a call of the processor's key model or
+// detection operations, after which the controls are re-read from the processor.
+//
+// The code is spread over several files named after what they do: construction, painting and the
+// timer here; the layout in TarvixAudioProcessorEditorLayout.cpp; the synchronisation and the
+// control callbacks in TarvixAudioProcessorEditorSync.cpp; the Detect button's press, hold and
+// latch in TarvixAudioProcessorEditorDetect.cpp.
+class TarvixAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    explicit TarvixAudioProcessorEditor(TarvixAudioProcessor&);
+    ~TarvixAudioProcessorEditor() override;
+
+    static constexpr int defaultWidth = 520;
+    static constexpr int defaultHeight = 372;
+    static constexpr int minWidth = 400;
+    static constexpr int minHeight = 280;
+    static constexpr int maxWidth = 1600;
+    static constexpr int maxHeight = 1200;
+    static constexpr int timerIntervalMs = 41;
+
+    // A millisecond clock for the Detect button's hold timing; tests replace it to step time.
+    using MillisecondClock = std::function<double()>;
+    void setClock(MillisecondClock clock);
+
+    // juce::Component
+    void mouseMove(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void paint(juce::Graphics&) override;
+    void paintOverChildren(juce::Graphics&) override;
+    void resized() override;
+
+    // juce::Timer
+    void timerCallback() override;
+
+    // The layout's scale for the current reference size, and a length k scaled by it.
+    float getLayoutScale() const noexcept { return layoutScale; }
+    int px(float k) const noexcept;
+
+    // Where the bottom strip and the detection progress bar went in the last layout.
+    juce::Rectangle<int> getMotionRecStripBounds() const noexcept { return motionRecStripBounds; }
+    juce::Rectangle<int> getProgressBarBounds() const noexcept { return progressBarBounds; }
+
+    // Typed entry, also reached from the Hz glass: a note name sets Set to Key, a number the shift.
+    void enterTypedTarget(const juce::String& text);
+    void enterTypedSystemKey(const juce::String& text);
+
+    // Hover help: the mouse forwarder reports moves over any child here.
+    void updateHover(juce::Point<int> positionInEditor);
+    void clearHoverTip();
+    void suppressHoverTip(bool suppressed);
+
+private:
+    friend class TarvixEditorTestAccess;
+
+    //==============================================================================
+    // Construction (TarvixAudioProcessorEditor.cpp)
+    void configureChildren();
+    void configureRangeField(tarvix::CompactRangeField&, tarvix::RangeFieldKind kind, juce::Colour textColour, float minValue,
+                             float maxValue, bool alwaysNegative, const juce::String& tooltip);
+    void configureTypedEntryEditor(juce::TextEditor&, const juce::String& componentId);
+    void fillNoteBox(tarvix::NoteKeyComboBox&, const juce::String& componentId);
+    void buildMotionRecPanel();
+
+    //==============================================================================
+    // Layout (TarvixAudioProcessorEditorLayout.cpp)
+    void layoutKeyRow(juce::Rectangle<int> keyRow);
+    void layoutKnobArea(juce::Rectangle<int>& area);
+    void layoutMotionRecPanel(float scale, juce::Rectangle<int> strip);
+    void layoutSettingsOverlays();
+    bool centsRowShown() const;
+    bool isStandalone() const;
+
+    //==============================================================================
+    // Synchronisation and control callbacks (TarvixAudioProcessorEditorSync.cpp)
+    void syncSystemKeyControls();
+    void syncSetToKeyBox();
+    void syncSetToKeyCents();
+    void showCents(tarvix::InteractiveCentsReadout&, bool enabled, bool valueChanged);
+    void syncKnobMode();
+    void refreshCustomRange();
+    void refreshKnobCurves();
+    void refreshFineZones();
+    void clampKnobToCustomRange();
+    void hideConfidenceStrip();
+    void refreshConfidenceStrip();
+    void pushKnob();
+    void keyRefresh();
+    void followMotionRecPlayback();
+    void followRestoredSettings();
+    void showKnobModeMenu();
+    void applyKnobModeChoice(int id);
+    void toggleKnobMode();
+    void afterKnobModeChange();
+    void openTypedEntry(tarvix::NoteKeyComboBox&, juce::TextEditor&, int note);
+    void closeTypedEntry(tarvix::NoteKeyComboBox&, juce::TextEditor&, bool apply);
+    void touchLane(int lane);
+    void wireControls();
+    void updateBpmLabel();
+    juce::String knobTooltip() const;
+
+    //==============================================================================
+    // Detect button (TarvixAudioProcessorEditorDetect.cpp)
+    void detectButtonPressed();
+    void detectButtonReleased();
+    void latchDetect();
+    void showDetectBusy();
+    void resetDetectButton();
+    void tickDetectHold();
+    void tickDetectJob();
+    void takeConfidencePreview();
+    double heldSeconds() const;
+    double nowMs() const;
+
+    //==============================================================================
+    // Seams for the settings panel, the hover help and the MotionRec panel.
+    void openSettings();
+    void tickHoverTip();
+
+    //==============================================================================
+    TarvixAudioProcessor& tarvixProcessor;
+    tarvix::KeyShiftModel& model;
+    tarvix::DetectionJob& detection;
+    tarvix::ViewSettings& view;
+    tarvix::FuturisticLookAndFeel editorLookAndFeel;
+    ChildTooltipMouseForwarder tooltipForwarder{*this};
+    EditorTooltipWindow tooltipWindow{this};
+    tarvix::HzReadoutComponent hzReadout;
+    tarvix::DetectKeyButton detectButton;
+    juce::Label bpmLabel;
+    tarvix::DetectConfidenceStrip confidenceStrip;
+    tarvix::NoteKeyComboBox systemKeyBox;
+    tarvix::InteractiveCentsReadout systemKeyCents;
+    juce::TextEditor systemKeyEditor;
+    tarvix::NoteKeyComboBox setToKeyBox;
+    juce::TextEditor setToKeyEditor;
+    tarvix::InteractiveCentsReadout setToKeyCents;
+    juce::TextButton keyMinusButton, keyPlusButton;
+    tarvix::CompactRangeField customMinField, customMaxField;
+    tarvix::CompactRangeField splitNegField, splitPosField;
+    tarvix::MappingCurvePane negCurvePane, posCurvePane;
+    tarvix::FreqShiftKnob freqKnob;
+    tarvix::BrandTitleLabel knobModeLabel;
+    juce::Label setKeyLabel;
+    juce::TextButton freezeButton;
+    tarvix::BrandTitleLabel titleLabel;
+
+    // The settings panel and its click catchers: created while the settings are open.
+    std::unique_ptr<juce::Component> settingsPanel, settingsDismissCatcher, settingsHostCatcher;
+    std::unique_ptr<juce::MouseListener> settingsOutsideWatcher;
+    bool settingsInOwnWindow = false;
+
+    tarvix::ZezodazoAutomationToggle automationToggle;
+    bool motionRecPanelOpen = false;
+    tarvix::AutomationArmComponent hzGlassArm{1, 2};
+    tarvix::AutomationArmComponent negCurveArm{0, 1}, customMinArm{0, 1}, knobArm{0, 1}, customMaxArm{0, 1},
+        posCurveArm{0, 1}, splitNegArm{0, 1}, splitPosArm{0, 1}, setToKeyArm{0, 1}, masterArm{0, 1};
+    juce::TextButton importButton{"v"}, exportButton{"^"};
+    tarvix::MotionRecFileLabel motionRecFileLabel;
+    juce::String motionRecFilePath;
+    juce::ComboBox loopLengthBox;
+    bool armSyncInProgress = false;
+
+    struct RememberedSize
+    {
+        int width = 0, height = 0;
+        bool valid = false;
+    };
+    RememberedSize sizeBeforeSettings;
+    float settingsFontScale = 0.0f;
+    int settingsOpenWidth = 0, settingsOpenHeight = 0;
+
+    bool updatingSetToKeyBox = false, updatingSystemKeyBox = false;
+
+    bool awaitingDetection = false;
+    bool detectPressed = false, detectLatched = false, detectHeldLong = false;
+    double detectPressTimeMs = 0.0;
+    double lastPreviewSeconds = -1.0;
+    juce::Rectangle<int> progressBarBounds;
+
+    // Hover help state.
+    juce::Rectangle<int> hoverTargetBounds, tipBounds;
+    juce::String shownTipText, pendingTipText;
+    juce::uint32 hoverStartMs = 0;
+    bool tipSuppressed = false;
+
+    //==============================================================================
+    int lastKeyStateVersion = 0;
+    float layoutScale = 1.0f;
+    juce::Rectangle<int> motionRecStripBounds;
+    bool knobDragActive = false;
+    MillisecondClock clock;
+    tarvix::ConfidencePreviewWorker confidencePreview;
+
+    // The processor's settings as the controls last showed them. A change made elsewhere (a state
+    // restore, MotionRec playback) changes no version counter, so the timer compares these. Each
+    // sync step records the part it has just shown.
+    struct ShownKnob
+    {
+        bool customKnobMode = false, customKeyFrozen = false, pitchRatioMode = false;
+        bool showMainFreqSplitter = false, showCustomCurveWindows = false;
+        float customMinHz = 0, customMaxHz = 0, customNegCurve = 0, customPosCurve = 0;
+        float fineNegHz = 0, finePosHz = 0;
+        bool operator!=(const ShownKnob&) const;
+    };
+    struct ShownKeys
+    {
+        int detectedMidi = 0, targetMidi = 0;
+        float detectedCents = 0, targetCents = 0;
+        bool detectedCentsValid = false, showDetectCents = false, setToKeyCentsEnabled = false;
+        bool showConfidenceKeys = false;
+        bool operator!=(const ShownKeys&) const;
+    };
+    ShownKnob readShownKnob() const;
+    ShownKeys readShownKeys() const;
+    ShownKnob shownKnob;
+    ShownKeys shownKeys;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(TarvixAudioProcessorEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TarvixAudioProcessorEditor)
+};

@@ -1,0 +1,177 @@
+// Detection as the processor wires it: the host's tempo reaches the job's lengths, a finished job
+// reaches the key model, and the job's thread ends with the processor's resources.
+#include "engine/TarvixAudioProcessor.h"
+#include "support/ProcessorHarness.h"
+
+#include "detect/DetectSignals.h"
+#include "model/NoteMath.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace tarvix;
+using namespace tarvix::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 480;
+
+double nowSeconds()
+{
+    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+
+class ProcessorDetection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = std::make_unique<TarvixAudioProcessor>();
+        processor->prepareToPlay(rate, block);
+    }
+
+    void writeDirect(const std::vector<float>& audio)
+    {
+        for (size_t i = 0; i < audio.size(); i += block)
+            processor->getKeyDetector().writeCapture(audio.data() + i,
+                                                     static_cast<int>(std::min<size_t>(block, audio.size() - i)));
+    }
+
+    std::unique_ptr<TarvixAudioProcessor> processor;
+};
+} // namespace
+
+TEST_F(ProcessorDetection, LengthsFollowTheHostTempo)
+{
+    auto& p = *processor;
+    auto& job = p.getDetectionJob();
+    job.setDetectLengthBars(2);
+    EXPECT_DOUBLE_EQ(job.getDetectionLengthSeconds(), 4.0) << "no host tempo in a plug-in: 120 BPM";
+    for (const double bpm : {60.0, 300.0, 240.0})
+    {
+        // The host's tempo is read during a block, as a host reports it only then.
+        TestPlayHead head;
+        head.bpm = bpm;
+        p.setPlayHead(&head);
+        juce::AudioBuffer<float> buffer(2, block);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p.processBlock(buffer, midi);
+        EXPECT_NEAR(job.getDetectionLengthSeconds(), 2.0 * 4.0 * 60.0 / bpm, 1e-9) << bpm << " BPM";
+        p.setPlayHead(nullptr);
+    }
+}
+
+TEST_F(ProcessorDetection, FinishedJobMovesTheKeyModel)
+{
+    auto& p = *processor;
+    p.getKeyDetector().prepareCapture(120.0);
+    writeDirect(makeHarmonicTone(midiToHz(50.2), rate, static_cast<int>(2.0 * rate))); // D3 +20 cents
+    ASSERT_TRUE(p.getDetectionJob().startKeyDetection(1.5, true));
+    ASSERT_TRUE(p.getDetectionJob().waitForJobToEnd(5000));
+    ASSERT_TRUE(p.applyDetectionResult());
+    EXPECT_EQ(p.getKeyModel().detectedMidi.load(), 50);
+    EXPECT_EQ(p.getKeyModel().targetMidi.load(), 50);
+    EXPECT_NEAR(p.getKeyModel().detectedCents.load(), 20.0f, 2.0f);
+    EXPECT_FALSE(p.applyDetectionResult()) << "a result is taken once";
+}
+
+TEST_F(ProcessorDetection, PreviewRefreshesOnlyTheConfidenceKeys)
+{
+    auto& p = *processor;
+    p.getKeyDetector().prepareCapture(120.0);
+    writeDirect(makeHarmonicTone(midiToHz(47), rate, static_cast<int>(2.0 * rate))); // B2
+    const int keyBefore = p.getKeyModel().detectedMidi.load();
+    p.previewConfidenceKeys(1.5);
+    ASSERT_GE(p.getKeyModel().confidenceKeyCount.load(), 1);
+    EXPECT_EQ(p.getKeyModel().confidenceKeyPitchClass[0].load(), 11);
+    EXPECT_EQ(p.getKeyModel().selectedConfidenceKey.load(), 0);
+    EXPECT_EQ(p.getKeyModel().detectedMidi.load(), keyBefore);
+    for (int k = p.getKeyModel().confidenceKeyCount.load(); k < 3; ++k)
+        EXPECT_EQ(p.getKeyModel().confidenceKeyPitchClass[static_cast<size_t>(k)].load(), -1);
+}
+
+TEST_F(ProcessorDetection, DestroyingTheProcessorWhileListeningIsQuick)
+{
+    processor->getDetectionJob().setDetectLengthBars(16); // 32 s of listening
+    ASSERT_TRUE(processor->getDetectionJob().startKeyDetectionWithSettings());
+    const double start = nowSeconds();
+    processor.reset();
+    EXPECT_LT(nowSeconds() - start, 1.0);
+}
+
+TEST_F(ProcessorDetection, ReleasingResourcesEndsTheJobWithoutAnAnswer)
+{
+    auto& p = *processor;
+    p.getDetectionJob().setDetectLengthBars(16);
+    ASSERT_TRUE(p.getDetectionJob().startKeyDetectionWithSettings());
+    const double start = nowSeconds();
+    p.releaseResources();
+    EXPECT_LT(nowSeconds() - start, 1.0);
+    EXPECT_FALSE(p.getDetectionJob().detectRunning.load()) << "a stopped job must not block the next one";
+    EXPECT_FALSE(p.getDetectionJob().detectListening.load());
+    EXPECT_FALSE(p.applyDetectionResult());
+    p.prepareToPlay(rate, block);
+    EXPECT_TRUE(p.getDetectionJob().startKeyDetection(0.2, false));
+    ASSERT_TRUE(p.getDetectionJob().waitForJobToEnd(5000));
+    EXPECT_TRUE(p.getDetectionJob().detectResultReady.load());
+}
+
+TEST_F(ProcessorDetection, EditorPollsWhileTheAudioThreadFeedsTheRing)
+{
+    // Every thread at once, as in use: the audio thread feeding the ring in real time, the job
+    // listening and checking, the message thread polling the flags and previews being refused.
+    auto& p = *processor;
+    p.getDetectionJob().detectMaterialMode.store(DetectMaterial::SingleNote);
+    p.getDetectionJob().setDetectLengthAuto();
+    const auto tone = makeHarmonicTone(146.8, rate, static_cast<int>(rate), 0.4f);
+    std::atomic<bool> feeding{true};
+    std::thread feeder(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, block);
+            juce::MidiBuffer midi;
+            size_t pos = 0;
+            const double start = nowSeconds();
+            long long blocks = 0;
+            while (feeding.load())
+            {
+                for (int i = 0; i < block; ++i)
+                {
+                    buffer.setSample(0, i, tone[pos]);
+                    buffer.setSample(1, i, tone[pos]);
+                    pos = (pos + 1) % tone.size();
+                }
+                p.processBlock(buffer, midi);
+                ++blocks;
+                // Keep pace with the wall clock, as an audio device would.
+                const double wait = start + static_cast<double>(blocks * block) / rate - nowSeconds();
+                if (wait > 0)
+                    std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            }
+        });
+    ASSERT_TRUE(p.getDetectionJob().startKeyDetectionWithSettings());
+    const double start = nowSeconds();
+    bool applied = false;
+    while (!applied && nowSeconds() - start < 10.0)
+    {
+        const float progress = p.getDetectionJob().getDetectProgress();
+        EXPECT_GE(progress, 0.0f);
+        EXPECT_LE(progress, 1.0f);
+        p.previewConfidenceKeys(1.0);
+        applied = p.applyDetectionResult();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the editor's timer
+    }
+    feeding.store(false);
+    feeder.join();
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(pitchClass(p.getKeyModel().detectedMidi.load()), 2) << "D";
+    // With the job done, a preview may run against the live ring.
+    p.previewConfidenceKeys(1.0);
+    EXPECT_EQ(p.getKeyModel().confidenceKeyPitchClass[0].load(), 2);
+}

@@ -1,0 +1,88 @@
+// The key model as the processor wires it: the shift parameter it drives, the detection
+// hand-over and the tempo it follows.
+#include "engine/TarvixAudioProcessor.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ProcessorKeyModel : public ::testing::Test
+{
+protected:
+    void publishDetection(float hz, bool withCents, float cents, int count = 0)
+    {
+        proc.getDetectionJob().detectResultHz = hz;
+        proc.getDetectionJob().detectResultCentsValid = withCents;
+        proc.getDetectionJob().detectResultCents = cents;
+        proc.getDetectionJob().detectResultCount = count;
+        proc.getDetectionJob().detectResultReady = true;
+    }
+
+    TarvixAudioProcessor proc;
+};
+} // namespace
+
+TEST_F(ProcessorKeyModel, RefreshKeepsHzAndMovesOnlyThePosition)
+{
+    proc.getKeyModel().setShiftHz(100.0f);
+    const float before = static_cast<juce::AudioProcessorParameter*>(proc.getShiftParameter())->getValue();
+    proc.getKeyModel().setOriginalFinePosHz(1000.0f);
+    EXPECT_NEAR(proc.getKeyModel().getKnobHz(), 100.0f, 0.001f);
+    EXPECT_NE(static_cast<juce::AudioProcessorParameter*>(proc.getShiftParameter())->getValue(), before);
+    EXPECT_NEAR(static_cast<juce::AudioProcessorParameter*>(proc.getShiftParameter())->getValue(),
+                0.5f + 0.25f * 100.0f / 1000.0f, 1e-5f);
+}
+
+TEST_F(ProcessorKeyModel, DetectionResultIsTakenOnce)
+{
+    publishDetection(1.0f, false, 0.0f);
+    EXPECT_FALSE(proc.applyDetectionResult());
+    EXPECT_EQ(proc.getKeyModel().detectedMidi.load(), 60);
+
+    publishDetection(110.0f, true, 12.0f, 2);
+    proc.getDetectionJob().detectResultKeyPitchClass[0] = 9;
+    proc.getDetectionJob().detectResultKeyConfidence[0] = 0.8f;
+    proc.getDetectionJob().detectResultKeyPitchClass[1] = 4;
+    proc.getDetectionJob().detectResultKeyConfidence[1] = 0.3f;
+    ASSERT_TRUE(proc.applyDetectionResult());
+    // A2 is placed in the octave C3..B3.
+    EXPECT_EQ(proc.getKeyModel().detectedMidi.load(), 57);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 57);
+    EXPECT_EQ(proc.getKeyModel().detectedCents.load(), 12.0f);
+    EXPECT_EQ(proc.getKeyModel().targetCents.load(), 12.0f);
+    EXPECT_EQ(proc.getKeyModel().confidenceKeyCount.load(), 2);
+    EXPECT_EQ(proc.getKeyModel().confidenceKeyPitchClass[1].load(), 4);
+    EXPECT_EQ(proc.getKeyModel().getKnobHz(), 0.0f) << "system key and target are the same note and cents";
+
+    EXPECT_FALSE(proc.applyDetectionResult()) << "a second call finds nothing pending";
+}
+
+TEST_F(ProcessorKeyModel, TempoWithoutHostIsTheDefault)
+{
+    EXPECT_DOUBLE_EQ(proc.getTempoBpm(), 120.0);
+}
+
+
+TEST_F(ProcessorKeyModel, TempoFollowsTheHostAndIsClamped)
+{
+    tarvix::test::TestPlayHead head;
+    head.reportsPosition = false;
+    proc.setPlayHead(&head);
+    proc.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+
+    const struct
+    {
+        double host, expected;
+    } cases[] = {{97.5, 97.5}, {400.0, 300.0}, {12.0, 20.0}, {0.5, 120.0}, {0.0, 120.0}};
+    for (const auto& c : cases)
+    {
+        head.bpm = c.host;
+        buffer.clear();
+        proc.processBlock(buffer, midi);
+        EXPECT_DOUBLE_EQ(proc.getTempoBpm(), c.expected) << "host reports " << c.host;
+    }
+    proc.setPlayHead(nullptr);
+}

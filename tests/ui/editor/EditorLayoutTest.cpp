@@ -1,0 +1,231 @@
+// The editor's layout in numbers: the design's positions at its default size, how the cents row
+// and the knob mode move things, the extreme sizes, and a sweep over sizes in which no control
+// leaves the window and no two controls a user can press overlap.
+#include "EditorTestSupport.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace
+{
+using Rect = juce::Rectangle<int>;
+
+juce::Component& child(TarvixEditorTestAccess& ui, const std::string& name)
+{
+    const std::map<std::string, std::function<juce::Component&()>> children{
+        {"title", [&]() -> juce::Component& { return ui.titleLabel(); }},
+        {"bpm", [&]() -> juce::Component& { return ui.bpmLabel(); }},
+        {"hzReadout", [&]() -> juce::Component& { return ui.hzReadout(); }},
+        {"detect", [&]() -> juce::Component& { return ui.detectButton(); }},
+        {"systemKeyBox", [&]() -> juce::Component& { return ui.systemKeyBox(); }},
+        {"systemKeyCents", [&]() -> juce::Component& { return ui.systemKeyCents(); }},
+        {"toggle", [&]() -> juce::Component& { return ui.automationToggle(); }},
+        {"confidence", [&]() -> juce::Component& { return ui.confidenceStrip(); }},
+        {"keyMinus", [&]() -> juce::Component& { return ui.keyMinusButton(); }},
+        {"keyPlus", [&]() -> juce::Component& { return ui.keyPlusButton(); }},
+        {"setToKeyBox", [&]() -> juce::Component& { return ui.setToKeyBox(); }},
+        {"setToKeyCents", [&]() -> juce::Component& { return ui.setToKeyCents(); }},
+        {"setKeyLabel", [&]() -> juce::Component& { return ui.setKeyLabel(); }},
+        {"freeze", [&]() -> juce::Component& { return ui.freezeButton(); }},
+        {"knob", [&]() -> juce::Component& { return ui.knob(); }},
+        {"customMin", [&]() -> juce::Component& { return ui.customMinField(); }},
+        {"customMax", [&]() -> juce::Component& { return ui.customMaxField(); }},
+        {"splitNeg", [&]() -> juce::Component& { return ui.splitNegField(); }},
+        {"splitPos", [&]() -> juce::Component& { return ui.splitPosField(); }},
+        {"negCurve", [&]() -> juce::Component& { return ui.negCurvePane(); }},
+        {"posCurve", [&]() -> juce::Component& { return ui.posCurvePane(); }},
+        {"knobModeLabel", [&]() -> juce::Component& { return ui.knobModeLabel(); }},
+    };
+    return children.at(name)();
+}
+
+const std::vector<std::string> pressableChildren{
+    "title",    "hzReadout", "detect",   "systemKeyBox", "systemKeyCents", "toggle",    "confidence",
+    "keyMinus", "keyPlus",   "setToKeyBox", "setToKeyCents", "freeze",     "knob",      "customMin",
+    "customMax", "splitNeg", "splitPos", "negCurve",     "posCurve",       "knobModeLabel"};
+
+struct LayoutCase
+{
+    const char* name;
+    int width, height;
+    bool centsRow, customMode;
+    std::vector<std::pair<std::string, Rect>> expected;
+    float scale;
+};
+} // namespace
+
+class EditorLayoutTest : public EditorTest
+{
+protected:
+    void configure(bool centsRow, bool customMode)
+    {
+        view().showDetectCents = centsRow;
+        model().setSetToKeyCentsEnabled(centsRow);
+        view().showMainFreqSplitter = true;
+        view().showCustomCurveWindows = true;
+        model().setCustomKnobMode(customMode);
+        ui().tick(); // the settings changed outside the editor: one tick shows them
+    }
+};
+
+TEST_F(EditorLayoutTest, PlacesEveryControlAsDesigned)
+{
+    const std::vector<LayoutCase> cases{
+        {"default size, cents row shown, Original mode",
+         520,
+         372,
+         true,
+         false,
+         {{"title", {18, 14, 484, 16}},
+          {"bpm", {0, 0, 0, 0}},
+          {"hzReadout", {18, 34, 484, 62}},
+          {"detect", {18, 106, 110, 32}},
+          {"systemKeyBox", {134, 106, 72, 32}},
+          {"systemKeyCents", {134, 140, 72, 14}},
+          {"toggle", {210, 111, 22, 22}},
+          {"confidence", {18, 146, 110, 34}},
+          {"keyMinus", {428, 106, 34, 32}},
+          {"keyPlus", {468, 106, 34, 32}},
+          {"setToKeyBox", {314, 106, 72, 32}},
+          {"setToKeyCents", {314, 140, 72, 14}},
+          {"setKeyLabel", {280, 106, 32, 32}},
+          {"freeze", {0, 0, 0, 0}},
+          {"knob", {196, 173, 128, 128}},
+          {"splitNeg", {118, 223, 70, 28}},
+          {"splitPos", {332, 223, 70, 28}}},
+         1.0f},
+        {"default size, no cents row, Original mode",
+         520,
+         372,
+         false,
+         false,
+         {{"knob", {196, 159, 128, 128}},
+          {"customMin", {118, 209, 70, 28}},
+          {"customMax", {332, 209, 70, 28}},
+          {"negCurve", {41, 193, 72, 60}},
+          {"posCurve", {407, 193, 72, 60}}},
+         1.0f},
+        {"default size, cents row shown, custom mode",
+         520,
+         372,
+         true,
+         true,
+         {{"freeze", {388, 106, 28, 32}},
+          {"knob", {196, 173, 128, 128}},
+          {"customMin", {118, 223, 70, 28}},
+          {"negCurve", {41, 207, 72, 60}}},
+         1.0f},
+        {"minimum size", 400, 280, true, true, {}, 280.0f / 372.0f},
+        {"maximum size", 1600, 1200, true, false, {}, 1600.0f / 520.0f},
+        {"wide and short", 1600, 400, true, false, {{"title", {19, 15, 1562, 17}}}, 400.0f / 372.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        configure(c.centsRow, c.customMode);
+        editor->setSize(c.width, c.height);
+        auto access = ui();
+        EXPECT_FLOAT_EQ(editor->getLayoutScale(), c.scale);
+        for (const auto& [name, bounds] : c.expected)
+            EXPECT_EQ(child(access, name).getBounds(), bounds) << name;
+    }
+}
+
+TEST_F(EditorLayoutTest, ScaledLengthsAtTheExtremeSizes)
+{
+    configure(true, true);
+    editor->setSize(400, 280);
+    EXPECT_EQ(ui().knob().getWidth(), 96);
+    EXPECT_EQ(ui().knob().getHeight(), 96);
+    EXPECT_EQ(ui().negCurvePane().getWidth(), 54); // both panes still fit
+    EXPECT_EQ(ui().posCurvePane().getWidth(), 54);
+
+    editor->setSize(1600, 1200);
+    EXPECT_EQ(ui().knob().getBounds().getWidth(), 394);
+
+    // A window wider than tall takes its scale from the height; the extra width widens the
+    // full-width rows and moves Set to Key to the mirror image of the system key box.
+    editor->setSize(1600, 400);
+    EXPECT_EQ(ui().knob().getWidth(), 138);
+    EXPECT_EQ(ui().hzReadout().getWidth(), 1562);
+    EXPECT_EQ(editor->getMotionRecStripBounds().getWidth(), 1562);
+    const int centre = ui().hzReadout().getBounds().getCentreX();
+    EXPECT_EQ(ui().setToKeyBox().getX(), 2 * centre - ui().systemKeyBox().getRight());
+}
+
+TEST_F(EditorLayoutTest, BottomStripProgressBarAndKnobModeLabel)
+{
+    configure(true, false);
+    editor->setSize(520, 372);
+    EXPECT_EQ(editor->getMotionRecStripBounds(), Rect(18, 324, 484, 34));
+    EXPECT_EQ(editor->getProgressBarBounds(), Rect(18, 141, 110, 3));
+
+    // With the cents row, the label row under the knob shrinks to what is left above the strip.
+    const auto label = ui().knobModeLabel().getBounds();
+    EXPECT_EQ(label.getY(), 312);
+    EXPECT_EQ(label.getHeight(), 12);
+    EXPECT_NEAR(label.getCentreX(), ui().knob().getBounds().getCentreX(), 1);
+    EXPECT_GE(label.getWidth(), 72);
+
+    configure(false, false);
+    EXPECT_EQ(ui().knobModeLabel().getY(), 298);
+    EXPECT_EQ(ui().knobModeLabel().getHeight(), 18);
+}
+
+TEST_F(EditorLayoutTest, ShowsTheTempoOnlyInTheStandaloneApp)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+    TarvixAudioProcessor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    TarvixAudioProcessorEditor standaloneEditor(standalone);
+    TarvixEditorTestAccess access(standaloneEditor);
+    EXPECT_TRUE(access.bpmLabel().isVisible());
+    EXPECT_EQ(access.bpmLabel().getBounds(), Rect(414, 14, 88, 16));
+    EXPECT_EQ(access.bpmLabel().getText(), "120.00 BPM");
+
+    EXPECT_FALSE(ui().bpmLabel().isVisible());
+    EXPECT_EQ(ui().bpmLabel().getBounds(), Rect());
+}
+
+TEST_F(EditorLayoutTest, NoControlLeavesTheWindowOrOverlapsAnotherAtAnySize)
+{
+    // Every optional control shown: the cents row, three confidence keys, and either the custom
+    // range with its curve panes and the freeze button, or the split fields.
+    tarvix::DetectedKey keys;
+    keys.count = 3;
+    keys.pitchClass = {0, 7, 9};
+    keys.confidence = {0.9f, 0.5f, 0.2f};
+    model().setConfidenceKeys(keys);
+    model().setDetectedCents(12.0f);
+
+    for (const bool custom : {false, true})
+    {
+        configure(true, custom);
+        for (int w = TarvixAudioProcessorEditor::minWidth; w <= TarvixAudioProcessorEditor::maxWidth; w += 75)
+            for (int h = TarvixAudioProcessorEditor::minHeight; h <= TarvixAudioProcessorEditor::maxHeight; h += 115)
+            {
+                editor->setSize(w, h);
+                auto access = ui();
+                access.tick();
+                ASSERT_TRUE(access.confidenceStrip().isVisible());
+                ASSERT_TRUE(access.systemKeyCents().isVisible());
+                std::vector<std::pair<std::string, Rect>> shown;
+                for (const auto& name : pressableChildren)
+                {
+                    auto& c = child(access, name);
+                    if (!c.isVisible() || c.getBounds().isEmpty())
+                        continue;
+                    EXPECT_TRUE(editor->getLocalBounds().contains(c.getBounds()))
+                        << name << " leaves a " << w << " x " << h << " editor";
+                    for (const auto& [other, bounds] : shown)
+                        EXPECT_FALSE(bounds.intersects(c.getBounds()))
+                            << name << " overlaps " << other << " at " << w << " x " << h
+                            << (custom ? " (custom)" : " (Original)");
+                    shown.emplace_back(name, c.getBounds());
+                }
+                ASSERT_EQ(shown.size(), custom ? 18u : 15u) << w << " x " << h;
+            }
+    }
+}

@@ -1,0 +1,33 @@
+// The glass background under the controls: a few pixels where the design puts a colour.
+#include "EditorTestSupport.h"
+
+#include "ui/bench/Snapshot.h"
+
+using namespace tarvix::uitest;
+using EditorPaintTest = EditorTest;
+
+TEST_F(EditorPaintTest, BackgroundFrameAccentAndProgressBar)
+{
+    editor->setSize(520, 372);
+    auto image = snapshot(*editor);
+
+    // Outside the panel the dark gradient shows; the accent line runs along the panel's top.
+    const auto corner = pixel(image, 2, 2);
+    EXPECT_LT(corner.getBrightness(), 0.3f);
+    EXPECT_GT(corner.getAlpha(), 250);
+    const auto accent = pixel(image, 260, 22);
+    EXPECT_GT(accent.getGreen(), 120) << accent.toDisplayString(true);
+    EXPECT_GT(accent.getBlue(), 100) << accent.toDisplayString(true);
+    EXPECT_LT(accent.getRed(), 80) << accent.toDisplayString(true);
+
+    // The progress bar under Detect is drawn only while a detection is under way, filled to the
+    // job's progress.
+    const auto bar = editor->getProgressBarBounds();
+    EXPECT_FALSE(isNear(pixel(image, bar.getX() + 2, bar.getCentreY()), juce::Colour(0xff40e8d0), 30));
+    ASSERT_TRUE(job().beginJob(10.0, false));
+    job().detectProgress = 0.5f;
+    image = snapshot(*editor);
+    EXPECT_TRUE(isNear(pixel(image, bar.getX() + 10, bar.getY() + 1), juce::Colour(0xff40e8d0), 12));
+    EXPECT_TRUE(isNear(pixel(image, bar.getRight() - 10, bar.getY() + 1), juce::Colour(0xff1a3030), 12));
+    job().publish({});
+}

@@ -1,0 +1,263 @@
+// The editor follows changes made by the audio thread, the host and the detection within one
+// timer tick, never overwrites a drag in progress, and turns typed text into the model's
+// operations.
+#include "EditorTestSupport.h"
+
+#include "ui/bench/UiEvents.h"
+
+namespace
+{
+int noteOf(const juce::ComboBox& box)
+{
+    return box.getSelectedId() - 13;
+}
+} // namespace
+
+using EditorSyncTest = EditorTest;
+
+TEST_F(EditorSyncTest, MidiNoteMovesSetToKeyAndTheKnobWithinOneTick)
+{
+    processBlock(64); // E4, the audio thread moves the target
+    EXPECT_EQ(noteOf(ui().setToKeyBox()), 60) << "nothing shows before the timer runs";
+    ui().tick();
+    EXPECT_EQ(noteOf(ui().setToKeyBox()), 64);
+    EXPECT_NEAR(ui().knob().getValue(), model().getKnobHz(), 0.001);
+    EXPECT_NEAR(ui().knob().getValue(), 329.628 - 261.626, 0.01);
+}
+
+TEST_F(EditorSyncTest, HostKeyStepParameterMovesSetToKeyWithinOneTick)
+{
+    auto* stepUp = processor.getParameters()[1];
+    ASSERT_EQ(stepUp->getName(32), "Key +");
+    stepUp->setValueNotifyingHost(1.0f);
+    processor.handleUpdateNowIfNeeded(); // the processor's own asynchronous step handler
+    ui().tick();
+    EXPECT_EQ(noteOf(ui().setToKeyBox()), 61);
+    EXPECT_NEAR(ui().knob().getValue(), model().getKnobHz(), 0.001);
+}
+
+TEST_F(EditorSyncTest, FinishedDetectionSetsBothKeysAndShowsItsCandidates)
+{
+    tarvix::KeyDetectResult result;
+    result.valid = true;
+    result.hz = 164.81f; // E3
+    result.root = 4;
+    result.count = 2;
+    result.candidates[0] = {4, 0.9f};
+    result.candidates[1] = {9, 0.4f};
+    job().publish(result);
+
+    ui().tick();
+    EXPECT_EQ(noteOf(ui().systemKeyBox()), 52);
+    EXPECT_EQ(noteOf(ui().setToKeyBox()), 52);
+    EXPECT_NEAR(ui().knob().getValue(), 0.0, 0.001);
+    ASSERT_TRUE(ui().confidenceStrip().isVisible());
+    EXPECT_EQ(ui().confidenceStrip().getKeyCount(), 2);
+    EXPECT_EQ(ui().confidenceStrip().getKeyName(0), "E3");
+    EXPECT_EQ(ui().confidenceStrip().getKeyName(1), "A3");
+    EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
+
+    // Picking a system key by hand puts the candidates away.
+    ui().systemKeyBox().setSelectedId(57 + 13, juce::sendNotificationSync);
+    EXPECT_EQ(model().detectedMidi.load(), 57);
+    EXPECT_FALSE(ui().confidenceStrip().isVisible());
+    EXPECT_EQ(model().confidenceKeyCount.load(), 0);
+}
+
+TEST_F(EditorSyncTest, StateRestoreShowsEveryRestoredSettingWithinOneTick)
+{
+    TarvixAudioProcessor other;
+    auto& m = other.getKeyModel();
+    m.setSystemKeyMidi(57);
+    m.setTargetMidi(62, true, false);
+    m.setCustomKnobMode(true);
+    m.setCustomMinHz(-300.0f);
+    m.setCustomMaxHz(700.0f);
+    m.setCustomNegCurveAmount(0.5f);
+    other.getViewSettings().showCustomCurveWindows = true;
+    juce::MemoryBlock state;
+    other.getStateInformation(state);
+
+    processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ui().tick();
+
+    EXPECT_EQ(noteOf(ui().systemKeyBox()), 57);
+    EXPECT_EQ(noteOf(ui().setToKeyBox()), 62);
+    EXPECT_DOUBLE_EQ(ui().knob().getMinimum(), -300.0);
+    EXPECT_DOUBLE_EQ(ui().knob().getMaximum(), 700.0);
+    EXPECT_DOUBLE_EQ(ui().knob().customNegCurveAmount, 0.5);
+    EXPECT_TRUE(ui().knob().customKnobMode);
+    EXPECT_TRUE(static_cast<bool>(ui().knob().getProperties()["uvMode"]));
+    EXPECT_TRUE(ui().knob().getTooltip().startsWith("Frequency knob (Custom)"));
+    EXPECT_TRUE(ui().customMinField().isVisible());
+    EXPECT_FALSE(ui().splitNegField().isVisible());
+    EXPECT_TRUE(ui().freezeButton().isVisible());
+    EXPECT_FALSE(ui().freezeButton().getBounds().isEmpty());
+    EXPECT_TRUE(ui().negCurvePane().isVisible());
+    EXPECT_FLOAT_EQ(ui().negCurvePane().getCurve(), 0.5f);
+    EXPECT_EQ(ui().knobModeLabel().findColour(juce::Label::textColourId), juce::Colour(0xffc8a0ff));
+    EXPECT_NEAR(ui().knob().getValue(), model().getKnobHz(), 0.001);
+}
+
+TEST_F(EditorSyncTest, PitchshiftersModeChangesTheKnobTooltip)
+{
+    EXPECT_TRUE(ui().knob().getTooltip().startsWith("Frequency knob (Original)\n"));
+    model().setPitchRatioMode(true);
+    ui().tick();
+    EXPECT_TRUE(ui().knob().getTooltip().startsWith("Frequency knob (Original + Pitchshifters)\n"));
+}
+
+TEST_F(EditorSyncTest, KnobFollowsMotionRecPlaybackOfTheRangeWithThePanelClosed)
+{
+    model().setCustomKnobMode(true);
+    ui().tick();
+    auto& rec = processor.getMotionRec();
+    rec.setMasterArm(true, true, false);
+    rec.setLaneArm(tarvix::RangeMinLane, true, true, false);
+    model().setCustomMinHz(-120.0f); // what playback of the lane writes
+    ui().tick();
+    EXPECT_DOUBLE_EQ(ui().knob().getMinimum(), -120.0);
+}
+
+TEST_F(EditorSyncTest, TimerNeverOverwritesAKnobDrag)
+{
+    tarvix::uitest::MouseDriver mouse(ui().knob());
+    const auto centre = ui().knob().getLocalBounds().getCentre().toFloat();
+    mouse.press(centre);
+    model().setShiftHz(123.0f); // a MIDI note or the host moves the shift meanwhile
+    ui().tick();
+    EXPECT_NEAR(ui().knob().getValue(), 0.0, 0.001);
+
+    mouse.release();
+    ui().tick();
+    EXPECT_NEAR(ui().knob().getValue(), 123.0, 0.001);
+}
+
+TEST_F(EditorSyncTest, KnobAndGlassGesturesWriteTheShift)
+{
+    ui().knob().setValue(250.0, juce::sendNotificationSync);
+    EXPECT_NEAR(model().getKnobHz(), 250.0f, 0.001f);
+
+    ui().hzReadout().onHzChange(-75.5f);
+    EXPECT_NEAR(model().getKnobHz(), -75.5f, 0.001f);
+    EXPECT_NEAR(ui().knob().getValue(), -75.5, 0.001);
+    EXPECT_FALSE(processor.getMotionRec().laneTouched[tarvix::HzGlassLane].load());
+    EXPECT_GT(processor.getMotionRec().laneHoldOff[tarvix::HzGlassLane].load(), 0);
+
+    // In custom mode the glass is held inside the custom range.
+    model().setCustomKnobMode(true);
+    ui().tick();
+    ui().hzReadout().onHzChange(900.0f);
+    EXPECT_NEAR(model().getKnobHz(), model().customMaxHz.load(), 0.001f);
+}
+
+TEST_F(EditorSyncTest, TextTypedIntoTheGlass)
+{
+    struct Case
+    {
+        const char* text;
+        bool custom;
+        float expectedShift; // NAN: unchanged
+        int expectedTarget;
+    };
+    const float unchanged = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases{
+        {"A4", false, 440.0f - 261.6256f, 69},
+        {"1.5k", false, 1500.0f, 60},
+        {"-250 Hz", false, -250.0f, 60},
+        {"1.5k", true, 20.0f, 60}, // clamped to the custom range
+        {"   ", false, unchanged, 60},
+        {"A#", false, unchanged, 60}, // a note without octave is no note and no number
+        {"abc", false, unchanged, 60},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        model().setCustomKnobMode(c.custom);
+        model().setTargetMidi(60, false, false);
+        model().setShiftHz(12.5f);
+        ui().tick();
+
+        ui().hzReadout().onTextEntered(c.text);
+        const float expected = std::isnan(c.expectedShift) ? 12.5f : c.expectedShift;
+        EXPECT_NEAR(model().getKnobHz(), expected, 0.01f);
+        EXPECT_NEAR(ui().knob().getValue(), expected, 0.01);
+        EXPECT_EQ(model().targetMidi.load(), c.expectedTarget);
+        EXPECT_EQ(noteOf(ui().setToKeyBox()), c.expectedTarget);
+    }
+}
+
+TEST_F(EditorSyncTest, TypedEntryOverTheNoteBoxes)
+{
+    // System key: a note is taken, text that is no note is dropped and the old key shown again.
+    for (const auto& [text, expected] : std::vector<std::pair<juce::String, int>>{{"H2", 60}, {"a3", 57}, {"", 57}})
+    {
+        SCOPED_TRACE(text);
+        ui().systemKeyBox().onTypeRequest();
+        ASSERT_TRUE(ui().systemKeyEditor().isVisible());
+        EXPECT_FALSE(ui().systemKeyBox().isVisible());
+        ui().systemKeyEditor().setText(text);
+        tarvix::uitest::pressReturn(ui().systemKeyEditor());
+        EXPECT_FALSE(ui().systemKeyEditor().isVisible());
+        EXPECT_TRUE(ui().systemKeyBox().isVisible());
+        EXPECT_EQ(model().detectedMidi.load(), expected);
+        EXPECT_EQ(noteOf(ui().systemKeyBox()), expected);
+    }
+
+    // Set to Key: Escape leaves everything as it was, Return applies a note.
+    ui().setToKeyBox().onTypeRequest();
+    EXPECT_EQ(ui().setToKeyEditor().getText(), "C4");
+    ui().setToKeyEditor().setText("G4");
+    tarvix::uitest::pressEscape(ui().setToKeyEditor());
+    EXPECT_EQ(model().targetMidi.load(), 60);
+    ui().setToKeyBox().onTypeRequest();
+    ui().setToKeyEditor().setText("G4");
+    tarvix::uitest::pressReturn(ui().setToKeyEditor());
+    EXPECT_EQ(model().targetMidi.load(), 67);
+    EXPECT_EQ(noteOf(ui().setToKeyBox()), 67);
+}
+
+TEST_F(EditorSyncTest, KnobModeChoicesShowTheirControls)
+{
+    view().showMainFreqSplitter = true;
+    ui().applyKnobModeChoice(0); // menu dismissed: nothing at all
+    EXPECT_FALSE(model().customKnobMode.load());
+
+    ui().applyKnobModeChoice(2);
+    EXPECT_TRUE(model().customKnobMode.load());
+    EXPECT_TRUE(ui().freezeButton().isVisible());
+    EXPECT_TRUE(ui().customMinField().isVisible());
+    EXPECT_TRUE(ui().customMaxField().isVisible());
+    EXPECT_FALSE(ui().splitNegField().isVisible());
+    EXPECT_EQ(ui().knobModeLabel().findColour(juce::Label::textColourId), juce::Colour(0xffc8a0ff));
+    EXPECT_TRUE(ui().knob().getTooltip().startsWith("Frequency knob (Custom)\n"));
+
+    // Clicking the "FREQ SHIFT" label switches back.
+    ui().knobModeLabel().onClick();
+    EXPECT_FALSE(model().customKnobMode.load());
+    EXPECT_FALSE(ui().freezeButton().isVisible());
+    EXPECT_TRUE(ui().splitNegField().isVisible());
+    EXPECT_EQ(ui().knobModeLabel().findColour(juce::Label::textColourId), juce::Colour(0xffa8c4cc));
+}
+
+TEST_F(EditorSyncTest, KeyButtonsFreezeAndRangeFields)
+{
+    tarvix::uitest::MouseDriver plus(ui().keyPlusButton());
+    plus.click({5.0f, 5.0f});
+    EXPECT_EQ(model().targetMidi.load(), 61);
+    EXPECT_EQ(noteOf(ui().setToKeyBox()), 61);
+    EXPECT_GT(processor.getMotionRec().laneHoldOff[tarvix::TargetNoteLane].load(), 0);
+
+    ui().applyKnobModeChoice(2);
+    model().setShiftHz(15.0f);
+    ui().tick();
+    ui().customMaxField().onValueEdited(10.0f); // the knob is pulled into the smaller range
+    EXPECT_FLOAT_EQ(model().customMaxHz.load(), 10.0f);
+    EXPECT_NEAR(model().getKnobHz(), 10.0f, 0.001f);
+    EXPECT_DOUBLE_EQ(ui().knob().getMaximum(), 10.0);
+
+    tarvix::uitest::MouseDriver freeze(ui().freezeButton());
+    freeze.click({5.0f, 5.0f});
+    EXPECT_TRUE(model().customKeyFrozen.load());
+    EXPECT_FALSE(ui().setToKeyCents().isEnabled()) << "cents are locked while frozen";
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "engine/TarvixAudioProcessor.h"
+#include "ui/editor/TarvixAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Reaches the editor's children and its timer step, which the editor keeps private.
+class TarvixEditorTestAccess
+{
+public:
+    explicit TarvixEditorTestAccess(TarvixAudioProcessorEditor& e) : editor(e) {}
+
+    void tick() { editor.timerCallback(); }
+
+    tarvix::HzReadoutComponent& hzReadout() { return editor.hzReadout; }
+    tarvix::DetectKeyButton& detectButton() { return editor.detectButton; }
+    juce::Label& bpmLabel() { return editor.bpmLabel; }
+    tarvix::DetectConfidenceStrip& confidenceStrip() { return editor.confidenceStrip; }
+    tarvix::NoteKeyComboBox& systemKeyBox() { return editor.systemKeyBox; }
+    tarvix::InteractiveCentsReadout& systemKeyCents() { return editor.systemKeyCents; }
+    juce::TextEditor& systemKeyEditor() { return editor.systemKeyEditor; }
+    tarvix::NoteKeyComboBox& setToKeyBox() { return editor.setToKeyBox; }
+    juce::TextEditor& setToKeyEditor() { return editor.setToKeyEditor; }
+    tarvix::InteractiveCentsReadout& setToKeyCents() { return editor.setToKeyCents; }
+    juce::TextButton& keyMinusButton() { return editor.keyMinusButton; }
+    juce::TextButton& keyPlusButton() { return editor.keyPlusButton; }
+    tarvix::CompactRangeField& customMinField() { return editor.customMinField; }
+    tarvix::CompactRangeField& customMaxField() { return editor.customMaxField; }
+    tarvix::CompactRangeField& splitNegField() { return editor.splitNegField; }
+    tarvix::CompactRangeField& splitPosField() { return editor.splitPosField; }
+    tarvix::MappingCurvePane& negCurvePane() { return editor.negCurvePane; }
+    tarvix::MappingCurvePane& posCurvePane() { return editor.posCurvePane; }
+    tarvix::FreqShiftKnob& knob() { return editor.freqKnob; }
+    tarvix::BrandTitleLabel& knobModeLabel() { return editor.knobModeLabel; }
+    juce::Label& setKeyLabel() { return editor.setKeyLabel; }
+    juce::TextButton& freezeButton() { return editor.freezeButton; }
+    tarvix::BrandTitleLabel& titleLabel() { return editor.titleLabel; }
+    tarvix::ZezodazoAutomationToggle& automationToggle() { return editor.automationToggle; }
+
+    bool detectPressed() const { return editor.detectPressed; }
+    bool detectLatched() const { return editor.detectLatched; }
+    bool awaitingDetection() const { return editor.awaitingDetection; }
+    tarvix::ConfidencePreviewWorker& confidencePreview() { return editor.confidencePreview; }
+    void applyKnobModeChoice(int id) { editor.applyKnobModeChoice(id); }
+
+private:
+    TarvixAudioProcessorEditor& editor;
+};
+
+// A prepared processor and an editor on it whose Detect timing runs on a clock the test moves.
+class EditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.prepareToPlay(sampleRate, blockSize);
+        open();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.getDetectionJob().stopKeyDetectThread();
+    }
+
+    void open()
+    {
+        editor = std::make_unique<TarvixAudioProcessorEditor>(processor);
+        editor->setClock([this] { return clockMs; });
+    }
+
+    TarvixEditorTestAccess ui() { return TarvixEditorTestAccess(*editor); }
+    tarvix::KeyShiftModel& model() { return processor.getKeyModel(); }
+    tarvix::DetectionJob& job() { return processor.getDetectionJob(); }
+    tarvix::ViewSettings& view() { return processor.getViewSettings(); }
+
+    // Runs one audio block, with an optional MIDI note-on, as the audio thread would.
+    void processBlock(int noteOn = -1)
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (noteOn >= 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, noteOn, 0.8f), 0);
+        processor.processBlock(buffer, midi);
+    }
+
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    TarvixAudioProcessor processor;
+    std::unique_ptr<TarvixAudioProcessorEditor> editor;
+    double clockMs = 1000.0;
+};
