@@ -12,7 +12,7 @@ export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 
 STANDALONE := $(BUILD)/Tarvix_artefacts/$(BUILD_TYPE)/Standalone/Tarvix
 
-.PHONY: setup configure build run test bench accuracy tsan fuzz clean format screenshot
+.PHONY: setup configure build run test bench accuracy tsan fuzz soak clean format screenshot
 
 setup:
 	bash scripts/setup
@@ -45,6 +45,13 @@ tsan: setup
 	cmake --build build-tsan -j $(JOBS) --target tarvix_tests_detect tarvix_tests_engine
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
 	    ctest --output-on-failure -L "detect|engine" --timeout 900
+
+# The soak: every processor configuration at once under random automation, state restores,
+# MotionRec files and detection jobs, checking every block. `make soak SOAK_SECONDS=600`.
+SOAK_SECONDS ?= 600
+soak: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tarvix_soak
+	nice -n 10 $(BUILD)/tests/soak/tarvix_soak --seconds $(SOAK_SECONDS)
 
 # Fuzzers: `make fuzz FUZZER=StateFuzzer SECONDS=600` runs one for a while on its corpus. An input
 # that takes longer than 10 s counts as a hang and is written to build-fuzz/ like a crash.

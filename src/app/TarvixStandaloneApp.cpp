@@ -5,17 +5,33 @@
 namespace tarvix
 {
 
+namespace
+{
+constexpr const char* makerFolder = "Vosmara Audio/Tarvix";
+
+#if JUCE_LINUX || JUCE_BSD
+// Where users and backup tools look for an application's settings: $XDG_CONFIG_HOME, or
+// ~/.config when it is unset (or, against the XDG rules, not an absolute path).
+juce::File configurationHome()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
+    if (juce::File::isAbsolutePath(fromEnvironment))
+        return juce::File(fromEnvironment);
+    return juce::File("~/.config");
+}
+#endif
+} // namespace
+
 juce::PropertiesFile::Options TarvixStandaloneApp::settingsOptions()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "Tarvix";
     options.filenameSuffix = ".settings";
 #if JUCE_LINUX || JUCE_BSD
-    // On Linux the folder name is the whole path below the home folder: keep the file where
-    // JUCE's standalone wrapper keeps it, ~/.config/Tarvix.settings.
-    options.folderName = "~/.config";
+    // On Linux JUCE takes the folder name as a path below the home folder; give it the whole path.
+    options.folderName = configurationHome().getChildFile(makerFolder).getFullPathName();
 #else
-    options.folderName = "Vosmara Audio/Tarvix";
+    options.folderName = makerFolder;
 #endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
@@ -26,9 +42,28 @@ juce::PropertiesFile::Options TarvixStandaloneApp::settingsOptions()
     return options;
 }
 
+void TarvixStandaloneApp::moveSettingsFromOldPlace(const juce::File& settingsFile)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // Releases up to 1.0.3 kept the file loose in ~/.config. The first start after the update
+    // moves it into the maker's folder, so it is read from there from now on and never again
+    // from the old place.
+    const juce::File oldPlace("~/.config/Tarvix.settings");
+    if (settingsFile.exists() || !oldPlace.existsAsFile() || oldPlace == settingsFile)
+        return;
+    settingsFile.getParentDirectory().createDirectory();
+    if (!oldPlace.moveFileTo(settingsFile))
+        oldPlace.copyFileTo(settingsFile);
+#else
+    juce::ignoreUnused(settingsFile);
+#endif
+}
+
 TarvixStandaloneApp::TarvixStandaloneApp()
 {
-    appProperties.setStorageParameters(settingsOptions());
+    const auto options = settingsOptions();
+    moveSettingsFromOldPlace(options.getDefaultFile());
+    appProperties.setStorageParameters(options);
 }
 
 void TarvixStandaloneApp::initialise(const juce::String&)

@@ -25,6 +25,8 @@ public:
     static juce::PropertiesFile::Options settingsOptions();
 
 private:
+    static void moveSettingsFromOldPlace(const juce::File& settingsFile);
+
     juce::ApplicationProperties appProperties;
     std::unique_ptr<TarvixStandaloneWindow> mainWindow;
     // Used only when no window can be made.

@@ -19,7 +19,6 @@ constexpr double autoCheckIntervalSeconds = 1.0;
 constexpr double shortestAnalysisSeconds = 0.15;
 constexpr double shortestPreviewSeconds = 0.25;
 constexpr float analysingProgress = 0.92f;
-constexpr int threadStopTimeoutMs = 1000;
 
 // Clamps like std::clamp, but a NaN goes to the lower limit instead of passing through.
 double clampFinite(double x, double lo, double hi)
@@ -42,7 +41,7 @@ DetectionJob::DetectionJob(KeyDetector& detectorToUse, Clock clockToUse)
 
 DetectionJob::~DetectionJob()
 {
-    stopKeyDetectThread(threadStopTimeoutMs);
+    stopKeyDetectThread();
 }
 
 void DetectionJob::setTempoSource(std::function<double()> bpm)
@@ -225,11 +224,15 @@ std::optional<DetectedKey> DetectionJob::previewConfidenceKeys(double seconds)
     return toDetectedKey(result);
 }
 
-void DetectionJob::stopKeyDetectThread(int timeoutMs)
+void DetectionJob::stopKeyDetectThread()
 {
     thread->signalThreadShouldExit();
+    detector.requestAnalysisStop();
     thread->notify();
-    thread->stopThread(timeoutMs);
+    // No time limit: JUCE kills a thread that outlasts stopThread's time-out, leaving its locks
+    // and buffers half-way. The analyses stop within a frame once asked, so this returns quickly.
+    thread->stopThread(-1);
+    detector.clearAnalysisStop();
 
     // A job that never got to publish must not leave the detection refusing new jobs.
     if (detectRunning.load() && !thread->isThreadRunning())
@@ -336,7 +339,8 @@ void DetectionJob::runJob(Runner& runner)
     detectProgress.store(analysingProgress);
     const auto result = detector.analyseRecentAudio(analysisSeconds, fromBass, material, band);
     detectAnalysedSeconds.store(analysisSeconds);
-    publish(result);
+    // An analysis cut short by the exit request holds only part of the audio: no answer.
+    publish(runner.shouldExit() ? KeyDetectResult{} : result);
 }
 
 DetectedKey DetectionJob::toDetectedKey(const KeyDetectResult& result)

@@ -73,8 +73,9 @@ public:
     // Candidates of the last `seconds` of the ring while Detect is held; empty while a job runs
     // (it owns the analysis) or when nothing was heard.
     std::optional<DetectedKey> previewConfidenceKeys(double seconds);
-    // Signals the thread, wakes its wait and waits up to timeoutMs for it to end.
-    void stopKeyDetectThread(int timeoutMs);
+    // Tells the thread and its analysis to stop, wakes its wait and waits until it has ended
+    // (within one analysis frame).
+    void stopKeyDetectThread();
     // Waits up to timeoutMs for a started job to publish and its thread to end (tools that
     // detect without an editor); true when no job thread runs any more.
     bool waitForJobToEnd(int timeoutMs);

@@ -19,6 +19,13 @@ public:
 
     PitchEstimator& getPitchEstimator() noexcept { return pitchEstimator; }
 
+    // Polled between frames by both estimators; an analysis told to stop finds no key.
+    void setStopRequest(const AnalysisStop* stop) noexcept
+    {
+        pitchEstimator.setStopRequest(stop);
+        keyEstimator.setStopRequest(stop);
+    }
+
 private:
     PitchEstimator pitchEstimator;
     KeyEstimator keyEstimator; // the chroma route for "Auto" and "Mix / loop" material

@@ -9,7 +9,8 @@ KeyDetectThread::KeyDetectThread(DetectionJob& jobToRun) : juce::Thread("TarvixK
 
 KeyDetectThread::~KeyDetectThread()
 {
-    stopThread(1000);
+    // The job has stopped the thread already (DetectionJob::stopKeyDetectThread); never kill it.
+    stopThread(-1);
 }
 
 void KeyDetectThread::run()

@@ -27,7 +27,10 @@ double clampSeconds(double s, double lo, double hi) noexcept
 }
 } // namespace
 
-KeyDetector::KeyDetector() = default;
+KeyDetector::KeyDetector()
+{
+    analyser.setStopRequest(&analysisStop);
+}
 
 KeyDetector::~KeyDetector()
 {

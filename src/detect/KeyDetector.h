@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/AnalysisStop.h"
 #include "detect/DetectionKinds.h"
 #include "detect/KeyDetectResult.h"
 #include "detect/KeyAnalyser.h"
@@ -43,6 +44,11 @@ public:
 
     KeyDetectResult analyseRecentAudio(double seconds, bool keyFromBass, DetectMaterial material, DetectBand band);
 
+    // Makes a running analysis (and any started before clearAnalysisStop) end within one frame
+    // with an invalid result, so its thread can be stopped without waiting minutes or killing it.
+    void requestAnalysisStop() noexcept { analysisStop.request(); }
+    void clearAnalysisStop() noexcept { analysisStop.clear(); }
+
     int getCaptureCapacity() const noexcept;
     std::int64_t getCapturedCount() const noexcept;
 
@@ -83,6 +89,7 @@ private:
     mutable std::atomic<int> ringUsers{0};
     std::mutex reallocationMutex; // message-thread callers only; the audio thread never takes it
 
+    AnalysisStop analysisStop;
     KeyAnalyser analyser;
     std::vector<float> analysisSamples; // reused between analyses
 };

@@ -397,6 +397,8 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
     Chroma36 frame{};
     for (int start = 0; start + h <= numSamples; start += hop)
     {
+        if (stopRequested(stopRequest))
+            return {};
         if (!frameChroma(samples + start, h, frame))
             continue;
         for (size_t k = 0; k < 36; ++k)

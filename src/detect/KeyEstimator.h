@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/AnalysisStop.h"
 #include "detect/DetectionKinds.h"
 #include "detect/KeyDetectResult.h"
 #include "detect/KeyEstimate.h"
@@ -36,6 +37,9 @@ public:
 
     KeyEstimator();
     ~KeyEstimator();
+
+    // Polled between frames; an analysis told to stop finds no key.
+    void setStopRequest(const AnalysisStop* stop) noexcept { stopRequest = stop; }
 
     KeyEstimator(const KeyEstimator&) = delete;
     KeyEstimator& operator=(const KeyEstimator&) = delete;
@@ -135,6 +139,7 @@ private:
     std::vector<float> whitened;   // numBins
 
     double sampleRate = 44100.0;
+    const AnalysisStop* stopRequest = nullptr;
     int material = MixLoop;
     BandLimits band{27.5f, 3500.0f, false};
 };

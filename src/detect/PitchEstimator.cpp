@@ -689,6 +689,8 @@ PitchEstimate PitchEstimator::estimateSingleNote(const float* samples, int numSa
     int lastStart = -1;
     for (int start = 0; start + h <= numSamples; start += hop)
     {
+        if (stopRequested(stopRequest))
+            return {};
         analyse(start);
         lastStart = start;
     }
@@ -804,6 +806,8 @@ BassEstimate PitchEstimator::estimateBassRoot(const float* samples, int numSampl
     const int magnitudeTop = std::min(bassFftSize / 2, 3 * kmax + 2);
     for (int start = 0; start + h <= numSamples; start += hop)
     {
+        if (stopRequested(stopRequest))
+            return {};
         if (frameRms(samples + start, h) < 0.002)
             continue;
         applyWindow(samples + start, h, bassWindow, bassWindowLength, *bassFft);

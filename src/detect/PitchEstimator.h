@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/AnalysisStop.h"
 #include "dsp/RealFft.h"
 
 #include <array>
@@ -65,6 +66,8 @@ public:
     ~PitchEstimator();
 
     void setSampleRate(double newSampleRate) noexcept { sampleRate = newSampleRate; }
+    // Polled between frames; an estimate told to stop returns as invalid.
+    void setStopRequest(const AnalysisStop* stop) noexcept { stopRequest = stop; }
     double getSampleRate() const noexcept { return sampleRate; }
 
     // What becomes of a frame that holds one clean note above the band's search ceiling (nothing
@@ -136,6 +139,7 @@ private:
                      RealFft& fft);
 
     double sampleRate = 44100.0;
+    const AnalysisStop* stopRequest = nullptr;
 
     std::unique_ptr<RealFft> pitchFft;
     std::unique_ptr<RealFft> bassFft;

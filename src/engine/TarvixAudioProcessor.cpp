@@ -8,7 +8,6 @@ namespace
 {
 constexpr int keyStepUpDirection = 1;
 constexpr int keyStepDownDirection = -1;
-constexpr double detectionThreadStopTimeoutMs = 1000.0;
 } // namespace
 
 TarvixAudioProcessor::TarvixAudioProcessor()
@@ -31,7 +30,7 @@ TarvixAudioProcessor::~TarvixAudioProcessor()
     parameters.removeParameterListener("keyStepUp", this);
     parameters.removeParameterListener("keyStepDown", this);
     cancelPendingUpdate();
-    detectionJob.stopKeyDetectThread(static_cast<int>(detectionThreadStopTimeoutMs));
+    detectionJob.stopKeyDetectThread();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TarvixAudioProcessor::createParameterLayout(
@@ -92,9 +91,12 @@ void TarvixAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedS
     bypass.prepare(sampleRate);
     engineFader.prepare(sampleRate);
 
+    // Preparing jumps to the requested engine anyway; a jump a restore asked for is done with.
+    engineJumpPending.store(-1);
     activePitchMode.store(keyModel.pitchRatioMode.load(), std::memory_order_relaxed);
     reportedLatency.store(-1, std::memory_order_relaxed);
     updateReportedLatency();
+    preparedForAudio.store(true);
 
     if (wrapperType == wrapperType_Standalone)
         tempoTracker.reset();
@@ -102,7 +104,8 @@ void TarvixAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedS
 
 void TarvixAudioProcessor::releaseResources()
 {
-    detectionJob.stopKeyDetectThread(static_cast<int>(detectionThreadStopTimeoutMs));
+    preparedForAudio.store(false);
+    detectionJob.stopKeyDetectThread();
 }
 
 void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -137,11 +137,14 @@ private:
     // Clears an engine that is about to be heard again, so it starts without old audio.
     void resetEngine(bool pitchMode);
     void updateReportedLatency();
-    // Engine jump without fade (state restore while audio may be running): the engine that takes
-    // over has been idle and still holds audio from when it last ran, so the audio thread resets
-    // it before its first block. -1 none, 0 the shifter, 1 the spectral engine.
-    void requestEngineJumpReset(bool pitchMode) { engineJumpResetPending.store(pitchMode ? 1 : 0); }
-    void applyPendingEngineJumpReset();
+    // Engine jump without fade (a state restore). The engine choice, the dry delay and the
+    // latency JUCE reports to the host (a plain int) belong to the audio thread while audio may
+    // run, so a restore only asks and the next block jumps; unprepared, the restore jumps itself.
+    // The engine that takes over has been idle and still holds audio from when it last ran, so
+    // the jump resets it.
+    void requestEngineJump(bool pitchMode);
+    void applyPendingEngineJump();
+    void jumpToEngine(bool pitchMode);
 
     // Audio thread: remembers the host's tempo (0 when it reports none) for getTempoBpm.
     void noteHostTempo();
@@ -167,7 +170,8 @@ private:
     tarvix::BypassCrossfade bypass;
     std::atomic<bool> activePitchMode{false};
     std::atomic<int> reportedLatency{-1};
-    std::atomic<int> engineJumpResetPending{-1};
+    std::atomic<int> engineJumpPending{-1}; // -1 none, 0 the shifter, 1 the spectral engine
+    std::atomic<bool> preparedForAudio{false};
 
     double currentSampleRate = 44100.0;
     std::atomic<double> hostBpm{0.0};

@@ -3,11 +3,11 @@
 // message-thread operations around it.
 #include "engine/TarvixAudioProcessor.h"
 
+#include "model/KeyModelLimits.h"
 #include "model/NoteMath.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 using tarvix::MotionRecLane;
 using tarvix::MotionRecOutput;
@@ -27,9 +27,11 @@ bool playable(const MotionRecOutput& output, MotionRecLane lane)
     return output.hasValue[laneIndex(lane)] && !std::isnan(output.value[laneIndex(lane)]);
 }
 
+// Rounded to a note and kept in the model's note range, -12..108.
 int noteFromLaneValue(float value)
 {
-    return static_cast<int>(tarvix::roundHalfEven(std::clamp(value, 0.0f, 127.0f)));
+    constexpr float lowestNote = -12.0f, highestNote = 108.0f;
+    return static_cast<int>(tarvix::roundHalfEven(std::clamp(value, lowestNote, highestNote)));
 }
 } // namespace
 
@@ -94,6 +96,30 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
     using namespace tarvix;
     const auto touched = [this](MotionRecLane lane) { return motionRec.laneTouched[laneIndex(lane)].load(); };
 
+    // The range, curve and fine-zone lanes first: the knob value converts through the mapping in
+    // force when it is set, so a value recorded outside the old range would otherwise be cut for a
+    // block. Each takes the limits of the model's setter for it.
+    bool mappingChanged = false;
+    const auto applySetting = [&](MotionRecLane lane, std::atomic<float>& setting, float (*limit)(float))
+    {
+        if (!playable(output, lane) || touched(lane))
+            return;
+        const float value = limit(output.value[laneIndex(lane)]);
+        if (setting.load() != value)
+        {
+            setting.store(value);
+            mappingChanged = true;
+        }
+    };
+    applySetting(NegCurveLane, keyModel.customNegCurveAmount, limitCurveAmount);
+    applySetting(RangeMinLane, keyModel.customMinHz, limitCustomMinHz);
+    applySetting(RangeMaxLane, keyModel.customMaxHz, limitCustomMaxHz);
+    applySetting(PosCurveLane, keyModel.customPosCurveAmount, limitCurveAmount);
+    applySetting(FineNegLane, keyModel.originalFineNegHz, limitFineZoneHz);
+    applySetting(FinePosLane, keyModel.originalFinePosHz, limitFineZoneHz);
+    if (mappingChanged)
+        keyModel.pushKnobMapSettings();
+
     // The knob lane wins over the glass lane; neither applies while the user holds the glass.
     if (!touched(KnobLane) && !touched(HzGlassLane) && freqShiftParam != nullptr)
     {
@@ -101,28 +127,6 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
         if (playable(output, lane))
             *freqShiftParam = std::clamp(output.value[laneIndex(lane)], -maxShiftHz, maxShiftHz);
     }
-
-    bool mappingChanged = false;
-    const auto applySetting = [&](MotionRecLane lane, std::atomic<float>& setting, float lo, float hi)
-    {
-        if (!playable(output, lane) || touched(lane))
-            return;
-        const float value = std::clamp(output.value[laneIndex(lane)], lo, hi);
-        if (setting.load() != value)
-        {
-            setting.store(value);
-            mappingChanged = true;
-        }
-    };
-    constexpr float unbounded = std::numeric_limits<float>::max();
-    applySetting(NegCurveLane, keyModel.customNegCurveAmount, -1.0f, 1.0f);
-    applySetting(RangeMinLane, keyModel.customMinHz, -maxShiftHz, maxShiftHz);
-    applySetting(RangeMaxLane, keyModel.customMaxHz, -maxShiftHz, maxShiftHz);
-    applySetting(PosCurveLane, keyModel.customPosCurveAmount, -1.0f, 1.0f);
-    applySetting(FineNegLane, keyModel.originalFineNegHz, 1.0f, unbounded);
-    applySetting(FinePosLane, keyModel.originalFinePosHz, 1.0f, unbounded);
-    if (mappingChanged)
-        keyModel.pushKnobMapSettings();
 
     // The note only moves the target; the knob lane carries the shift that goes with it.
     if (playable(output, TargetNoteLane) && !touched(TargetNoteLane))
@@ -159,17 +163,11 @@ void TarvixAudioProcessor::commitMotionRecOutputs()
     if (playable(output, RangeMaxLane))
         keyModel.setCustomMaxHz(value(RangeMaxLane));
     if (playable(output, FineNegLane))
-    {
-        keyModel.originalFineNegHz.store(std::clamp(value(FineNegLane), 0.0f, maxShiftHz));
-        keyModel.refreshKnobMapping();
-    }
+        keyModel.setOriginalFineNegHz(value(FineNegLane));
     if (playable(output, FinePosLane))
-    {
-        keyModel.originalFinePosHz.store(std::clamp(value(FinePosLane), 0.0f, maxShiftHz));
-        keyModel.refreshKnobMapping();
-    }
+        keyModel.setOriginalFinePosHz(value(FinePosLane));
     if (playable(output, TargetNoteLane))
-        keyModel.targetMidi.store(clampNote(noteFromLaneValue(value(TargetNoteLane))));
+        keyModel.targetMidi.store(noteFromLaneValue(value(TargetNoteLane)));
 }
 
 bool TarvixAudioProcessor::exportMotionRec(const juce::File& file)

@@ -17,6 +17,8 @@ void TarvixAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer, bool b
     if (n < 1 || nc < 1)
         return;
 
+    // Before the dry delay, which follows the active engine's latency, bypassed or not.
+    applyPendingEngineJump();
     // The dry signal lines up with the engine that is heard; before the first block has set the
     // reported latency, with the engine the settings ask for.
     const int latency = reportedLatency.load(std::memory_order_relaxed);
@@ -55,7 +57,6 @@ void TarvixAudioProcessor::runActiveEngine(juce::AudioBuffer<float>& buffer)
     if (n <= 0 || nc <= 0)
         return;
 
-    applyPendingEngineJumpReset();
     const bool requested = keyModel.pitchRatioMode.load();
     const float ratio = keyModel.getPitchRatio();
     const bool active = activePitchMode.load(std::memory_order_relaxed);
@@ -112,10 +113,27 @@ void TarvixAudioProcessor::updateReportedLatency()
     }
 }
 
-void TarvixAudioProcessor::applyPendingEngineJumpReset()
+void TarvixAudioProcessor::requestEngineJump(bool pitchMode)
 {
-    const int target = engineJumpResetPending.exchange(-1);
-    if (target < 0 || (target == 1) != activePitchMode.load(std::memory_order_relaxed))
-        return;
-    resetEngine(target == 1);
+    if (preparedForAudio.load())
+        engineJumpPending.store(pitchMode ? 1 : 0);
+    else
+        jumpToEngine(pitchMode); // no audio thread: nothing to race
+}
+
+void TarvixAudioProcessor::applyPendingEngineJump()
+{
+    const int target = engineJumpPending.exchange(-1);
+    if (target >= 0)
+        jumpToEngine(target == 1);
+}
+
+void TarvixAudioProcessor::jumpToEngine(bool pitchMode)
+{
+    if (pitchMode != activePitchMode.load(std::memory_order_relaxed))
+        resetEngine(pitchMode);
+    activePitchMode.store(pitchMode, std::memory_order_relaxed);
+    engineFader.reset();
+    reportedLatency.store(-1, std::memory_order_relaxed);
+    updateReportedLatency();
 }

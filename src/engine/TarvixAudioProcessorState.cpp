@@ -52,19 +52,17 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     if (!tree.isValid())
         return;
 
-    parameters.replaceState(tree);
-
     savedSettings.readFrom(tree);
     if (tree.hasProperty("pitchRatioMode"))
     {
-        // A restored mode takes over at once, without the switch fade.
-        if (activePitchMode.load() != keyModel.pitchRatioMode.load())
-            requestEngineJumpReset(keyModel.pitchRatioMode.load());
-        activePitchMode.store(keyModel.pitchRatioMode.load(), std::memory_order_relaxed);
-        engineFader.reset();
-        reportedLatency.store(-1, std::memory_order_relaxed);
-        updateReportedLatency();
+        // A restored mode takes over at once, without the switch fade (from the next block when
+        // audio runs).
+        requestEngineJump(keyModel.pitchRatioMode.load());
     }
 
+    // The parameters last: the shift parameter converts a value through the knob mapping in force
+    // when it is set, so the restored mapping has to be in place first, or a shift outside the
+    // mapping the processor held before would be cut to it.
     keyModel.pushKnobMapSettings();
+    parameters.replaceState(tree);
 }

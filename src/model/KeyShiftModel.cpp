@@ -1,5 +1,6 @@
 #include "model/KeyShiftModel.h"
 
+#include "model/KeyModelLimits.h"
 #include "model/NoteMath.h"
 
 #include <algorithm>
@@ -304,7 +305,7 @@ void KeyShiftModel::setCustomKnobMode(bool on)
 //==============================================================================
 void KeyShiftModel::setCustomMinHz(float hz)
 {
-    customMinHz.store(std::clamp(hz, -maxShiftHz, -1.0f));
+    customMinHz.store(tarvix::limitCustomMinHz(hz));
     if (customKnobMode.load())
         setShiftHz(getKnobHz());
     refreshKnobMapping();
@@ -312,7 +313,7 @@ void KeyShiftModel::setCustomMinHz(float hz)
 
 void KeyShiftModel::setCustomMaxHz(float hz)
 {
-    customMaxHz.store(std::clamp(hz, 1.0f, maxShiftHz));
+    customMaxHz.store(tarvix::limitCustomMaxHz(hz));
     if (customKnobMode.load())
         setShiftHz(getKnobHz());
     refreshKnobMapping();
@@ -320,25 +321,25 @@ void KeyShiftModel::setCustomMaxHz(float hz)
 
 void KeyShiftModel::setCustomNegCurveAmount(float amount)
 {
-    customNegCurveAmount.store(std::clamp(amount, -1.0f, 1.0f));
+    customNegCurveAmount.store(tarvix::limitCurveAmount(amount));
     refreshKnobMapping();
 }
 
 void KeyShiftModel::setCustomPosCurveAmount(float amount)
 {
-    customPosCurveAmount.store(std::clamp(amount, -1.0f, 1.0f));
+    customPosCurveAmount.store(tarvix::limitCurveAmount(amount));
     refreshKnobMapping();
 }
 
 void KeyShiftModel::setOriginalFineNegHz(float hz)
 {
-    originalFineNegHz.store(std::clamp(std::abs(hz), 0.0f, maxShiftHz));
+    originalFineNegHz.store(tarvix::limitFineZoneHz(hz));
     refreshKnobMapping();
 }
 
 void KeyShiftModel::setOriginalFinePosHz(float hz)
 {
-    originalFinePosHz.store(std::clamp(std::abs(hz), 0.0f, maxShiftHz));
+    originalFinePosHz.store(tarvix::limitFineZoneHz(hz));
     refreshKnobMapping();
 }
 

@@ -22,7 +22,10 @@ unset XDG_CONFIG_HOME XDG_RUNTIME_DIR
 export JACK_DEFAULT_SERVER=tarvix-app-$scenario-$$
 export JACK_NO_AUDIO_RESERVATION=1
 
-settings=$HOME/.config/Tarvix.settings
+# Where the app keeps its settings: the maker's folder under the XDG configuration home.
+settings="$HOME/.config/Vosmara Audio/Tarvix/Tarvix.settings"
+# Where releases up to 1.0.3 kept them.
+old_settings=$HOME/.config/Tarvix.settings
 startup_log=$TMPDIR/Pondrel-standalone-startup.log
 app_pid=
 jackd_pid=
@@ -283,6 +286,41 @@ scenario_restart_restores() {
     expect_setting filterState "custom shift=250.000"
 }
 
+scenario_settings_moved() {
+    # Settings an earlier release left loose in the configuration folder are moved into the
+    # maker's folder on the first start, and read from there only.
+    "$TARVIX_PROBE" make-settings "$old_settings" --shift 250
+    start_display
+    start_jack
+    start_app
+    find_window
+    quit_app
+    [ -e "$old_settings" ] && fail "the settings file is still at the old place after the first start"
+    expect_setting filterState "custom shift=250.000"
+
+    # A file that turns up at the old place again (an older release run meanwhile) is not read.
+    "$TARVIX_PROBE" make-settings "$old_settings" --shift 75
+    start_app
+    find_window
+    quit_app
+    expect_setting filterState "custom shift=250.000"
+}
+
+scenario_xdg_config_home() {
+    export XDG_CONFIG_HOME=$run_dir/xdg-config
+    settings="$XDG_CONFIG_HOME/Vosmara Audio/Tarvix/Tarvix.settings"
+    "$TARVIX_PROBE" make-settings "$settings" --shift 125
+    start_display
+    start_jack
+    start_app
+    find_window
+    quit_app
+    expect_setting filterState "custom shift=125.000"
+    [ -e "$HOME/.config/Vosmara Audio" ] && fail "settings were written under ~/.config although XDG_CONFIG_HOME is set"
+    [ -e "$old_settings" ] && fail "settings were written at the old place"
+    return 0
+}
+
 scenario_window_clamped() {
     # A position stored while a second monitor was attached, far right of and above this display.
     "$TARVIX_PROBE" make-settings "$settings" --window 3000 -500
@@ -372,14 +410,16 @@ scenario_corrupt_state() {
     done
 }
 
-# The app's JACK port with the given short name (its client name is JUCE's).
-app_port() { jack_lsp | grep ":$1\$" | grep -v -e '^system:' -e '^tarvix_probe:' | head -n 1; }
+# The app's JACK port with the given short name. Users see the client name in their patchbay, so
+# it must be the app's own.
+app_port() { echo "Tarvix:$1"; }
+app_in_graph() { jack_lsp | grep -qx "Tarvix:in_1"; }
 
 # Plays a 1 kHz sine into the app over JACK and checks that it comes back shifted by $1 Hz
 # (150 unless given).
 check_jack_shift() {
     local shift=${1:-150} port_in port_out
-    wait_for 20 bash -c "jack_lsp | grep -q ':in_1\$'" || { jack_lsp >&2; fail "the app did not join the JACK graph"; }
+    wait_for 20 app_in_graph || { jack_lsp >&2; fail "no JACK client named Tarvix (the app's ports are listed above)"; }
     port_in=$(app_port in_1)
     port_out=$(app_port out_1)
     log "app ports: $port_in, $port_out"
@@ -398,7 +438,7 @@ EOF
 
 # While the input is muted the app plays silence.
 check_jack_silent() {
-    wait_for 20 bash -c "jack_lsp | grep -q ':in_1\$'" || { jack_lsp >&2; fail "the app did not join the JACK graph"; }
+    wait_for 20 app_in_graph || { jack_lsp >&2; fail "no JACK client named Tarvix (the app's ports are listed above)"; }
     "$TARVIX_PROBE" jack-shift "$(app_port in_1)" "$(app_port out_1)" 1000 1 >"$run_dir/jack-muted" ||
         fail "the JACK probe failed"
     local rms

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace tarvix;
@@ -329,11 +334,99 @@ TEST_F(DetectionJobTest, StoppingTheThreadWhileListeningFreesTheJob)
 {
     job.setDetectLengthBars(16);
     ASSERT_TRUE(job.startKeyDetectionWithSettings());
-    job.stopKeyDetectThread(threadTimeoutMs);
+    job.stopKeyDetectThread();
     EXPECT_FALSE(job.detectRunning.load()) << "a stopped job must not block the next one";
     EXPECT_FALSE(job.detectListening.load());
     EXPECT_FALSE(job.detectResultHz.load() > 0.0f);
     ASSERT_TRUE(job.startKeyDetection(0.2, true));
     ASSERT_TRUE(job.waitForJobToEnd(threadTimeoutMs));
     EXPECT_TRUE(job.detectResultReady.load());
+}
+
+namespace
+{
+// Keeps what JUCE logs, so a test can tell whether a thread had to be killed.
+class LogRecorder : public juce::Logger
+{
+public:
+    LogRecorder() { juce::Logger::setCurrentLogger(this); }
+    ~LogRecorder() override { juce::Logger::setCurrentLogger(nullptr); }
+    void logMessage(const juce::String& message) override
+    {
+        const juce::ScopedLock lock(mutex);
+        lines.add(message);
+    }
+    juce::String all() const
+    {
+        const juce::ScopedLock lock(mutex);
+        return lines.joinIntoString("\n");
+    }
+
+private:
+    juce::CriticalSection mutex;
+    juce::StringArray lines;
+};
+
+double secondsNow()
+{
+    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+} // namespace
+
+TEST(DetectionJobStop, StoppingDuringALongFinalAnalysisEndsTheThreadWithinATenthOfASecond)
+{
+    // A device change stops the job while the final analysis of a two-minute hold may still be
+    // running. The thread must end by itself, quickly: a killed thread leaves its locks and
+    // buffers half-way.
+    constexpr double highRate = 96000.0;
+    KeyDetector detector;
+    detector.setSampleRate(highRate);
+    DetectionJob job{detector, {}};
+    detector.prepareCapture(121.0);
+    const auto second = makeHarmonicTone(110.0, highRate, static_cast<int>(highRate), 0.4f);
+    const auto fillRing = [&]
+    {
+        for (int s = 0; s < 120; ++s)
+            for (size_t i = 0; i < second.size(); i += 480)
+                detector.writeCapture(second.data() + i,
+                                      static_cast<int>(std::min<size_t>(480, second.size() - i)));
+    };
+    fillRing();
+    // The longest analysis there is: a mix in the narrow band, with the bass.
+    job.detectMaterialMode.store(DetectMaterial::MixLoop);
+    job.detectBandMode.store(DetectBand::Octaves3And4);
+    job.keyFromBass.store(true);
+
+    const double fullStart = secondsNow();
+    ASSERT_TRUE(job.startKeyDetection(120.0, true));
+    ASSERT_TRUE(job.waitForJobToEnd(60000));
+    const double fullAnalysis = secondsNow() - fullStart;
+    ASSERT_TRUE(job.takeResult().has_value());
+    ASSERT_GT(fullAnalysis, 0.2) << "the analysis is too short to be stopped half-way";
+
+    fillRing();
+    LogRecorder log;
+    ASSERT_TRUE(job.startKeyDetection(120.0, true));
+    const double begun = secondsNow();
+    while (job.detectProgress.load() < 0.9f && secondsNow() - begun < 5.0)
+        std::this_thread::yield();
+    ASSERT_GE(job.detectProgress.load(), 0.9f) << "the final analysis did not begin";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(job.detectResultReady.load()) << "the analysis ended before it could be interrupted";
+
+    const double start = secondsNow();
+    job.stopKeyDetectThread();
+    const double took = secondsNow() - start;
+    EXPECT_LT(took, 0.1) << "the whole analysis takes " << fullAnalysis << " s";
+    EXPECT_TRUE(job.waitForJobToEnd(0));
+    EXPECT_FALSE(log.all().contains("killing")) << log.all();
+    EXPECT_FALSE(job.detectRunning.load());
+    const auto interrupted = job.takeResult();
+    EXPECT_TRUE(!interrupted.has_value() || interrupted->count == 0) << "an interrupted analysis gives no answer";
+
+    // The next analysis runs in full again.
+    job.detectMaterialMode.store(DetectMaterial::SingleNote);
+    const auto keys = job.previewConfidenceKeys(2.0);
+    ASSERT_TRUE(keys.has_value());
+    EXPECT_EQ(keys->pitchClass[0], 9) << "A";
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace tarvix::test;
 
@@ -185,9 +188,91 @@ TEST_F(SwitchFixture, RestoredModeJumpDoesNotReplayStaleAudio)
     // Silence from here on; restoring the state jumps back to the spectral engine.
     std::fill(input.begin() + position, input.end(), 0.0f);
     processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    const int from = static_cast<int>(output.size());
+    run(1); // with audio running, the audio thread makes the jump at its next block
     EXPECT_TRUE(processor.isPitchEngineActive());
     EXPECT_EQ(processor.getLatencySamples(), 5760);
-    const int from = static_cast<int>(output.size());
-    run(20);
+    run(19);
     EXPECT_LT(peakAbs(output.data() + from, 20 * blockSize), 1e-4f) << "old audio came back after the jump";
+}
+
+namespace
+{
+// Counts on which threads the processor told its host that the latency changed.
+struct LatencyReports : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (!details.latencyChanged)
+            return;
+        if (juce::Thread::getCurrentThreadId() == audioThread.load())
+            fromAudioThread.fetch_add(1);
+        else
+            fromOtherThreads.fetch_add(1);
+    }
+
+    std::atomic<juce::Thread::ThreadID> audioThread{};
+    std::atomic<int> fromAudioThread{0};
+    std::atomic<int> fromOtherThreads{0};
+};
+} // namespace
+
+TEST(EngineSwitchThreads, RestoresRacingTheAudioThreadLeaveTheLatencyToIt)
+{
+    // JUCE keeps the latency in a plain int, and a host may hear of a change from whichever
+    // thread sets it. A restore that switches engines asks; the audio thread alone answers.
+    // Under `make tsan` this test also shows that nothing else races.
+    std::array<juce::MemoryBlock, 2> states;
+    for (size_t k = 0; k < states.size(); ++k)
+    {
+        TarvixAudioProcessor source;
+        source.getKeyModel().setPitchRatioMode(k == 1);
+        source.getStateInformation(states[k]);
+    }
+
+    TarvixAudioProcessor processor;
+    processor.prepareToPlay(sampleRate, blockSize);
+    LatencyReports reports;
+    processor.addListener(&reports);
+
+    std::atomic<bool> running{true};
+    std::thread audio(
+        [&]
+        {
+            reports.audioThread.store(juce::Thread::getCurrentThreadId());
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            const auto sine = makeSine(1000.0, sampleRate, blockSize, 0.5f);
+            while (running.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom(ch, 0, sine.data(), blockSize);
+                processor.processBlock(buffer, midi);
+            }
+        });
+    while (reports.audioThread.load() == juce::Thread::ThreadID{})
+        std::this_thread::yield();
+
+    constexpr int restores = 300;
+    for (int i = 0; i < restores; ++i)
+    {
+        const auto& state = states[static_cast<size_t>(i % 2)];
+        processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        std::this_thread::yield();
+    }
+    running.store(false);
+    audio.join();
+    processor.removeListener(&reports);
+
+    EXPECT_EQ(reports.fromOtherThreads.load(), 0) << "latency changes reported off the audio thread";
+    EXPECT_GT(reports.fromAudioThread.load(), 0);
+
+    // The last restore holds once the next block has run.
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    EXPECT_TRUE(processor.isPitchEngineActive());
+    EXPECT_EQ(processor.getLatencySamples(), 5760);
 }

@@ -103,6 +103,9 @@ TEST(StateFixtures, MutatedBlocksRestoreAsBefore)
 {
     // The same stream of damaged blocks as the fuzz replay, restored one after the other into one
     // processor; everything it saved on the way must match what the earlier build saved.
+    // Recorded again when restores began setting the shift after the restored knob mapping: a
+    // damaged block that changes the mapping now keeps its shift instead of having it cut to the
+    // mapping held before, which is the only difference from the earlier digest.
     TarvixAudioProcessor source;
     source.getKeyModel().setCustomKnobMode(true);
     source.getKeyModel().setTargetMidi(65, true, false);

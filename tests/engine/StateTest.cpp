@@ -126,6 +126,55 @@ TEST(State, RestoredMappingFollowsTheCustomRange)
     EXPECT_NEAR(restored.getKeyModel().getKnobHz(), 20.0f, 0.001f);
 }
 
+TEST(State, EveryRestoreGivesTheSavedShiftWhateverMappingTheProcessorHeld)
+{
+    // The shift parameter converts through the knob mapping in force when it is set, so a
+    // restore that sets it before the restored mapping would cut a shift to the old range.
+    struct KnobMode
+    {
+        const char* name;
+        bool custom, frozen;
+        float minHz, maxHz, negCurve, posCurve, shiftHz;
+    };
+    const KnobMode modes[] = {
+        {"Original", false, false, -20.0f, 20.0f, 0.0f, 0.0f, 1000.0f},
+        {"custom linear", true, false, -20.0f, 20.0f, 0.0f, 0.0f, 12.5f},
+        {"custom curved", true, false, -300.0f, 4000.0f, -0.6f, 0.8f, 2500.0f},
+        {"frozen", true, true, -4500.0f, 60.0f, 0.3f, -0.2f, -3100.0f},
+    };
+    const auto enter = [](TarvixAudioProcessor& p, const KnobMode& m)
+    {
+        auto& model = p.getKeyModel();
+        model.setCustomKnobMode(m.custom);
+        model.setCustomMinHz(m.minHz);
+        model.setCustomMaxHz(m.maxHz);
+        model.setCustomNegCurveAmount(m.negCurve);
+        model.setCustomPosCurveAmount(m.posCurve);
+        model.setCustomKeyFrozen(m.frozen);
+        model.setShiftHz(m.shiftHz);
+        ASSERT_NEAR(model.getKnobHz(), m.shiftHz, 0.01f) << m.name;
+    };
+
+    for (const auto& saved : modes)
+    {
+        TarvixAudioProcessor source;
+        enter(source, saved);
+        const auto block = stateOf(source);
+        for (const auto& held : modes)
+        {
+            TarvixAudioProcessor restored;
+            enter(restored, held);
+            restore(restored, block);
+            EXPECT_NEAR(restored.getKeyModel().getKnobHz(), saved.shiftHz, 0.01f)
+                << saved.name << " state restored into a processor in " << held.name << " mode";
+            const auto normalised = [](TarvixAudioProcessor& p)
+            { return static_cast<juce::AudioProcessorParameter*>(p.getShiftParameter())->getValue(); };
+            EXPECT_NEAR(normalised(restored), normalised(source), 1e-5f)
+                << "the host sees the knob where it was saved (" << saved.name << " into " << held.name << ")";
+        }
+    }
+}
+
 TEST(State, DamagedBlocksChangeNothing)
 {
     TarvixAudioProcessor proc;

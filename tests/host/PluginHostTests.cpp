@@ -1,6 +1,7 @@
 // The built VST3 and LV2 bundles, loaded through JUCE's own hosting classes as a host would load
 // them: identity, buses, latency, parameters, the shift measured on the output, and the state
 // saved by one instance restored in a fresh one.
+#include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -194,6 +195,41 @@ TEST_P(PluginInHost, FreqShiftMovesASineAndTheStateRestoresInAFreshInstance)
     EXPECT_NEAR(shift->getText(shift->getValue(), 100).getFloatValue(), 100.0f, 0.01f)
         << shift->getText(shift->getValue(), 100);
     fresh->releaseResources();
+}
+
+TEST_P(PluginInHost, BlockCallbackAllocatesNothing)
+{
+    // A host's strictest validation counts every allocation made while the plug-in processes a
+    // block; the wrapper's own bookkeeping counts as much as the plug-in's code.
+    auto p = create();
+    ASSERT_NE(p, nullptr);
+    p->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    p->prepareToPlay(sampleRate, blockSize);
+    const auto input = makeSine(440.0, sampleRate, blockSize, 0.5f);
+    juce::AudioBuffer<float> buffer(std::max(p->getTotalNumInputChannels(), p->getTotalNumOutputChannels()),
+                                    blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize(256);
+
+    size_t allocations = 0, bytes = 0, blocksThatAllocated = 0;
+    constexpr int warmUpBlocks = 8, countedBlocks = 200;
+    for (int b = 0; b < warmUpBlocks + countedBlocks; ++b)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.copyFrom(ch, 0, input.data(), blockSize);
+        midi.clear();
+        AllocationCounter counter;
+        p->processBlock(buffer, midi);
+        if (b >= warmUpBlocks && counter.count() > 0)
+        {
+            allocations += counter.count();
+            bytes += counter.bytes();
+            ++blocksThatAllocated;
+        }
+    }
+    EXPECT_EQ(allocations, 0u) << blocksThatAllocated << " of " << countedBlocks << " blocks allocated, "
+                               << bytes << " bytes in all";
+    p->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PluginInHost, ::testing::Values(Format::Vst3, Format::Lv2),

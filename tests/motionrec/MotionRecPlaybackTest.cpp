@@ -193,7 +193,7 @@ TEST_F(MotionRecHost, SettingLanesPlayIntoTheKnobMapping)
     lanes[RangeMinLane] = -300.0f;
     lanes[RangeMaxLane] = 900.0f;
     lanes[PosCurveLane] = 0.5f;
-    lanes[FineNegLane] = 0.25f; // below the 1 Hz minimum
+    lanes[FineNegLane] = 0.25f; // narrower than any the split field offers, but a valid width
     lanes[FinePosLane] = 40.0f;
     loadFile(constantLanes(lanes));
     for (const auto lane : {NegCurveLane, RangeMinLane, RangeMaxLane, PosCurveLane, FineNegLane, FinePosLane})
@@ -205,8 +205,72 @@ TEST_F(MotionRecHost, SettingLanesPlayIntoTheKnobMapping)
     EXPECT_EQ(map.customMinHz, -300.0f);
     EXPECT_EQ(map.customMaxHz, 900.0f);
     EXPECT_EQ(map.customPosCurveAmount, 0.5f);
-    EXPECT_EQ(map.originalFineNegHz, 1.0f);
+    EXPECT_EQ(map.originalFineNegHz, 0.25f);
     EXPECT_EQ(map.originalFinePosHz, 40.0f);
+}
+
+TEST_F(MotionRecHost, AKnobValueOutsideTheOldRangePlaysWithTheRangeOfTheSameBlock)
+{
+    // The knob converts through the mapping in force when it is set: the range and curve lanes of
+    // the block have to be in place first, or a recorded value outside the old range is cut.
+    processor->getKeyModel().setCustomKnobMode(true);
+    processor->getKeyModel().setCustomMinHz(-20.0f);
+    processor->getKeyModel().setCustomMaxHz(20.0f);
+    std::array<float, motionRecLaneCount> lanes = motionRecLaneDefaults;
+    lanes[KnobLane] = 1000.0f;
+    lanes[RangeMinLane] = -2000.0f;
+    lanes[RangeMaxLane] = 3000.0f;
+    lanes[NegCurveLane] = 0.4f;
+    lanes[PosCurveLane] = -0.7f;
+    loadFile(constantLanes(lanes));
+    for (const auto lane : {KnobLane, NegCurveLane, RangeMinLane, RangeMaxLane, PosCurveLane})
+        engine().setLaneArm(lane, true, true, false);
+
+    blockAt(1.0);
+    EXPECT_NEAR(knob(), 1000.0f, 0.01f) << "the first block that plays the lanes";
+    EXPECT_EQ(processor->getKeyModel().customMaxHz.load(), 3000.0f);
+}
+
+TEST_F(MotionRecHost, PlaybackKeepsTheModelsLimitsAndPlaysWhatTheControlsMakeUnchanged)
+{
+    // A hand-made file may hold anything; playback limits each lane as the model's own setter
+    // does, so a positive minimum or a negative maximum never inverts the knob's range.
+    struct Row
+    {
+        const char* what;
+        float minHz, maxHz, fineNeg, finePos, note;
+        float playedMin, playedMax, playedFineNeg, playedFinePos;
+        int playedNote;
+    };
+    const Row rows[] = {
+        {"out of range", 300.0f, -300.0f, -10.0f, 9000.0f, 120.0f, -1.0f, 1.0f, 10.0f, 5000.0f, 108},
+        {"beyond the ends", -7000.0f, 7000.0f, 0.0f, 0.25f, -30.0f, -5000.0f, 5000.0f, 0.0f, 0.25f, -12},
+        {"what the controls make", -250.5f, 900.25f, 40.0f, 1234.5f, 61.6f, -250.5f, 900.25f, 40.0f, 1234.5f, 62},
+    };
+    double ppq = 0.5;
+    for (const auto& r : rows)
+    {
+        std::array<float, motionRecLaneCount> lanes = motionRecLaneDefaults;
+        lanes[RangeMinLane] = r.minHz;
+        lanes[RangeMaxLane] = r.maxHz;
+        lanes[FineNegLane] = r.fineNeg;
+        lanes[FinePosLane] = r.finePos;
+        lanes[TargetNoteLane] = r.note;
+        loadFile(constantLanes(lanes));
+        for (const auto lane : {RangeMinLane, RangeMaxLane, FineNegLane, FinePosLane, TargetNoteLane})
+            engine().setLaneArm(lane, true, true, false);
+
+        blockAt(ppq);
+        ppq += 1.0;
+        EXPECT_EQ(processor->getKeyModel().customMinHz.load(), r.playedMin) << r.what;
+        EXPECT_EQ(processor->getKeyModel().customMaxHz.load(), r.playedMax) << r.what;
+        EXPECT_EQ(processor->getKeyModel().originalFineNegHz.load(), r.playedFineNeg) << r.what;
+        EXPECT_EQ(processor->getKeyModel().originalFinePosHz.load(), r.playedFinePos) << r.what;
+        EXPECT_EQ(processor->getKeyModel().targetMidi.load(), r.playedNote) << r.what;
+        const auto map = processor->getKeyModel().getKnobMap()->load();
+        EXPECT_EQ(map.customMinHz, r.playedMin) << r.what;
+        EXPECT_EQ(map.customMaxHz, r.playedMax) << r.what;
+    }
 }
 
 TEST_F(MotionRecHost, PowerOffStopsEverythingAndCommitRepeatsTheLastPlayedValues)

@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -8,6 +9,14 @@ namespace
 thread_local int countingDepth = 0;
 thread_local std::size_t allocationsSeen = 0;
 thread_local std::size_t bytesSeen = 0;
+std::atomic<long long> liveBlockCount{0};
+
+void* noteBlock(void* p)
+{
+    if (p != nullptr)
+        liveBlockCount.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
 
 void noteAllocation(std::size_t size)
 {
@@ -55,36 +64,43 @@ extern "C"
     void* malloc(std::size_t size)
     {
         noteAllocation(size);
-        return __libc_malloc(size);
+        return noteBlock(__libc_malloc(size));
     }
     void* calloc(std::size_t n, std::size_t size)
     {
         noteAllocation(n * size);
-        return __libc_calloc(n, size);
+        return noteBlock(__libc_calloc(n, size));
     }
     void* realloc(void* p, std::size_t size)
     {
         noteAllocation(size);
-        return __libc_realloc(p, size);
+        void* moved = __libc_realloc(p, size);
+        if (p == nullptr)
+            noteBlock(moved);
+        else if (size == 0 && moved == nullptr)
+            liveBlockCount.fetch_sub(1, std::memory_order_relaxed); // realloc to 0 frees
+        return moved;
     }
     void free(void* p)
     {
+        if (p != nullptr)
+            liveBlockCount.fetch_sub(1, std::memory_order_relaxed);
         __libc_free(p);
     }
     void* memalign(std::size_t alignment, std::size_t size)
     {
         noteAllocation(size);
-        return __libc_memalign(alignment, size);
+        return noteBlock(__libc_memalign(alignment, size));
     }
     void* aligned_alloc(std::size_t alignment, std::size_t size)
     {
         noteAllocation(size);
-        return __libc_memalign(alignment, size);
+        return noteBlock(__libc_memalign(alignment, size));
     }
     int posix_memalign(void** out, std::size_t alignment, std::size_t size)
     {
         noteAllocation(size);
-        void* p = __libc_memalign(alignment, size);
+        void* p = noteBlock(__libc_memalign(alignment, size));
         if (p == nullptr)
             return 12; // ENOMEM
         *out = p;
@@ -117,6 +133,11 @@ std::size_t AllocationCounter::count() const
 std::size_t AllocationCounter::bytes() const
 {
     return bytesSeen;
+}
+
+long long AllocationCounter::liveBlocks()
+{
+    return liveBlockCount.load();
 }
 } // namespace tarvix::test
 

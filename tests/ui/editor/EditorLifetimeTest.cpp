@@ -63,7 +63,7 @@ TEST_F(EditorLifetimeTest, ANewEditorShowsAJobStartedByAnEarlierOne)
     EXPECT_TRUE(ui().detectButton().isDetecting());
 
     tarvix::KeyDetectResult nothingHeard;
-    job().stopKeyDetectThread(2000);
+    job().stopKeyDetectThread();
     job().publish(nothingHeard);
     ui().tick();
     EXPECT_FALSE(ui().detectButton().isDetecting()) << "the busy look ends with the job";

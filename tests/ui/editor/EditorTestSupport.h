@@ -64,7 +64,7 @@ protected:
     void TearDown() override
     {
         editor.reset();
-        processor.getDetectionJob().stopKeyDetectThread(2000);
+        processor.getDetectionJob().stopKeyDetectThread();
     }
 
     void open()
