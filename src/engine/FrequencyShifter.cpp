@@ -161,9 +161,9 @@ void FrequencyShifter::prepare(double newSampleRate)
     numChannels = std::max(numChannels, 1);
     buildFilter();
 
-    const auto wanted = static_cast<size_t>(numChannels * 4);
-    if (highPassStates.size() != wanted)
-        highPassStates.assign(wanted, 0.0f);
+    // Cleared even at the same size: states left from another cutoff (a glide before a device
+    // restart) start the 5 Hz high-pass with a slow ramp of thousands of times full scale.
+    highPassStates.assign(static_cast<size_t>(numChannels * 4), 0.0f);
 
     phase = 0.0;
     currentShiftHz = targetShiftHz;

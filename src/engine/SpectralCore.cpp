@@ -160,6 +160,24 @@ int SpectralCore::transformSizeFor(int windowLength) noexcept
     return 4 * d * m;
 }
 
+SpectralCore::InterpolationTaps SpectralCore::interpolationTapsAt(float p, int numBins) noexcept
+{
+    InterpolationTaps taps;
+    if (!(p > -1.0f && p < static_cast<float>(numBins)))
+        return taps;
+    // floor() itself, not a truncation of p + 1: that sum rounds up for p just below a power of
+    // two (4095.9998 + 1 gives 4097), and the negative weight left over can make a bin's energy
+    // negative and its magnitude NaN. p - floor(p) is exact in float.
+    const float below = std::floor(p);
+    const int i0 = static_cast<int>(below);
+    const float frac = p - below;
+    taps.indexA = std::max(i0, 0);
+    taps.weightA = i0 >= 0 ? 1.0f - frac : 0.0f;
+    taps.indexB = std::min(i0 + 1, numBins - 1);
+    taps.weightB = i0 + 1 < numBins ? frac : 0.0f;
+    return taps;
+}
+
 void SpectralCore::configure(int numChannels, int windowLengthToUse, int hopSize, double sampleRate)
 {
     channels = std::max(numChannels, 1);
@@ -542,20 +560,12 @@ void SpectralCore::predict() noexcept
     float* weightB = tapWeightB.data();
     for (int k = 0; k < numBins; ++k)
     {
-        const float p = pos[k];
         energyGain[static_cast<size_t>(k)] = std::max(amp[k], 0.0f);
-        if (!(p > -1.0f && p < static_cast<float>(numBins)))
-        {
-            tapA[k] = tapB[k] = 0;
-            weightA[k] = weightB[k] = 0.0f;
-            continue;
-        }
-        const int i0 = static_cast<int>(p + 1.0f) - 1; // floor for p > -1
-        const float frac = p - static_cast<float>(i0);
-        tapA[k] = std::max(i0, 0);
-        weightA[k] = i0 >= 0 ? 1.0f - frac : 0.0f;
-        tapB[k] = std::min(i0 + 1, numBins - 1);
-        weightB[k] = i0 + 1 < numBins ? frac : 0.0f;
+        const auto taps = interpolationTapsAt(pos[k], numBins);
+        tapA[k] = taps.indexA;
+        tapB[k] = taps.indexB;
+        weightA[k] = taps.weightA;
+        weightB[k] = taps.weightB;
     }
     const float* gains = energyGain.data();
 

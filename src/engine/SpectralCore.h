@@ -28,6 +28,15 @@ public:
     // the window length.
     static int transformSizeFor(int windowLength) noexcept;
 
+    // Linear interpolation of a spectrum at a fractional bin position as two taps. Positions
+    // outside the spectrum give two zero weights; inside, the weights are in 0..1 and sum to 1.
+    struct InterpolationTaps
+    {
+        int indexA = 0, indexB = 0;
+        float weightA = 0.0f, weightB = 0.0f;
+    };
+    static InterpolationTaps interpolationTapsAt(float position, int numBins) noexcept;
+
     void configure(int numChannels, int windowLength, int hopSize, double sampleRate);
     bool isConfigured() const noexcept { return fft != nullptr; }
 

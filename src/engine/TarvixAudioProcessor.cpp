@@ -23,10 +23,12 @@ TarvixAudioProcessor::TarvixAudioProcessor()
     parameters.addParameterListener("keyStepUp", this);
     parameters.addParameterListener("keyStepDown", this);
     detectionJob.setTempoSource([this] { return getTempoBpm(); });
+    startTimer(keyStepPollMilliseconds);
 }
 
 TarvixAudioProcessor::~TarvixAudioProcessor()
 {
+    stopTimer();
     parameters.removeParameterListener("keyStepUp", this);
     parameters.removeParameterListener("keyStepDown", this);
     cancelPendingUpdate();
@@ -152,11 +154,25 @@ void TarvixAudioProcessor::parameterChanged(const juce::String& parameterID, flo
     else
         return;
     pendingKeySteps.fetch_add(step);
-    triggerAsyncUpdate();
+    keyStepRaised.store(true);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
 }
 
 void TarvixAudioProcessor::handleAsyncUpdate()
 {
+    applyPendingKeySteps();
+}
+
+void TarvixAudioProcessor::timerCallback()
+{
+    if (keyStepRaised.load())
+        applyPendingKeySteps();
+}
+
+void TarvixAudioProcessor::applyPendingKeySteps()
+{
+    keyStepRaised.store(false);
     const int steps = pendingKeySteps.exchange(0);
     for (int i = 0; i < std::abs(steps); ++i)
         keyModel.stepTargetKey(steps > 0 ? 1 : -1);

@@ -27,6 +27,7 @@
 class TarvixAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
                              public juce::AsyncUpdater,
+                             private juce::Timer,
                              private tarvix::KeyModelParameters
 {
 public:
@@ -67,7 +68,7 @@ public:
 
     // juce::AudioProcessorValueTreeState::Listener
     void parameterChanged(const juce::String& parameterID, float newValue) override;
-    // juce::AsyncUpdater
+    // juce::AsyncUpdater: applies the key steps a host pressed from the message thread.
     void handleAsyncUpdate() override;
 
     //==============================================================================
@@ -131,6 +132,14 @@ private:
     void refreshShiftPosition() override;
     void pulseKeyStep(int direction) override;
 
+    // Key steps a host pressed reach the key model on the message thread. Pressed there, an
+    // asynchronous update applies them at once; pressed anywhere else (the host's audio thread),
+    // posting that update would allocate in JUCE's message queue, so only the count is raised and
+    // this timer picks it up.
+    void timerCallback() override;
+    void applyPendingKeySteps();
+    static constexpr int keyStepPollMilliseconds = 20;
+
     // Signal path (TarvixAudioProcessorSignalPath.cpp)
     void processAudio(juce::AudioBuffer<float>& buffer, bool bypassed);
     void runActiveEngine(juce::AudioBuffer<float>& buffer);
@@ -159,6 +168,8 @@ private:
     juce::AudioParameterBool* keyStepUpParam = nullptr;
     juce::AudioParameterBool* keyStepDownParam = nullptr;
     std::atomic<int> pendingKeySteps{0};
+    // Set with every rise, also when an up and a down cancel out: the rises must still be put back.
+    std::atomic<bool> keyStepRaised{false};
     std::atomic<bool> suppressKeyStepEcho{false};
 
     tarvix::FrequencyShifter shifter;

@@ -150,3 +150,51 @@ TEST(FrequencyShifter, ChannelCountChangeRebuildsFilterOnce)
     const double image = toneLevelDb(tail, len, sr, 1100.0) - toneLevelDb(tail, len, sr, 900.0);
     EXPECT_GT(image, 80.0) << "image suppression after the rebuild: " << image << " dB";
 }
+
+// A device restart prepares the shifter again while it may be in the middle of a downward glide,
+// its anti-fold high-pass far above the resting 5 Hz. States left from that filter, run through
+// the 5 Hz one, start a slow swing many times full scale (the soak heard +24 dBFS; here a
+// full-scale square reached 11 times full scale).
+TEST(FrequencyShifter, PreparingAgainStartsFromSilenceWhateverTheFilterHeld)
+{
+    constexpr double sr = 96000.0;
+    constexpr int block = 64;
+    float loudest = 0.0f;
+    for (const float glide : {-1000.0f, -3000.0f, -4999.0f})
+        for (const int restartAt : {5000, 13000, 20000})
+        {
+            FrequencyShifter shifter;
+            shifter.prepare(sr, 1);
+            juce::AudioBuffer<float> buffer(1, block);
+            long long position = 0;
+            const auto fillSquare = [&]
+            {
+                for (int i = 0; i < block; ++i, ++position)
+                    buffer.setSample(0, i, (position / 37) % 2 == 0 ? 1.0f : -1.0f);
+            };
+
+            shifter.setTargetShiftHz(glide);
+            for (int b = 0; b < restartAt / block; ++b)
+            {
+                fillSquare();
+                shifter.process(buffer);
+            }
+            ASSERT_GT(shifter.getCurrentCutoffHz(), 300.0) << "the high-pass follows the downward shift";
+
+            shifter.prepare(sr, 1);
+            shifter.setTargetShiftHz(200.0f);
+            float peak = 0.0f;
+            for (int b = 0; b < static_cast<int>(sr) / block; ++b)
+            {
+                fillSquare();
+                shifter.process(buffer);
+                ASSERT_TRUE(allFinite(buffer.getReadPointer(0), block));
+                peak = std::max(peak, peakAbs(buffer.getReadPointer(0), block));
+            }
+            EXPECT_LT(peak, 4.0f) << "glide to " << glide << " Hz, prepared again after " << restartAt
+                                  << " samples: peak " << peak;
+            loudest = std::max(loudest, peak);
+        }
+    // A full-scale square shifted peaks a little above 1 (its partials no longer line up).
+    EXPECT_GT(loudest, 1.0f);
+}

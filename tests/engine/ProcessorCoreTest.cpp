@@ -1,6 +1,9 @@
 #include "engine/TarvixAudioProcessor.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -160,6 +163,38 @@ TEST_F(ProcessorCore, KeyStepRisesQueuedBeforeTheMessageThreadRunAllApply)
     EXPECT_FALSE(proc.getKeyStepParameter(-1)->get());
     proc.handleUpdateNowIfNeeded();
     EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 62);
+}
+
+// Hosts send parameter changes from their audio thread. A key step pressed there must not
+// allocate (posting a message does, in JUCE's queue), and still reaches the key model through the
+// message thread.
+TEST_F(ProcessorCore, KeyStepsPressedOnTheAudioThreadAllocateNothingThereAndStillApply)
+{
+    proc.getKeyModel().targetMidi = 60;
+    // Empty the message queue first: a post into an idle queue is the one that allocates.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+    std::size_t allocations = 0;
+    std::thread audio(
+        [&]
+        {
+            for (auto* param : {proc.getKeyStepParameter(1), proc.getKeyStepParameter(1), proc.getKeyStepParameter(-1),
+                                proc.getKeyStepParameter(1)})
+            {
+                tarvix::test::AllocationCounter counter;
+                hostPulse(param);
+                allocations += counter.count();
+            }
+        });
+    audio.join();
+    EXPECT_EQ(allocations, 0u) << "allocations on the audio thread while the host pressed the key steps";
+
+    // The message thread picks the steps up by itself, without anyone on it asking.
+    for (int i = 0; i < 200 && proc.getKeyModel().targetMidi.load() == 60; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 62);
+    EXPECT_FALSE(proc.getKeyStepParameter(1)->get());
+    EXPECT_FALSE(proc.getKeyStepParameter(-1)->get());
 }
 
 TEST_F(ProcessorCore, KeyStepThresholdIsHalf)

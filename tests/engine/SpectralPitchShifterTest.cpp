@@ -1,3 +1,4 @@
+#include "engine/SpectralCore.h"
 #include "engine/SpectralPitchShifter.h"
 #include "engine/HalfBinFft.h"
 #include "support/AllocationCounter.h"
@@ -6,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <random>
 
+using tarvix::SpectralCore;
 using tarvix::SpectralPitchShifter;
 using namespace tarvix::test;
 
@@ -355,6 +358,51 @@ TEST(SpectralPitchShifter, NoNanOrInfinityFromExtremeInputAndMovingRatio)
                 ASSERT_TRUE(allFinite(buffer.getReadPointer(ch), block)) << "block " << blockIndex;
             ASSERT_LT(peakAbs(buffer.getReadPointer(0), block), 16.0f) << "block " << blockIndex;
         }
+    }
+}
+
+// The mapped source positions of the output bins land anywhere, also a float ulp below a power of
+// two, where the soak found NaN at 96 kHz and ratio 4 (position 4095.99976 in 6144 bins gave the
+// weights 1.00024 and -0.00024, a negative energy and the square root of it).
+TEST(SpectralCore, InterpolationTapsAreConvexAndFindThePositionEverywhere)
+{
+    constexpr int numBins = 6144;
+    const float positions[] = {0.0f,
+                               0.25f,
+                               -0.5f,
+                               -1.0e-9f,
+                               std::nextafter(-1.0f, 0.0f),
+                               4095.99976f,
+                               std::nextafter(4096.0f, 0.0f),
+                               std::nextafter(2048.0f, 0.0f),
+                               std::nextafter(1024.0f, 0.0f),
+                               std::nextafter(8.0f, 0.0f),
+                               4096.0f,
+                               1234.5f,
+                               static_cast<float>(numBins - 1),
+                               static_cast<float>(numBins) - 0.25f,
+                               std::nextafter(static_cast<float>(numBins), 0.0f)};
+    for (const float p : positions)
+    {
+        const auto taps = SpectralCore::interpolationTapsAt(p, numBins);
+        SCOPED_TRACE(testing::Message() << "position " << std::setprecision(9) << p);
+        EXPECT_GE(taps.weightA, 0.0f);
+        EXPECT_GE(taps.weightB, 0.0f);
+        EXPECT_LE(taps.weightA + taps.weightB, 1.0f + 1e-6f);
+        ASSERT_GE(taps.indexA, 0);
+        ASSERT_LT(taps.indexB, numBins);
+        EXPECT_LE(taps.indexA, taps.indexB);
+        if (p >= 0.0f && p <= static_cast<float>(numBins - 1))
+        {
+            EXPECT_NEAR(taps.weightA + taps.weightB, 1.0f, 1e-6f);
+            EXPECT_NEAR(taps.indexA * taps.weightA + taps.indexB * taps.weightB, p, 1e-3f);
+        }
+    }
+    for (const float outside : {-1.0f, -7.5f, static_cast<float>(numBins), 1.0e9f, std::nanf("")})
+    {
+        const auto taps = SpectralCore::interpolationTapsAt(outside, numBins);
+        EXPECT_EQ(taps.weightA, 0.0f) << outside;
+        EXPECT_EQ(taps.weightB, 0.0f) << outside;
     }
 }
 

@@ -3,7 +3,12 @@
 // the message thread. Every block is checked for NaN or Inf, for samples above +24 dBFS and for
 // allocations; at the end every processor is destroyed and the heap must be back where it was.
 //
-//   tarvix_soak [--seconds S] [--seed N]
+//   tarvix_soak [--seconds S] [--seed N] [--inline] [--rig I]
+//
+// --inline runs the processors' blocks on this thread between the message-thread steps instead of
+// on audio threads of their own, so a run with a given seed takes the same course every time: the
+// way to reproduce a finding and bisect it by block number. --rig keeps only processor I (0..5, in
+// the order of the table).
 //
 // Prints its figures; exits with 1 when it found anything, 2 on a bad option.
 #include "soak/SoakRig.h"
@@ -30,7 +35,13 @@ struct Options
 {
     double seconds = 20.0;
     std::uint32_t seed = 20261214;
+    bool runInline = false;
+    int onlyRig = -1;
 };
+
+// In an inline run, the blocks each processor runs between two message-thread steps: about what
+// a free-running audio thread gets through in one step of the main loop.
+constexpr int inlineBlocksPerStep = 50;
 
 bool parseOptions(int argc, char** argv, Options& options)
 {
@@ -41,10 +52,14 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.seconds = std::atof(argv[++i]);
         else if (arg == "--seed" && i + 1 < argc)
             options.seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        else if (arg == "--inline")
+            options.runInline = true;
+        else if (arg == "--rig" && i + 1 < argc)
+            options.onlyRig = std::atoi(argv[++i]);
         else
             return false;
     }
-    return options.seconds > 0.0;
+    return options.seconds > 0.0 && options.onlyRig < 6;
 }
 
 std::vector<juce::MemoryBlock> loadStateCorpus()
@@ -91,7 +106,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(argc, argv, options))
     {
-        std::fprintf(stderr, "usage: tarvix_soak [--seconds S] [--seed N]\n");
+        std::fprintf(stderr, "usage: tarvix_soak [--seconds S] [--seed N] [--inline] [--rig 0..5]\n");
         return 2;
     }
 
@@ -111,11 +126,19 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<SoakRig>> rigs;
     std::uint32_t seed = options.seed;
+    int index = 0;
     for (const double rate : {44100.0, 48000.0, 96000.0})
         for (const int channels : {1, 2})
-            rigs.push_back(std::make_unique<SoakRig>(rate, channels, 512, seed++));
-    for (auto& rig : rigs)
-        rig->startAudio();
+        {
+            // The seed goes on counting for rigs left out, so that --rig gives that rig's course.
+            const auto rigSeed = seed++;
+            if (options.onlyRig < 0 || options.onlyRig == index)
+                rigs.push_back(std::make_unique<SoakRig>(rate, channels, 512, rigSeed));
+            ++index;
+        }
+    if (!options.runInline)
+        for (auto& rig : rigs)
+            rig->startAudio();
 
     std::mt19937 rng(options.seed);
     const auto start = std::chrono::steady_clock::now();
@@ -124,12 +147,15 @@ int main(int argc, char** argv)
     double nextProgress = 60.0;
     while (elapsed() < options.seconds)
     {
+        if (options.runInline)
+            for (auto& r : rigs)
+                r->processBlocksInline(inlineBlocksPerStep);
         auto& rig = *rigs[rng() % rigs.size()];
         auto& other = *rigs[rng() % rigs.size()];
         rig.messageThreadStep(rng, stateCorpus, motionRecCorpus, scratch, other);
         for (auto& r : rigs)
             r->pollAsEditor();
-        runMessageLoop(static_cast<int>(2 + rng() % 10));
+        runMessageLoop(options.runInline ? 1 : static_cast<int>(2 + rng() % 10));
         if (elapsed() >= nextProgress)
         {
             std::int64_t blocks = 0;
@@ -144,10 +170,10 @@ int main(int argc, char** argv)
     for (auto& rig : rigs)
         rig->stopAudio();
 
-    std::printf("soak: %.1f s, seed %u\n", ranFor, options.seed);
+    std::printf("soak: %.1f s, seed %u%s\n", ranFor, options.seed, options.runInline ? ", inline" : "");
     std::printf("%-16s %10s %9s %8s %9s %7s %7s %8s %7s %6s %8s %6s\n", "processor", "blocks", "audio s",
                 "actions", "restores", "bad", "detect", ".more", "peak", "loud", "nan/inf", "alloc");
-    std::int64_t totalBlocks = 0, totalFindings = 0, keyStepPresses = 0, keyStepAllocations = 0;
+    std::int64_t totalBlocks = 0, totalFindings = 0, keyStepPresses = 0;
     double totalAudio = 0.0;
     for (auto& rig : rigs)
     {
@@ -161,7 +187,6 @@ int main(int argc, char** argv)
                     count(rig->findings(Finding::AudioAllocated)));
         totalBlocks += rig->blocks();
         keyStepPresses += rig->keyStepPressesFromTheAudioThread();
-        keyStepAllocations += rig->keyStepPressesThatAllocatedOnTheAudioThread();
         totalAudio += audioSeconds;
         for (int k = 0; k < tarvix::soak::findingKinds; ++k)
             totalFindings += rig->findings(static_cast<Finding>(k));
@@ -175,9 +200,8 @@ int main(int argc, char** argv)
     runMessageLoop(200);
     juce::StringPool::getGlobalPool().garbageCollect();
     const long long leaked = tarvix::test::AllocationCounter::liveBlocks() - heapBefore;
-    std::printf("known, not failing the run: %lld of %lld key steps a host pressed on the audio thread allocated "
-                "there (JUCE's message post behind the processor's asynchronous update)\n",
-                static_cast<long long>(keyStepAllocations), static_cast<long long>(keyStepPresses));
+    std::printf("key steps a host pressed on the audio thread: %lld (checked with their blocks)\n",
+                static_cast<long long>(keyStepPresses));
     std::printf("total: %lld blocks, %.1f s of audio; heap blocks left over after teardown: %lld\n",
                 static_cast<long long>(totalBlocks), totalAudio, leaked);
     // JUCE keeps a few containers that only grow to the largest size they were ever asked for (the

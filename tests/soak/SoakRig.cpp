@@ -153,6 +153,18 @@ void SoakRig::stopAudio()
         audioThread.join();
 }
 
+void SoakRig::processBlocksInline(int count)
+{
+    // On a thread of their own all the same, while this one waits: the message thread is not an
+    // audio thread (the processor may post messages from there).
+    std::thread([this, count]
+                {
+                    for (int i = 0; i < count; ++i)
+                        processOneBlock();
+                })
+        .join();
+}
+
 void SoakRig::pauseAudio()
 {
     pauseRequested.store(true);
@@ -199,12 +211,12 @@ void SoakRig::processOneBlock()
     fillInput(n);
     juce::AudioBuffer<float> buffer(channelPointers.data(), numChannels, n);
 
-    pressKeyStep();
     std::size_t allocations = 0;
     {
         // Everything a host does on its audio thread that reaches the plug-in counts: parameter
-        // changes as well as the block itself.
+        // changes, key steps included, as well as the block itself.
         test::AllocationCounter counter;
+        pressKeyStep();
         automate(n);
         if (bypassed)
             processor->processBlockBypassed(buffer, midi);
@@ -300,19 +312,15 @@ void SoakRig::automate(int n)
         playHead->looping.store(!playHead->looping.load());
 }
 
-// A host pressing "Key +" or "Key -" from its audio thread. Counted on its own: the processor
-// answers with JUCE's asynchronous update, whose message post allocates inside JUCE's message
-// queue on this thread (a known fault, reported by the soak rather than failing it).
+// A host pressing "Key +" or "Key -" from its audio thread; the processor puts it back to off
+// from the message thread.
 void SoakRig::pressKeyStep()
 {
     const auto dice = audioRng() % 1000;
     if (dice > 1)
         return;
-    test::AllocationCounter counter;
     (dice == 0 ? keyStepUp : keyStepDown)->setValueNotifyingHost(1.0f);
     ++keyStepPresses;
-    if (counter.count() > 0)
-        keyStepPressesThatAllocated.fetch_add(1);
 }
 
 void SoakRig::checkOutput(int n, std::size_t allocations)

@@ -40,6 +40,10 @@ public:
     // Audio thread.
     void startAudio();
     void stopAudio();
+    // Without a free-running audio thread: runs `count` blocks and returns, so that a run with
+    // message-thread steps in between takes the same course every time (to reproduce a finding;
+    // only detection jobs still run at their own pace).
+    void processBlocksInline(int count);
 
     // Message thread: one random operation, chosen by the soak's own random generator.
     void messageThreadStep(std::mt19937& rng, const std::vector<juce::MemoryBlock>& stateCorpus,
@@ -60,7 +64,6 @@ public:
     std::int64_t motionRecTransfers() const { return motionRecTransferCount; }
     float loudestSample() const { return loudest.load(); }
     std::int64_t keyStepPressesFromTheAudioThread() const { return keyStepPresses.load(); }
-    std::int64_t keyStepPressesThatAllocatedOnTheAudioThread() const { return keyStepPressesThatAllocated.load(); }
 
     TarvixAudioProcessor& getProcessor() { return *processor; }
 
@@ -111,7 +114,6 @@ private:
     std::array<std::atomic<std::int64_t>, findingKinds> findingCount{};
     std::atomic<float> loudest{0.0f};
     std::atomic<std::int64_t> keyStepPresses{0};
-    std::atomic<std::int64_t> keyStepPressesThatAllocated{0};
     // The first finding, written once by the audio thread without allocating.
     std::atomic<bool> firstFindingTaken{false};
     Finding firstFinding = Finding::NotFinite;
