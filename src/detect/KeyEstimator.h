@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detect/AnalysisStop.h"
+#include "detect/BassChroma.h"
 #include "detect/DetectionKinds.h"
 #include "detect/KeyDetectResult.h"
 #include "detect/KeyEstimate.h"
@@ -105,6 +106,10 @@ public:
                                 float bassConfidence, bool mode) const;
     static KeyEstimate tonalFallback(const Chroma12& chroma12, const BassEstimate& bass);
 
+    // The key whose tone profile fits the chroma and whose degrees the bass line (the share of
+    // frames on each pitch class, from BassChroma) dwells on best; invalid without a bass line.
+    static KeyEstimate bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine) noexcept;
+
     using ScaleMask = std::array<int, 12>;
     static const ScaleMask majorMask, naturalMinorMask, harmonicMinorMask, dorianMask;
 
@@ -133,6 +138,7 @@ public:
 
 private:
     KeyTemplates templates;
+    BassChroma bassChroma;
     std::unique_ptr<RealFft> fft;
     std::vector<float> window;
     std::vector<float> magnitudes; // numBins
