@@ -60,14 +60,14 @@ void BassChroma::findPeaks(double binWidth) noexcept
 
 float BassChroma::peakNear(double hz) const noexcept
 {
-    // Within half a semitone: the clip may be tuned off the 440 Hz grid.
+    // Within half a semitone: the clip may be tuned off the 440 Hz grid. The peaks are in
+    // ascending frequency.
+    const auto lower = static_cast<float>(hz * 0.9715), upper = static_cast<float>(hz * 1.0293);
+    const auto* first = std::lower_bound(peaks.data(), peaks.data() + numPeaks, lower,
+                                         [](const Peak& p, float f) { return p.hz <= f; });
     float peak = 0.0f;
-    for (int i = 0; i < numPeaks; ++i)
-    {
-        const auto& p = peaks[static_cast<size_t>(i)];
-        if (p.hz > hz * 0.9715 && p.hz < hz * 1.0293)
-            peak = std::max(peak, p.magnitude);
-    }
+    for (const auto* p = first; p != peaks.data() + numPeaks && p->hz < upper; ++p)
+        peak = std::max(peak, p->magnitude);
     return peak;
 }
 
@@ -83,21 +83,25 @@ Chroma12 BassChroma::analyse(const float* samples, int numSamples, double rate, 
     const double lowRate = rate / factor;
     decimated.assign(static_cast<size_t>(numSamples / factor), 0.0f);
     {
-        double first = 0.0, second = 0.0;
-        std::vector<float>& out = decimated;
         // Running sums over the last `factor` inputs, then over the last `factor` averages.
         std::vector<double> ring1(static_cast<size_t>(factor), 0.0), ring2(static_cast<size_t>(factor), 0.0);
-        for (int n = 0; n < numSamples; ++n)
+        double first = 0.0, second = 0.0;
+        const double scale = 1.0 / factor;
+        int slot = 0, out = 0;
+        const int outputs = static_cast<int>(decimated.size());
+        for (int n = 0; n < numSamples && out < outputs; ++n)
         {
-            const auto slot = static_cast<size_t>(n % factor);
             const double x = std::isfinite(samples[n]) ? samples[n] : 0.0;
-            first += x - ring1[slot];
-            ring1[slot] = x;
-            const double y = first / factor;
-            second += y - ring2[slot];
-            ring2[slot] = y;
-            if (slot == static_cast<size_t>(factor - 1) && n / factor < static_cast<int>(out.size()))
-                out[static_cast<size_t>(n / factor)] = static_cast<float>(second / factor);
+            first += x - ring1[static_cast<size_t>(slot)];
+            ring1[static_cast<size_t>(slot)] = x;
+            const double y = first * scale;
+            second += y - ring2[static_cast<size_t>(slot)];
+            ring2[static_cast<size_t>(slot)] = y;
+            if (++slot == factor)
+            {
+                slot = 0;
+                decimated[static_cast<size_t>(out++)] = static_cast<float>(second * scale);
+            }
         }
     }
 
