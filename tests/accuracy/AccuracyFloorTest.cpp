@@ -50,8 +50,8 @@ TEST_F(AccuracyFloorTest, KeyRootOfProgressionsOnSampledInstruments)
         double overall;
     };
     // Measured on this subset: 11 of 12 in both settings (the miss is the aeolian i-VI-III-VII,
-    // named as its relative major).
-    for (const auto& f : {Floor{AccuracyRun::mixLoopFull, 0.8}, Floor{AccuracyRun::autoFull, 0.8}})
+    // named as its relative major); the floor allows one more miss.
+    for (const auto& f : {Floor{AccuracyRun::mixLoopFull, 0.83}, Floor{AccuracyRun::autoFull, 0.83}})
         EXPECT_GE(tally->keyRootRate(f.setting), f.overall) << f.setting << "\n" << report;
 }
 
