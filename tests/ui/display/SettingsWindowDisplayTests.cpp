@@ -85,7 +85,7 @@ void tap(juce::Point<int> screen)
 
 struct SettingsOnScreen : ::testing::Test
 {
-    void TearDown() override { processor.getDetectionJob().stopKeyDetectThread(2000); }
+    void TearDown() override { processor.getDetectionJob().stopKeyDetectThread(); }
 
     TarvixAudioProcessor processor;
 };
