@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace tarvix
 {
@@ -46,10 +47,11 @@ constexpr float compression = 1000.0f;
 constexpr double energyPeakSeconds = 4.0;
 constexpr float highBandWeight = 0.7f;
 
-// The autocorrelation runs every few blocks rather than on each one: the tempo of a groove does
-// not change in a few milliseconds, and the comb over bar-length lags costs more than a block
-// should carry every time.
+// The autocorrelation runs every few blocks, and at most every 40 ms, rather than on each block:
+// the tempo of a groove does not change in a few milliseconds, and the comb over bar-length lags
+// costs more than a small block should carry every time.
 constexpr int estimateEvery = 4;
+constexpr double estimateIntervalSeconds = 0.04;
 // Multiples of the beat period that must repeat as well (beat, two beats, three, the bar) and
 // their weights: a pulse whose fourfold is the bar is a beat; one that only repeats itself (the
 // dotted-eighth spacing of syncopated kicks, which reads as 4/3 of the tempo) is not.
@@ -90,7 +92,7 @@ void TempoTracker::reset() noexcept
     energyPeak = 1.0e-12f;
     previousLowLevel = previousHighLevel = 0.0f;
     haveLevels = false;
-    blocksSinceEstimate = estimateEvery;
+    blocksSinceEstimate = std::numeric_limits<int>::max() - 1; // the first full history is used at once
     autocorrelationLeads = false;
     acfBpm = 0.0;
     pendingVotes = 0;
@@ -248,7 +250,9 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
     const int count = levelHistoryCount;
     if (count < minHistoryForAutocorrelation || blockSeconds <= 0.0)
         return;
-    if (++blocksSinceEstimate < estimateEvery)
+    const int interval =
+        std::max(estimateEvery, static_cast<int>(std::ceil(estimateIntervalSeconds / blockSeconds)));
+    if (++blocksSinceEstimate < interval)
         return;
     blocksSinceEstimate = 0;
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace tarvix
 {
@@ -64,7 +65,7 @@ private:
     std::array<float, historySize> normalised{};
     std::array<float, historySize> acf{};
     std::array<float, historySize> acfSmoothed{};
-    int blocksSinceEstimate = 0;
+    int blocksSinceEstimate = std::numeric_limits<int>::max() - 1; // the first full history is used at once
     bool autocorrelationLeads = false;
     double acfBpm = 0.0;
     int pendingVotes = 0;
