@@ -451,8 +451,8 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
 
 KeyEstimate KeyEstimator::bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine) noexcept
 {
-    // Tone profiles of a key (tonic, fifth and third highest, then the other scale degrees,
-    // the leading tone in minor too), and how often a bass line sits on each degree: the
+    // Tone profiles of a key (tonic highest, then third and fifth, then the other scale degrees
+    // with the leading tone, in minor too), and how often a bass line sits on each degree: the
     // tonic most, the fourth and fifth next, then the remaining diatonic chord roots.
     static constexpr Chroma12 majorTones{5.0f, 2.0f, 3.5f, 2.0f, 4.5f, 4.0f, 2.0f, 4.5f, 2.0f, 3.5f, 1.5f, 4.0f};
     static constexpr Chroma12 minorTones{5.0f, 2.0f, 3.5f, 4.5f, 2.0f, 4.0f, 2.0f, 4.5f, 3.5f, 2.0f, 1.5f, 4.0f};

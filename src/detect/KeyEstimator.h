@@ -20,8 +20,9 @@ namespace tarvix
 class RealFft;
 
 // Key of mixes and loops: a pitch-class energy profile (chroma) at a third of a semitone,
-// correlated with key profiles and chord templates and refined by the bass root. Holds a
-// 4096-point FFT and its work buffers, so one instance serves one thread at a time.
+// correlated with key profiles and chord templates and refined by the bass root, then weighed
+// against the bass line's pitch classes (BassChroma). Holds its FFTs and work buffers, so one
+// instance serves one thread at a time.
 class KeyEstimator
 {
 public:
