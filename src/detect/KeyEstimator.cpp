@@ -423,7 +423,106 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
             bass = pitch.estimateBassRoot(samples, numSamples, rate, limits);
         return *bass;
     };
-    return decideKey(chroma, materialMode, keyFromBass, bassSource);
+    KeyEstimate key = decideKey(chroma, materialMode, keyFromBass, bassSource);
+
+    // The bass line's own statistics, read at a resolution that names each bass note, weigh
+    // in on the tonic: where the chords alone leave a key and its dominant, subdominant or
+    // relative nearly tied, the note the bass keeps returning to decides. A drone or held note
+    // (dominated chroma) keeps the fallback's answer, and the narrow bands stay about their range.
+    const bool bassAllowed = materialMode != Auto || keyFromBass;
+    const Chroma12 chroma12 = fold(chroma);
+    if (key.valid && bassAllowed && !band.limited && !isDominated(chroma12))
+    {
+        const Chroma12 line = bassChroma.analyse(samples, numSamples, rate, stopRequest);
+        if (stopRequested(stopRequest))
+            return {};
+        const KeyEstimate weighted = bassWeightedKey(chroma12, line);
+        if (weighted.valid && weighted.root != key.root)
+        {
+            key.root = weighted.root;
+            key.minor = weighted.minor;
+            key.confidence = std::max(key.confidence, weighted.confidence);
+            addCandidate(key, weighted.root, weighted.minor, key.confidence);
+            finishCandidates(key);
+        }
+    }
+    return key;
+}
+
+KeyEstimate KeyEstimator::bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine) noexcept
+{
+    // Tone profiles of a key (tonic highest, then third and fifth, then the other scale degrees
+    // with the leading tone, in minor too), and how often a bass line sits on each degree: the
+    // tonic most, the fourth and fifth next, then the remaining diatonic chord roots.
+    static constexpr Chroma12 majorTones{5.0f, 2.0f, 3.5f, 2.0f, 4.5f, 4.0f, 2.0f, 4.5f, 2.0f, 3.5f, 1.5f, 4.0f};
+    static constexpr Chroma12 minorTones{5.0f, 2.0f, 3.5f, 4.5f, 2.0f, 4.0f, 2.0f, 4.5f, 3.5f, 2.0f, 1.5f, 4.0f};
+    static constexpr Chroma12 majorBass{1.0f, 0.0f, 0.2f, 0.0f, 0.1f, 0.4f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f};
+    static constexpr Chroma12 minorBass{1.0f, 0.0f, 0.0f, 0.2f, 0.0f, 0.4f, 0.0f, 0.4f, 0.3f, 0.0f, 0.2f, 0.0f};
+    // The bass evidence counts twice a full profile correlation: the line is sparse but exact.
+    constexpr float bassWeight = 2.0f;
+
+    KeyEstimate out;
+    double lineTotal = 0.0;
+    for (float v : bassLine)
+        lineTotal += v;
+    if (!(lineTotal > 0.0))
+        return out;
+
+    auto correlation = [&chroma12](const Chroma12& profile, int root)
+    {
+        double meanC = 0.0, meanP = 0.0;
+        for (size_t i = 0; i < 12; ++i)
+        {
+            meanC += chroma12[i];
+            meanP += profile[i];
+        }
+        meanC /= 12.0;
+        meanP /= 12.0;
+        double num = 0.0, c2 = 0.0, p2 = 0.0;
+        for (int i = 0; i < 12; ++i)
+        {
+            const double c = chroma12[static_cast<size_t>(i)] - meanC;
+            const double q = profile[static_cast<size_t>(wrap12(i - root))] - meanP;
+            num += c * q;
+            c2 += c * c;
+            p2 += q * q;
+        }
+        return c2 > 1e-18 && p2 > 1e-18 ? num / std::sqrt(c2 * p2) : 0.0;
+    };
+    auto bassFit = [&bassLine, lineTotal](const Chroma12& profile, int root)
+    {
+        double fit = 0.0;
+        for (int i = 0; i < 12; ++i)
+            fit += bassLine[static_cast<size_t>(i)] * profile[static_cast<size_t>(wrap12(i - root))];
+        return fit / lineTotal;
+    };
+
+    double best = -1e300, second = -1e300;
+    for (int root = 0; root < 12; ++root)
+    {
+        for (const bool minor : {false, true})
+        {
+            const double score = correlation(minor ? minorTones : majorTones, root) +
+                                 bassWeight * bassFit(minor ? minorBass : majorBass, root);
+            if (score > best)
+            {
+                if (out.valid && out.root != root)
+                    second = best;
+                best = score;
+                out.root = root;
+                out.minor = minor;
+                out.valid = true;
+            }
+            else if (score > second && root != out.root)
+            {
+                second = score;
+            }
+        }
+    }
+    // On the scale of the other stages' correlations: the full score reaches 1 + bassWeight.
+    out.confidence = clampf(static_cast<float>(best / (1.0 + bassWeight)), 0.0f, 1.0f);
+    out.margin = best > 1e-9 ? static_cast<float>((best - second) / best) : 0.0f;
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------

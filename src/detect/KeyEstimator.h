@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detect/AnalysisStop.h"
+#include "detect/BassChroma.h"
 #include "detect/DetectionKinds.h"
 #include "detect/KeyDetectResult.h"
 #include "detect/KeyEstimate.h"
@@ -19,8 +20,9 @@ namespace tarvix
 class RealFft;
 
 // Key of mixes and loops: a pitch-class energy profile (chroma) at a third of a semitone,
-// correlated with key profiles and chord templates and refined by the bass root. Holds a
-// 4096-point FFT and its work buffers, so one instance serves one thread at a time.
+// correlated with key profiles and chord templates and refined by the bass root, then weighed
+// against the bass line's pitch classes (BassChroma). Holds its FFTs and work buffers, so one
+// instance serves one thread at a time.
 class KeyEstimator
 {
 public:
@@ -105,6 +107,10 @@ public:
                                 float bassConfidence, bool mode) const;
     static KeyEstimate tonalFallback(const Chroma12& chroma12, const BassEstimate& bass);
 
+    // The key whose tone profile fits the chroma and whose degrees the bass line (the share of
+    // frames on each pitch class, from BassChroma) dwells on best; invalid without a bass line.
+    static KeyEstimate bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine) noexcept;
+
     using ScaleMask = std::array<int, 12>;
     static const ScaleMask majorMask, naturalMinorMask, harmonicMinorMask, dorianMask;
 
@@ -133,6 +139,7 @@ public:
 
 private:
     KeyTemplates templates;
+    BassChroma bassChroma;
     std::unique_ptr<RealFft> fft;
     std::vector<float> window;
     std::vector<float> magnitudes; // numBins

@@ -1,7 +1,9 @@
 #include "engine/TempoTracker.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace tarvix
 {
@@ -36,6 +38,33 @@ constexpr float minPeriodicity = 0.12f;
 constexpr double acfWeight = 0.72;
 constexpr double acfLimitLow = 72.0;
 constexpr double acfLimitHigh = 180.0;
+
+// The onset strength: the low band (kick, bass) splits at 150 Hz from the rest (snare, hats,
+// chords). Each band's energy is compressed against its recent peak (30 dB of range), so a
+// quiet hat pattern still marks time next to a loud kick, and only rises count.
+constexpr double bandSplitHz = 150.0;
+constexpr float compression = 1000.0f;
+constexpr double energyPeakSeconds = 4.0;
+constexpr float highBandWeight = 0.7f;
+
+// The autocorrelation runs every few blocks, and at most every 40 ms, rather than on each block:
+// the tempo of a groove does not change in a few milliseconds, and the comb over bar-length lags
+// costs more than a small block should carry every time.
+constexpr int estimateEvery = 4;
+constexpr double estimateIntervalSeconds = 0.04;
+// Multiples of the beat period that must repeat as well (beat, two beats, three, the bar) and
+// their weights: a pulse whose fourfold is the bar is a beat; one that only repeats itself (the
+// dotted-eighth spacing of syncopated kicks, which reads as 4/3 of the tempo) is not.
+constexpr std::array<float, 4> combWeights{1.0f, 0.3f, 0.3f, 1.0f};
+// Between a tempo and its double the pulse alone rarely decides; listeners lean towards the
+// livelier reading, so the preference is centred at 140 BPM and one octave wide.
+constexpr double preferredBpm = 140.0;
+constexpr double preferenceOctaves = 1.0;
+// A reading an octave or a syncopation away from the current one takes over only after it has
+// won this many estimates in a row, so the display does not flicker between metrical levels.
+constexpr int votesToSwitch = 6;
+constexpr float switchMargin = 1.1f;
+constexpr double sameTempoRatio = 0.04;
 } // namespace
 
 double TempoTracker::foldBpm(double bpm) noexcept
@@ -57,6 +86,17 @@ void TempoTracker::reset() noexcept
     onsetPeak = 1.0e-8f;
     onsetLatched = false;
     lastOnsetSample = -1;
+    lowState = 0.0f;
+    lowEnergy = highEnergy = 0.0;
+    energySamples = 0;
+    energyPeak = 1.0e-12f;
+    previousLowLevel = previousHighLevel = 0.0f;
+    haveLevels = false;
+    blocksSinceEstimate = std::numeric_limits<int>::max() - 1; // the first full history is used at once
+    autocorrelationLeads = false;
+    acfBpm = 0.0;
+    pendingVotes = 0;
+    pendingBpm = 0.0;
     levelHistory.fill(0.0f);
     levelHistoryWrite = 0;
     levelHistoryCount = 0;
@@ -76,9 +116,11 @@ void TempoTracker::process(const juce::AudioBuffer<float>& buffer, int numSample
         return;
 
     trackOnsets(buffer, numSamples, sampleRate);
+    energyPeak *= static_cast<float>(std::exp(-numSamples / (sampleRate * energyPeakSeconds)));
+    const float strength = blockOnsetStrength();
 
     const auto slot = static_cast<size_t>(levelHistoryWrite);
-    levelHistory[slot] = std::isfinite(onsetSlowEnv) ? onsetSlowEnv : 0.0f;
+    levelHistory[slot] = std::isfinite(strength) ? strength : 0.0f;
     historySamples += numSamples - blockLengthHistory[slot]; // the overwritten entry's block leaves
     blockLengthHistory[slot] = numSamples;
     levelHistoryWrite = (levelHistoryWrite + 1) % historySize;
@@ -93,19 +135,26 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
 {
     const float attack =
         std::clamp(1.0f - std::exp(-attackOmega / static_cast<float>(sampleRate)), 0.0005f, 0.45f);
+    const float lowCoeff = static_cast<float>(
+        1.0 - std::exp(-2.0 * 3.14159265358979323846 * bandSplitHz * onsetDecimation / sampleRate));
     const int channels = std::min(buffer.getNumChannels(), 2);
     const int available = std::min(numSamples, buffer.getNumSamples());
 
     for (int i = 0; i < numSamples; i += onsetDecimation)
     {
-        float x = 0.0f;
+        float mono = 0.0f;
         if (channels > 0 && i < available)
         {
-            float sum = 0.0f;
             for (int ch = 0; ch < channels; ++ch)
-                sum += buffer.getReadPointer(ch)[i];
-            x = std::abs(sum / static_cast<float>(channels));
+                mono += buffer.getReadPointer(ch)[i];
+            mono /= static_cast<float>(channels);
         }
+        const float x = std::abs(mono);
+        lowState += (mono - lowState) * lowCoeff;
+        const float high = mono - lowState;
+        lowEnergy += static_cast<double>(lowState) * lowState;
+        highEnergy += static_cast<double>(high) * high;
+        ++energySamples;
 
         onsetFastEnv += (x - onsetFastEnv) * attack;
         onsetSlowEnv = onsetFastEnv * slowEnvCoeff + onsetSlowEnv * (1.0f - slowEnvCoeff);
@@ -129,7 +178,7 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
             if (dt < minOnsetInterval)
                 continue;
 
-            if (dt <= maxOnsetInterval)
+            if (dt <= maxOnsetInterval && !autocorrelationLeads)
             {
                 const double bpm = foldBpm(60.0 / dt);
                 if (bpm >= onsetBpmLow && bpm <= onsetBpmHigh)
@@ -147,11 +196,65 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
     }
 }
 
+float TempoTracker::blockOnsetStrength() noexcept
+{
+    if (energySamples == 0)
+        return 0.0f;
+    const auto low = static_cast<float>(lowEnergy / energySamples);
+    const auto high = static_cast<float>(highEnergy / energySamples);
+    lowEnergy = highEnergy = 0.0;
+    energySamples = 0;
+    if (!std::isfinite(low) || !std::isfinite(high))
+    {
+        lowState = 0.0f; // a non-finite input sample must not silence the filter for good
+        return 0.0f;
+    }
+    energyPeak = std::max({energyPeak, low, high});
+    const float lowLevel = std::log1p(compression * low / energyPeak);
+    const float highLevel = std::log1p(compression * high / energyPeak);
+    float strength = 0.0f;
+    if (haveLevels)
+        strength = std::max(lowLevel - previousLowLevel, 0.0f) +
+                   highBandWeight * std::max(highLevel - previousHighLevel, 0.0f);
+    previousLowLevel = lowLevel;
+    previousHighLevel = highLevel;
+    haveLevels = true;
+    return strength;
+}
+
+float TempoTracker::beatScore(int lag, int count, double blockSeconds) const noexcept
+{
+    // The largest lag whose sum still averages over a fair part of the history.
+    const int longest = count - count / 4;
+    float score = 0.0f, weights = 0.0f;
+    for (int k = 1; k <= static_cast<int>(combWeights.size()); ++k)
+    {
+        const int centre = k * lag;
+        const int reach = k / 2;
+        if (centre + reach > longest)
+            break;
+        float peak = acfSmoothed[static_cast<size_t>(centre)];
+        for (int j = centre - reach; j <= centre + reach; ++j)
+            peak = std::max(peak, acfSmoothed[static_cast<size_t>(j)]);
+        score += combWeights[static_cast<size_t>(k - 1)] * peak;
+        weights += combWeights[static_cast<size_t>(k - 1)];
+    }
+    if (weights <= 0.0f)
+        return -1.0e30f;
+    const double octaves = std::log2(60.0 / (lag * blockSeconds) / preferredBpm) / preferenceOctaves;
+    return static_cast<float>(score / weights * std::exp(-0.5 * octaves * octaves));
+}
+
 void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
 {
     const int count = levelHistoryCount;
     if (count < minHistoryForAutocorrelation || blockSeconds <= 0.0)
         return;
+    const int interval =
+        std::max(estimateEvery, static_cast<int>(std::ceil(estimateIntervalSeconds / blockSeconds)));
+    if (++blocksSinceEstimate < interval)
+        return;
+    blocksSinceEstimate = 0;
 
     int minLag = static_cast<int>(std::ceil(60.0 / (blockSeconds * acfFastestBpm)));
     minLag = minLag < 2 ? 2 : std::min(minLag, count - 3);
@@ -160,7 +263,7 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
     if (maxLag < minLag + 2)
         return;
 
-    std::array<float, historySize> h;
+    auto& h = normalised;
     const int start = (levelHistoryWrite - count + historySize) % historySize;
     for (int k = 0; k < count; ++k)
         h[static_cast<size_t>(k)] = levelHistory[static_cast<size_t>((start + k) % historySize)];
@@ -177,53 +280,98 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
     }
     variance /= std::max(count - 1, 1);
     const double sigma = std::sqrt(std::max(variance, 1.0e-18));
-    // A flat envelope (silence, a steady tone) has no beat. The floor above makes sigma exactly
+    // A flat history (silence, a steady tone) has no beat. The floor above makes sigma exactly
     // 1e-9 for a history of zeros, so the comparison has to include it.
     if (sigma <= 1.0e-9)
         return;
     for (int k = 0; k < count; ++k)
         h[static_cast<size_t>(k)] = static_cast<float>((h[static_cast<size_t>(k)] - mean) / sigma);
 
-    const auto r = [&h, count](int lag) -> float
+    const int longest = std::min(count - count / 4, static_cast<int>(combWeights.size()) * maxLag + 2);
+    for (int lag = 0; lag <= std::max(longest, maxLag + 1); ++lag)
     {
-        if (lag < 0 || lag >= count)
-            return -1.0e30f;
         float sum = 0.0f;
         for (int k = 0; k < count - lag; ++k)
             sum += h[static_cast<size_t>(k)] * h[static_cast<size_t>(k + lag)];
-        return sum / static_cast<float>(count - lag);
-    };
+        acf[static_cast<size_t>(lag)] = sum / static_cast<float>(count - lag);
+    }
 
-    int best = minLag;
-    float bestValue = r(minLag);
-    for (int lag = minLag + 1; lag <= maxLag; ++lag)
+    // The history holds one value per block, so a beat period that falls between two lags splits
+    // its peak across them; the score reads a slightly widened correlation, or a tempo whose
+    // period happens to be a whole number of blocks would win over its double for that alone.
+    acfSmoothed[0] = acf[0];
+    const int lastLag = std::max(longest, maxLag + 1);
+    for (int lag = 1; lag < lastLag; ++lag)
+        acfSmoothed[static_cast<size_t>(lag)] =
+            0.25f * acf[static_cast<size_t>(lag - 1)] + 0.5f * acf[static_cast<size_t>(lag)] +
+            0.25f * acf[static_cast<size_t>(lag + 1)];
+    acfSmoothed[static_cast<size_t>(lastLag)] = acf[static_cast<size_t>(lastLag)];
+
+    int best = -1;
+    float bestScore = -1.0e30f;
+    for (int lag = minLag; lag <= maxLag; ++lag)
     {
-        const float value = r(lag);
-        if (value > bestValue)
+        const float score = beatScore(lag, count, blockSeconds);
+        if (score > bestScore)
         {
-            bestValue = value;
+            bestScore = score;
             best = lag;
         }
     }
+    if (best < 0)
+        return;
 
-    const float r0 = r(0);
-    if (r0 > 1.0e-9f && bestValue / r0 < minPeriodicity)
+    const float r0 = acf[0];
+    if (r0 > 1.0e-9f && acf[static_cast<size_t>(best)] / r0 < minPeriodicity)
         return; // no clear periodicity
 
+    // The period is read where it is measured most finely: the peak at the longest multiple of
+    // the beat the history covers, refined between its neighbouring lags.
     double lag = best;
-    if (best > minLag && best < maxLag)
+    for (int k = static_cast<int>(combWeights.size()); k >= 1; --k)
     {
-        const double g = r(best - 1);
-        const double m = bestValue;
-        const double hh = r(best + 1);
+        const int centre = k * best;
+        const int reach = std::max(k / 2, 1);
+        if (centre + reach + 1 > longest)
+            continue;
+        int peak = centre;
+        for (int j = centre - reach; j <= centre + reach; ++j)
+            if (acf[static_cast<size_t>(j)] > acf[static_cast<size_t>(peak)])
+                peak = j;
+        const double g = acf[static_cast<size_t>(peak - 1)];
+        const double m = acf[static_cast<size_t>(peak)];
+        const double hh = acf[static_cast<size_t>(peak + 1)];
         const double d = g - 2.0 * m + hh;
-        if (std::abs(d) > 1.0e-7)
-            lag = best + 0.5 * (g - hh) / d;
+        const double offset = std::abs(d) > 1.0e-7 ? std::clamp(0.5 * (g - hh) / d, -0.5, 0.5) : 0.0;
+        lag = (peak + offset) / k;
+        break;
     }
     if (lag * blockSeconds <= 0.0)
         return;
 
     const double bpm = foldBpm(60.0 / (lag * blockSeconds));
+    if (autocorrelationLeads && std::abs(bpm - acfBpm) > sameTempoRatio * acfBpm)
+    {
+        // Another metrical level: it has to win clearly, and keep winning, before the readout
+        // follows it.
+        const int currentLag = static_cast<int>(std::lround(60.0 / (acfBpm * blockSeconds)));
+        if (currentLag >= minLag && currentLag <= maxLag &&
+            bestScore < switchMargin * beatScore(currentLag, count, blockSeconds))
+        {
+            pendingVotes = 0;
+            return;
+        }
+        if (pendingVotes > 0 && std::abs(bpm - pendingBpm) <= sameTempoRatio * pendingBpm)
+            ++pendingVotes;
+        else
+            pendingVotes = 1;
+        pendingBpm = bpm;
+        if (pendingVotes < votesToSwitch)
+            return;
+    }
+    pendingVotes = 0;
+    autocorrelationLeads = true;
+    acfBpm = bpm;
     const double next = smoothedBpm.load() * (1.0 - acfWeight) + bpm * acfWeight;
     publish(std::clamp(next, acfLimitLow, acfLimitHigh));
 }

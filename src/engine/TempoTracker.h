@@ -5,19 +5,21 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace tarvix
 {
 
 // Estimates the tempo of the input when there is no host to tell it (the standalone app).
 // Two estimators feed one smoothed value: an onset-interval path that reacts to single beats
-// and an autocorrelation path over a per-block history of the level envelope, which takes over
-// once enough history exists. Runs on the audio thread once per block and never allocates; the
-// estimate is read from any thread.
+// and an autocorrelation path over a per-block history of onset strength (the rise of the
+// compressed energy in a low and a high band), which takes over once enough history exists and
+// from then on owns the estimate. Runs on the audio thread once per block and never allocates;
+// the estimate is read from any thread.
 class TempoTracker
 {
 public:
-    static constexpr int historySize = 512;
+    static constexpr int historySize = 1024;
     // Blocks of history the autocorrelation path waits for before it estimates anything.
     static constexpr int minHistoryForAutocorrelation = 160;
 
@@ -38,7 +40,11 @@ public:
 
 private:
     void trackOnsets(const juce::AudioBuffer<float>& buffer, int numSamples, double sampleRate) noexcept;
+    float blockOnsetStrength() noexcept;
     void estimateFromAutocorrelation(double blockSeconds) noexcept;
+    // Weighs a beat period of `lag` blocks by how well its multiples up to the bar repeat too, and
+    // by how likely a listener is to tap at that rate.
+    float beatScore(int lag, int count, double blockSeconds) const noexcept;
     void publish(double bpm) noexcept;
 
     int64_t sampleCounter = 0;
@@ -47,6 +53,23 @@ private:
     float onsetPeak = 1.0e-8f;
     bool onsetLatched = false;
     int64_t lastOnsetSample = -1;
+
+    // Band energies of the current block and the compressed levels of the previous one.
+    float lowState = 0.0f;
+    double lowEnergy = 0.0, highEnergy = 0.0;
+    int energySamples = 0;
+    float energyPeak = 1.0e-12f;
+    float previousLowLevel = 0.0f, previousHighLevel = 0.0f;
+    bool haveLevels = false;
+    // The autocorrelation of the history (its own work buffers) and the blocks since it last ran.
+    std::array<float, historySize> normalised{};
+    std::array<float, historySize> acf{};
+    std::array<float, historySize> acfSmoothed{};
+    int blocksSinceEstimate = std::numeric_limits<int>::max() - 1; // the first full history is used at once
+    bool autocorrelationLeads = false;
+    double acfBpm = 0.0;
+    int pendingVotes = 0;
+    double pendingBpm = 0.0;
 
     std::array<float, historySize> levelHistory{};
     int levelHistoryWrite = 0;

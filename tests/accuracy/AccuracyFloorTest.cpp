@@ -50,8 +50,8 @@ TEST_F(AccuracyFloorTest, KeyRootOfProgressionsOnSampledInstruments)
         double overall;
     };
     // Measured on this subset: 11 of 12 in both settings (the miss is the aeolian i-VI-III-VII,
-    // named as its relative major).
-    for (const auto& f : {Floor{AccuracyRun::mixLoopFull, 0.8}, Floor{AccuracyRun::autoFull, 0.8}})
+    // named as its relative major); the floor allows one more miss.
+    for (const auto& f : {Floor{AccuracyRun::mixLoopFull, 0.83}, Floor{AccuracyRun::autoFull, 0.83}})
         EXPECT_GE(tally->keyRootRate(f.setting), f.overall) << f.setting << "\n" << report;
 }
 
@@ -68,7 +68,8 @@ TEST_F(AccuracyFloorTest, SingleNotesAreNamedRightOrNotAtAll)
 
 TEST_F(AccuracyFloorTest, TempoOfDrumLoopsAndGrooves)
 {
-    // Measured on this subset: 2 of 8 drum loops within 4 %, 5 of 8 allowing double and half.
-    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, false), 0.2) << report;
-    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, true), 0.5) << report;
+    // Measured on this subset: 6 of 8 drum loops within 4 %, 8 of 8 allowing double and half. The
+    // two misses are the 60 and 68 BPM loops, below the tracked range, which read as their double.
+    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, false), 0.6) << report;
+    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, true), 0.85) << report;
 }
