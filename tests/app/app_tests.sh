@@ -605,21 +605,46 @@ scenario_editor_drive() {
 }
 
 # CPU use of the app with the editor open and nothing happening, over 10 s, in % of one core.
+# CPU time of the app's threads, one "tid name ticks" line each.
+thread_ticks() {
+    local task
+    for task in /proc/"$app_pid"/task/*; do
+        # The name sits in parentheses and may hold spaces; the times follow it.
+        sed -E 's/^([0-9]+) \((.*)\) (.*)$/\1 \2|\3/' "$task/stat" 2>/dev/null |
+            awk -F'|' '{ split($2, f, " "); n = split($1, head, " "); tid = head[1];
+                         name = substr($1, length(tid) + 2); gsub(/ /, "_", name);
+                         print tid, name, f[12] + f[13] }'
+    done
+}
+
+# The app left alone with the editor open: no mouse, and by default no audio device (no JACK and no
+# ALSA devices here, so nothing calls the processor). TARVIX_IDLE_AUDIO=1 runs it on JACK's dummy
+# driver instead, processing silence. TARVIX_IDLE_SECONDS sets the measuring time.
 scenario_editor_idle_cpu() {
-    "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
+    local seconds=${TARVIX_IDLE_SECONDS:-10} audio=${TARVIX_IDLE_AUDIO:-0}
+    if [ "$audio" = 1 ]; then
+        "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
+    fi
     start_display
-    start_jack
+    [ "$audio" = 1 ] && start_jack
     start_app
     find_window
     xdotool mousemove 0 0
     sleep 2
     local hz ticks0 ticks1 percent
     hz=$(getconf CLK_TCK)
+    thread_ticks | sort >"$run_dir/threads0"
     ticks0=$(awk '{print $14 + $15}' "/proc/$app_pid/stat")
-    sleep 10
+    sleep "$seconds"
     ticks1=$(awk '{print $14 + $15}' "/proc/$app_pid/stat")
-    percent=$(python3 -c "print(f'{($ticks1 - $ticks0) * 100.0 / $hz / 10.0:.2f}')")
-    log "idle CPU with the editor open: $percent % of one core"
+    thread_ticks | sort >"$run_dir/threads1"
+    percent=$(python3 -c "print(f'{($ticks1 - $ticks0) * 100.0 / $hz / $seconds:.2f}')")
+    log "idle CPU with the editor open (audio $audio, $seconds s): $percent % of one core"
+    # Per thread, busiest first; the main thread is the message thread.
+    join "$run_dir/threads0" "$run_dir/threads1" |
+        awk -v hz="$hz" -v s="$seconds" -v main="$app_pid" \
+            '{ d = $5 - $3; if (d > 0) printf "%s%s %.2f %%\n", $2, ($1 == main ? "[message-thread]" : ""), d * 100.0 / hz / s }' |
+        sort -k2,2 -rn | tee "$run_dir/threads" | sed "s/^/[$scenario]   /"
     echo "$percent" >"$TARVIX_ARTEFACTS/app-editor-idle-cpu.txt"
     quit_app
 }

@@ -182,6 +182,42 @@ TEST_F(ReadoutFixture, HoveredDigitIsDrawnBright)
     EXPECT_GT(brightPixels(), 20);
 }
 
+// Counts the repaints asked of the component it is installed on.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    explicit RepaintCounter(int& count) : repaints(count) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return ++repaints > 0; }
+    bool invalidate(const juce::Rectangle<int>&) override { return ++repaints > 0; }
+    void releaseResources() override {}
+    int& repaints;
+};
+
+TEST_F(ReadoutFixture, TheTimerRepaintsOnlyChangesAndIsNotFooledByAClippedPaint)
+{
+    int repaints = 0;
+    readout.setVisible(true);
+    readout.setCachedComponentImage(new RepaintCounter(repaints)); // the component owns it
+    auto& timer = static_cast<juce::Timer&>(readout);
+    show(0.0f);
+    timer.timerCallback();
+    repaints = 0;
+    timer.timerCallback();
+    EXPECT_EQ(repaints, 0) << "an unchanged glass is left alone";
+
+    // A button lying on the glass repaints itself: the glass paints only under it, already with
+    // the new value. The rest of the glass still shows the old one, so the timer must repaint.
+    show(200.0f);
+    juce::Image image(juce::Image::ARGB, 260, 84, true);
+    juce::Graphics g(image);
+    g.reduceClipRegion(10, 10, 20, 20);
+    readout.paint(g);
+    timer.timerCallback();
+    EXPECT_EQ(repaints, 1);
+    timer.timerCallback();
+    EXPECT_EQ(repaints, 1);
+}
+
 TEST_F(ReadoutFixture, TypedEntryCommitsOnceAndPassesTrimmedText)
 {
     std::vector<juce::String> texts;

@@ -1,6 +1,7 @@
 // The settings card and the hover help on a virtual display with a window manager
 // (run_with_display.sh): real windows, real keyboard focus, real clicks through xdotool.
 // Screenshots of what the tests set up go to <build>/artefacts/settings.
+#include "ScreenInput.h"
 #include "ui/editor/SettingsTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -9,27 +10,13 @@
 
 namespace
 {
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
-
-void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
+using tarvix::screen::pumpFor;
+using tarvix::screen::pumpUntil;
 
 // Real input, as the X server delivers it to whichever window it reaches.
-int xdotool(const juce::String& arguments)
+bool xdotool(const juce::String& arguments)
 {
-    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8());
+    return tarvix::screen::xdotool(juce::StringArray::fromTokens(arguments, false));
 }
 
 juce::File artefacts()
@@ -77,15 +64,29 @@ void click(juce::Point<int> screen)
     xdotool("mouseup 1");
 }
 
-// A quick click, as on a field to type into.
-void tap(juce::Point<int> screen)
+// A quick click into a field, as before typing. The host window gets the keyboard first and the
+// pointer goes where JUCE sees it, so the click lands on the field and its focus request holds.
+bool clickToType(juce::Component& field)
 {
-    xdotool("mousemove " + juce::String(screen.x) + " " + juce::String(screen.y) + " click 1");
+    return tarvix::screen::giveKeyboardToWindowOf(field) && tarvix::screen::pointAt(field) && xdotool("click 1");
+}
+
+// Types one key at a time, each seen by the field before the next, with the message loop (and so
+// the editor's timer) running between them.
+void typeSlowly(juce::TextEditor& field, const juce::String& keys)
+{
+    for (int i = 0; i < keys.length(); ++i)
+    {
+        xdotool("key " + keys.substring(i, i + 1));
+        const auto typed = keys.substring(0, i + 1);
+        EXPECT_TRUE(pumpUntil([&] { return field.getText() == typed; })) << field.getText();
+        pumpFor(150);
+    }
 }
 
 struct SettingsOnScreen : ::testing::Test
 {
-    void TearDown() override { processor.getDetectionJob().stopKeyDetectThread(2000); }
+    void TearDown() override { processor.getDetectionJob().stopKeyDetectThread(); }
 
     TarvixAudioProcessor processor;
 };
@@ -160,36 +161,26 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     screenshot("settings-in-editor");
 
     auto& digit = panel.minutesDigit;
-    tap(digit.getScreenBounds().getCentre());
+    ASSERT_TRUE(clickToType(digit.digitEditor));
     ASSERT_TRUE(pumpUntil([&] { return digit.digitEditor.hasKeyboardFocus(false); }));
     // Slow typing: the 41 ms timer runs several times between the keys.
-    for (const char* key : {"1", "3", "0"})
-    {
-        xdotool(juce::String("key ") + key);
-        pumpFor(150);
-    }
+    typeSlowly(digit.digitEditor, "130");
     xdotool("key Return");
-    pumpFor(200);
     // 130 minutes is past the field's 59.
-    EXPECT_EQ(digit.getValue(), 59);
+    EXPECT_TRUE(pumpUntil([&] { return digit.getValue() == 59; })) << digit.getValue();
     EXPECT_EQ(processor.getDetectionJob().detectCustomMinutes.load(), 59);
 
     auto& seconds = panel.secondsDigit;
-    tap(seconds.getScreenBounds().getCentre());
+    ASSERT_TRUE(clickToType(seconds.digitEditor));
     ASSERT_TRUE(pumpUntil([&] { return seconds.digitEditor.hasKeyboardFocus(false); }));
-    for (const char* key : {"3", "0"})
-    {
-        xdotool(juce::String("key ") + key);
-        pumpFor(150);
-    }
+    typeSlowly(seconds.digitEditor, "30");
     xdotool("key Return");
-    pumpFor(200);
-    EXPECT_EQ(processor.getDetectionJob().detectCustomSeconds.load(), 30);
+    EXPECT_TRUE(pumpUntil([&] { return processor.getDetectionJob().detectCustomSeconds.load() == 30; }));
     EXPECT_EQ(panel.lengthBox.getText(), juce::String(59 * 60 + 30) + " s");
 
     // Escape with the focus in the card closes it, Shift+Escape does not.
     settings.overlay()->grabKeyboardFocus();
-    pumpFor(100);
+    ASSERT_TRUE(pumpUntil([&] { return settings.overlay()->hasKeyboardFocus(true); }));
     xdotool("key shift+Escape");
     pumpFor(300);
     ASSERT_NE(settings.overlay(), nullptr);

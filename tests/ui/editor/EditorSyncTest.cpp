@@ -261,3 +261,40 @@ TEST_F(EditorSyncTest, KeyButtonsFreezeAndRangeFields)
     EXPECT_TRUE(model().customKeyFrozen.load());
     EXPECT_FALSE(ui().setToKeyCents().isEnabled()) << "cents are locked while frozen";
 }
+
+namespace
+{
+// Counts the repaints asked of a component, its children's included (they reach it through it).
+struct RepaintCounter : juce::CachedComponentImage
+{
+    explicit RepaintCounter(int& count) : repaints(count) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return ++repaints > 0; }
+    bool invalidate(const juce::Rectangle<int>&) override { return ++repaints > 0; }
+    void releaseResources() override {}
+    int& repaints;
+};
+} // namespace
+
+TEST_F(EditorSyncTest, AnIdleTickRepaintsNothingAndAMovedShiftRepaintsTheGlass)
+{
+    int editorRepaints = 0, glassRepaints = 0;
+    editor->setCachedComponentImage(new RepaintCounter(editorRepaints)); // the components own them
+    ui().hzReadout().setCachedComponentImage(new RepaintCounter(glassRepaints));
+    ui().tick();
+    ui().tick();
+    editorRepaints = glassRepaints = 0;
+    for (int i = 0; i < 50; ++i)
+        ui().tick();
+    EXPECT_EQ(editorRepaints, 0) << "an idle window paints nothing";
+
+    // The glass follows the editor's tick (its own timer is stopped).
+    EXPECT_FALSE(ui().hzReadout().isTimerRunning());
+    model().setShiftHz(123.0f);
+    ui().tick();
+    EXPECT_GE(glassRepaints, 1);
+    EXPECT_NEAR(ui().knob().getValue(), 123.0, 0.001); // what the glass reads
+    glassRepaints = 0;
+    ui().tick();
+    EXPECT_EQ(glassRepaints, 0);
+}
