@@ -650,6 +650,107 @@ scenario_editor_idle_cpu() {
 }
 
 #==================================================================================================
+# Every setting the settings card changes is kept in the app's stored state and comes back after a
+# restart. At the default size the card opens in its own window, 320 wide, 10 px from the top of the
+# screen; its rows (card coordinates): the toggles at x 290, y 81, 107, 133, 159, 185 (Visibility),
+# 245 (Key from Bass), 443 (Pitchshifters mode) and 469 (Set to Key cents); the boxes at x 226,
+# y 271 (Material), 297 (Band), 323 (Length) and 383 (Notes).
+
+# The card's window, once it has its place (before that it is 1 x 1 at 0, 0).
+card_window() {
+    local end=$((SECONDS + ${1:-10})) w
+    while [ $SECONDS -lt $end ]; do
+        for w in $(xdotool search --onlyvisible --name '^Settings$' 2>/dev/null); do
+            geometry_of "$w" 2>/dev/null || continue
+            [ "$WIDTH" -gt 100 ] && { echo "$w"; return 0; }
+        done
+        sleep 0.2
+    done
+    return 1
+}
+
+click_card() {
+    geometry_of "$card"
+    xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1
+    sleep 0.3
+}
+
+# Opens a box's list and takes the item below the current one.
+next_item_of_box() {
+    click_card "$1" "$2"
+    sleep 0.7
+    xdotool key Down
+    sleep 0.1
+    xdotool key Return
+    sleep 0.4
+}
+
+window_settled() {
+    local before
+    window_geometry
+    before="$X $Y $WIDTH $HEIGHT"
+    sleep 0.3
+    window_geometry
+    [ "$before" = "$X $Y $WIDTH $HEIGHT" ]
+}
+
+# A click on the title opens the card. The window may still be moving to its place, and the
+# window manager may take a first click on a new window for itself: the click is repeated when
+# no card shows (a click while one shows would close it).
+open_settings_card() {
+    wait_for 10 window_settled || fail "the app window does not stay in place"
+    local attempt
+    for attempt in 1 2 3; do
+        click_editor 260 22
+        card=$(card_window 5) && break
+    done
+    [ -n "$card" ] || fail "the settings card did not open"
+    sleep 0.5
+}
+
+scenario_settings_restart() {
+    "$TARVIX_PROBE" make-settings "$settings" --unmuted
+    start_display
+    start_app
+    find_window
+    local card=
+    open_settings_card
+    for y in 81 107 133 159 185 245 443 469; do
+        click_card 290 "$y"
+    done
+    for y in 271 297 323 383; do
+        next_item_of_box 226 "$y"
+    done
+    screenshot settings-changed
+    xdotool key Escape
+    wait_for 10 window_gone '^Settings$' || fail "Escape did not close the card"
+    quit_app
+
+    "$TARVIX_PROBE" read-panel default >"$run_dir/panel-default"
+    "$TARVIX_PROBE" read-panel "$settings" >"$run_dir/panel-changed" || fail "no stored state after quitting"
+    log "changed in the card (default -> stored):"
+    paste -d' ' "$run_dir/panel-default" "$run_dir/panel-changed" | sed "s/^/[$scenario]   /"
+    local name
+    for name in tooltips detectCents confidenceKeys mainFreqSplitter customCurveWindows keyFromBass \
+        material band bars midiNotes pitchshifters setToKeyCents; do
+        [ "$(grep "^$name=" "$run_dir/panel-default")" != "$(grep "^$name=" "$run_dir/panel-changed")" ] ||
+            fail "$name was not changed in the stored state"
+    done
+
+    # Started again, the app shows and keeps them; quitting stores them unchanged.
+    start_app
+    find_window
+    card=
+    open_settings_card
+    screenshot settings-restarted
+    xdotool key Escape
+    wait_for 10 window_gone '^Settings$' || fail "Escape did not close the card"
+    quit_app
+    "$TARVIX_PROBE" read-panel "$settings" >"$run_dir/panel-restarted"
+    diff "$run_dir/panel-changed" "$run_dir/panel-restarted" >&2 || fail "the settings changed over a restart"
+}
+
+#==================================================================================================
 # MotionRec from the window: a knob move recorded on the loop, kept in a .more file, wiped, loaded
 # again and played back; a file that is no MotionRec take is refused with an alert. The panel's
 # strips at the editor's default size with the cents row (the app's default): the master strip at
