@@ -1,8 +1,10 @@
 #include "ui/bench/Snapshot.h"
+#include "ui/bench/RepaintCounter.h"
 #include "ui/bench/UiEvents.h"
 #include "ui/controls/HzReadoutComponent.h"
 
 #include <gtest/gtest.h>
+
 
 using namespace tarvix;
 using tarvix::uitest::MouseDriver;
@@ -182,22 +184,12 @@ TEST_F(ReadoutFixture, HoveredDigitIsDrawnBright)
     EXPECT_GT(brightPixels(), 20);
 }
 
-// Counts the repaints asked of the component it is installed on.
-struct RepaintCounter : juce::CachedComponentImage
-{
-    explicit RepaintCounter(int& count) : repaints(count) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return ++repaints > 0; }
-    bool invalidate(const juce::Rectangle<int>&) override { return ++repaints > 0; }
-    void releaseResources() override {}
-    int& repaints;
-};
-
 TEST_F(ReadoutFixture, TheTimerRepaintsOnlyChangesAndIsNotFooledByAClippedPaint)
 {
-    int repaints = 0;
+    const auto count = std::make_shared<int>(0);
+    int& repaints = *count;
     readout.setVisible(true);
-    readout.setCachedComponentImage(new RepaintCounter(repaints)); // the component owns it
+    readout.setCachedComponentImage(new tarvix::uitest::RepaintCounter(count)); // the component owns it
     auto& timer = static_cast<juce::Timer&>(readout);
     show(0.0f);
     timer.timerCallback();

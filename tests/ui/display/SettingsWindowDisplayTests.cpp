@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <typeinfo>
 
 namespace
 {
@@ -64,11 +66,17 @@ void click(juce::Point<int> screen)
     xdotool("mouseup 1");
 }
 
-// A quick click into a field, as before typing. The host window gets the keyboard first and the
-// pointer goes where JUCE sees it, so the click lands on the field and its focus request holds.
-bool clickToType(juce::Component& field)
+// Hands the keyboard to a field, as a click into it does, once its window holds the X focus. The
+// click itself is left out here: the window manager's handling of a press (focus, raise) moves the
+// X focus while JUCE handles the press, so whether the press's own focus request holds is a matter
+// of timing (seen in slow sanitizer builds). What is tested is what the field does with typed keys
+// while the editor's timer runs.
+bool focusForTyping(juce::Component& field)
 {
-    return tarvix::screen::giveKeyboardToWindowOf(field) && tarvix::screen::pointAt(field) && xdotool("click 1");
+    if (!tarvix::screen::giveKeyboardToWindowOf(field))
+        return false;
+    field.grabKeyboardFocus();
+    return pumpUntil([&] { return field.hasKeyboardFocus(false); });
 }
 
 // Types one key at a time, each seen by the field before the next, with the message loop (and so
@@ -82,6 +90,28 @@ void typeSlowly(juce::TextEditor& field, const juce::String& keys)
         EXPECT_TRUE(pumpUntil([&] { return field.getText() == typed; })) << field.getText();
         pumpFor(150);
     }
+}
+
+// Every keyboard focus change, for a failure message.
+struct FocusLog : juce::FocusChangeListener
+{
+    FocusLog() { juce::Desktop::getInstance().addFocusChangeListener(this); }
+    ~FocusLog() override { juce::Desktop::getInstance().removeFocusChangeListener(this); }
+    void globalFocusChanged(juce::Component* now) override
+    {
+        changes += std::string(" -> ") + (now == nullptr ? "nothing" : typeid(*now).name());
+    }
+    std::string changes;
+};
+
+// Where the keyboard is, for a failure message.
+std::string focusReport(juce::Component& expected)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* peer = expected.getPeer();
+    return std::string("focused: ") + (focused == nullptr ? "nothing" : typeid(*focused).name())
+           + ", window has the keyboard: " + (peer != nullptr && peer->isFocused() ? "yes" : "no")
+           + ", pointer over the field: " + (expected.isMouseOver(true) ? "yes" : "no");
 }
 
 struct SettingsOnScreen : ::testing::Test
@@ -161,8 +191,9 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     screenshot("settings-in-editor");
 
     auto& digit = panel.minutesDigit;
-    ASSERT_TRUE(clickToType(digit.digitEditor));
-    ASSERT_TRUE(pumpUntil([&] { return digit.digitEditor.hasKeyboardFocus(false); }));
+    FocusLog focusLog;
+    ASSERT_TRUE(focusForTyping(digit.digitEditor))
+        << focusReport(digit.digitEditor) << "; focus changes:" << focusLog.changes;
     // Slow typing: the 41 ms timer runs several times between the keys.
     typeSlowly(digit.digitEditor, "130");
     xdotool("key Return");
@@ -171,8 +202,7 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     EXPECT_EQ(processor.getDetectionJob().detectCustomMinutes.load(), 59);
 
     auto& seconds = panel.secondsDigit;
-    ASSERT_TRUE(clickToType(seconds.digitEditor));
-    ASSERT_TRUE(pumpUntil([&] { return seconds.digitEditor.hasKeyboardFocus(false); }));
+    ASSERT_TRUE(focusForTyping(seconds.digitEditor)) << focusReport(seconds.digitEditor);
     typeSlowly(seconds.digitEditor, "30");
     xdotool("key Return");
     EXPECT_TRUE(pumpUntil([&] { return processor.getDetectionJob().detectCustomSeconds.load() == 30; }));

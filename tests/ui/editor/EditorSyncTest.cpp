@@ -3,6 +3,7 @@
 // operations.
 #include "EditorTestSupport.h"
 
+#include "ui/bench/RepaintCounter.h"
 #include "ui/bench/UiEvents.h"
 
 namespace
@@ -262,25 +263,13 @@ TEST_F(EditorSyncTest, KeyButtonsFreezeAndRangeFields)
     EXPECT_FALSE(ui().setToKeyCents().isEnabled()) << "cents are locked while frozen";
 }
 
-namespace
-{
-// Counts the repaints asked of a component, its children's included (they reach it through it).
-struct RepaintCounter : juce::CachedComponentImage
-{
-    explicit RepaintCounter(int& count) : repaints(count) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return ++repaints > 0; }
-    bool invalidate(const juce::Rectangle<int>&) override { return ++repaints > 0; }
-    void releaseResources() override {}
-    int& repaints;
-};
-} // namespace
-
 TEST_F(EditorSyncTest, AnIdleTickRepaintsNothingAndAMovedShiftRepaintsTheGlass)
 {
-    int editorRepaints = 0, glassRepaints = 0;
-    editor->setCachedComponentImage(new RepaintCounter(editorRepaints)); // the components own them
-    ui().hzReadout().setCachedComponentImage(new RepaintCounter(glassRepaints));
+    const auto editorCount = std::make_shared<int>(0), glassCount = std::make_shared<int>(0);
+    int& editorRepaints = *editorCount;
+    int& glassRepaints = *glassCount;
+    editor->setCachedComponentImage(new tarvix::uitest::RepaintCounter(editorCount)); // the components own them
+    ui().hzReadout().setCachedComponentImage(new tarvix::uitest::RepaintCounter(glassCount));
     ui().tick();
     ui().tick();
     editorRepaints = glassRepaints = 0;
