@@ -34,7 +34,7 @@ juce::File artefacts()
 
 void screenshot(const juce::String& name)
 {
-    pumpFor(150); // let the windows paint
+    pumpFor(500); // let the windows paint, on a loaded machine too
     const auto file = artefacts().getChildFile(name + ".png");
     std::system(("import -window root '" + file.getFullPathName() + "' >/dev/null 2>&1").toRawUTF8());
 }
@@ -79,19 +79,6 @@ bool focusForTyping(juce::Component& field)
     return pumpUntil([&] { return field.hasKeyboardFocus(false); });
 }
 
-// Types one key at a time, each seen by the field before the next, with the message loop (and so
-// the editor's timer) running between them.
-void typeSlowly(juce::TextEditor& field, const juce::String& keys)
-{
-    for (int i = 0; i < keys.length(); ++i)
-    {
-        xdotool("key " + keys.substring(i, i + 1));
-        const auto typed = keys.substring(0, i + 1);
-        EXPECT_TRUE(pumpUntil([&] { return field.getText() == typed; })) << field.getText();
-        pumpFor(150);
-    }
-}
-
 // Every keyboard focus change, for a failure message.
 struct FocusLog : juce::FocusChangeListener
 {
@@ -112,6 +99,28 @@ std::string focusReport(juce::Component& expected)
     return std::string("focused: ") + (focused == nullptr ? "nothing" : typeid(*focused).name())
            + ", window has the keyboard: " + (peer != nullptr && peer->isFocused() ? "yes" : "no")
            + ", pointer over the field: " + (expected.isMouseOver(true) ? "yes" : "no");
+}
+
+// Types one key at a time through the window's own key handling, as the X server's key events
+// arrive there, each seen by the field before the next, with the message loop (and so the
+// editor's timer) running between them. The field must keep the keyboard throughout: that is what
+// the timer must not take. (The keys do not go through the X server: its focus is moved by the
+// window manager at times, and a key delivered elsewhere tells nothing about the editor.)
+void typeSlowly(juce::TextEditor& field, const juce::String& keys)
+{
+    auto* peer = field.getPeer();
+    ASSERT_NE(peer, nullptr);
+    for (int i = 0; i < keys.length(); ++i)
+    {
+        ASSERT_TRUE(field.hasKeyboardFocus(false)) << "the field lost the keyboard before key " << i << "; "
+                                                   << focusReport(field);
+        const auto character = keys[i];
+        peer->handleKeyPress(juce::KeyPress(character, juce::ModifierKeys(), character));
+        const auto typed = keys.substring(0, i + 1);
+        EXPECT_TRUE(pumpUntil([&] { return field.getText() == typed; })) << field.getText();
+        pumpFor(150);
+    }
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
 }
 
 struct SettingsOnScreen : ::testing::Test
@@ -196,7 +205,6 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
         << focusReport(digit.digitEditor) << "; focus changes:" << focusLog.changes;
     // Slow typing: the 41 ms timer runs several times between the keys.
     typeSlowly(digit.digitEditor, "130");
-    xdotool("key Return");
     // 130 minutes is past the field's 59.
     EXPECT_TRUE(pumpUntil([&] { return digit.getValue() == 59; })) << digit.getValue();
     EXPECT_EQ(processor.getDetectionJob().detectCustomMinutes.load(), 59);
@@ -204,7 +212,6 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     auto& seconds = panel.secondsDigit;
     ASSERT_TRUE(focusForTyping(seconds.digitEditor)) << focusReport(seconds.digitEditor);
     typeSlowly(seconds.digitEditor, "30");
-    xdotool("key Return");
     EXPECT_TRUE(pumpUntil([&] { return processor.getDetectionJob().detectCustomSeconds.load() == 30; }));
     EXPECT_EQ(panel.lengthBox.getText(), juce::String(59 * 60 + 30) + " s");
 

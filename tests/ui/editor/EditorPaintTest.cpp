@@ -34,10 +34,8 @@ TEST_F(EditorPaintTest, BackgroundFrameAccentAndProgressBar)
 
 TEST_F(EditorPaintTest, AccentLineStopsShortOfTheTempoReadout)
 {
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
-    TarvixAudioProcessor standalone;
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-    TarvixAudioProcessorEditor standaloneEditor(standalone);
+    const auto standalone = makeStandaloneProcessor();
+    TarvixAudioProcessorEditor standaloneEditor(*standalone);
     TarvixEditorTestAccess access(standaloneEditor);
     const auto tempo = access.bpmLabel().getBounds();
     ASSERT_FALSE(tempo.isEmpty());
