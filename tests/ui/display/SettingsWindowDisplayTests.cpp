@@ -187,7 +187,13 @@ TEST_F(SettingsOnScreen, ClickOnTheEditorClosesTheOwnWindowClickElsewhereDoesNot
 TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheTimerRuns)
 {
     HostWindow host(processor);
-    host.editor->setSize(700, 420);
+    // The window manager may still answer the window's first configuration with the old size.
+    ASSERT_TRUE(pumpUntil([&]
+                          {
+                              if (host.editor->getWidth() != 700)
+                                  host.editor->setSize(700, 420);
+                              return host.editor->getWidth() == 700;
+                          }));
     pumpFor(100);
     const auto sizeBefore = host.editor->getLocalBounds();
     SettingsTestAccess settings(*host.editor);
@@ -197,7 +203,6 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     auto& panel = settings.panel();
     panel.lengthBox.setSelectedId(SettingsPanel::lengthCustomId, juce::sendNotificationSync);
     pumpFor(200);
-    screenshot("settings-in-editor");
 
     auto& digit = panel.minutesDigit;
     FocusLog focusLog;
@@ -206,14 +211,17 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     // Slow typing: the 41 ms timer runs several times between the keys.
     typeSlowly(digit.digitEditor, "130");
     // 130 minutes is past the field's 59.
-    EXPECT_TRUE(pumpUntil([&] { return digit.getValue() == 59; })) << digit.getValue();
-    EXPECT_EQ(processor.getDetectionJob().detectCustomMinutes.load(), 59);
+    EXPECT_TRUE(pumpUntil([&] { return processor.getDetectionJob().detectCustomMinutes.load() == 59; }))
+        << processor.getDetectionJob().detectCustomMinutes.load();
+    EXPECT_EQ(digit.getValue(), 59);
 
     auto& seconds = panel.secondsDigit;
     ASSERT_TRUE(focusForTyping(seconds.digitEditor)) << focusReport(seconds.digitEditor);
     typeSlowly(seconds.digitEditor, "30");
     EXPECT_TRUE(pumpUntil([&] { return processor.getDetectionJob().detectCustomSeconds.load() == 30; }));
     EXPECT_EQ(panel.lengthBox.getText(), juce::String(59 * 60 + 30) + " s");
+    // Taken after the typing: the screenshot tool's own use of the X server can move the focus.
+    screenshot("settings-in-editor");
 
     // Escape with the focus in the card closes it, Shift+Escape does not.
     settings.overlay()->grabKeyboardFocus();
