@@ -223,7 +223,9 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     // Taken after the typing: the screenshot tool's own use of the X server can move the focus.
     screenshot("settings-in-editor");
 
-    // Escape with the focus in the card closes it, Shift+Escape does not.
+    // Escape with the focus in the card closes it, Shift+Escape does not. These are real keys: the
+    // window must hold the X focus first.
+    ASSERT_TRUE(tarvix::screen::giveKeyboardToWindowOf(*settings.overlay()));
     settings.overlay()->grabKeyboardFocus();
     ASSERT_TRUE(pumpUntil([&] { return settings.overlay()->hasKeyboardFocus(true); }));
     xdotool("key shift+Escape");
