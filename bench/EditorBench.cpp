@@ -65,6 +65,11 @@ static void BM_EditorTimerStepWhileHoldingDetect(benchmark::State& state)
         longestMs = std::max(longestMs, juce::Time::getMillisecondCounterHiRes() - start);
     }
     state.counters["longest_ms"] = longestMs;
+    // The previews asked for during the hold did run: their keys reach the model on a later tick.
+    juce::Thread::sleep(1500);
+    held.clockMs += 41.0;
+    held.editor.timerCallback();
+    state.counters["preview_keys"] = held.processor.getKeyModel().confidenceKeyCount.load();
 }
 BENCHMARK(BM_EditorTimerStepWhileHoldingDetect)->Unit(benchmark::kMillisecond)->Iterations(100);
 

@@ -5,6 +5,8 @@
 //                                       [--window X Y]
 //   tarvix_app_probe read-settings FILE        prints key=value lines
 //   tarvix_app_probe read-state FILE           prints the state summary of a state file
+//   tarvix_app_probe read-panel FILE|default   prints the settings panel's values held in the
+//                                              app's stored state (or a new processor's)
 //   tarvix_app_probe jack-shift IN_PORT OUT_PORT FREQ SECONDS
 //                                              prints the frequency and level that came back
 #include "engine/TarvixAudioProcessor.h"
@@ -149,6 +151,44 @@ int readState(const char* path)
     return 0;
 }
 
+// The values the settings panel shows and changes, one "name=value" line each, as the processor
+// restores them from the app's stored state.
+int readPanel(const char* path)
+{
+    TarvixAudioProcessor processor;
+    if (std::string(path) != "default")
+    {
+        juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(path));
+        juce::PropertiesFile settings(file, settingsOptions());
+        juce::MemoryBlock block;
+        if (!file.existsAsFile() || !block.fromBase64Encoding(settings.getValue("filterState")) || block.isEmpty())
+        {
+            std::printf("missing\n");
+            return 1;
+        }
+        processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    }
+    const auto& view = processor.getViewSettings();
+    const auto& detection = processor.getDetectionJob();
+    const auto& model = processor.getKeyModel();
+    const auto line = [](const char* name, int value) { std::printf("%s=%d\n", name, value); };
+    line("tooltips", view.tooltipsEnabled.load());
+    line("detectCents", view.showDetectCents.load());
+    line("confidenceKeys", view.showConfidenceKeys.load());
+    line("mainFreqSplitter", view.showMainFreqSplitter.load());
+    line("customCurveWindows", view.showCustomCurveWindows.load());
+    line("keyFromBass", detection.keyFromBass.load());
+    line("material", static_cast<int>(detection.detectMaterialMode.load()));
+    line("band", static_cast<int>(detection.detectBandMode.load()));
+    line("lengthKind", static_cast<int>(detection.detectLengthKind.load()));
+    line("bars", detection.detectBars.load());
+    line("beats", detection.detectBeats.load());
+    line("midiNotes", model.midiNoteRangeMode.load());
+    line("pitchshifters", model.pitchRatioMode.load());
+    line("setToKeyCents", model.setToKeyCentsEnabled.load());
+    return 0;
+}
+
 //==============================================================================
 // A JACK client with one output playing a sine and one input recording.
 struct JackShiftProbe
@@ -247,6 +287,8 @@ int main(int argc, char** argv)
         return readSettings(argv[2]);
     if (command == "read-state" && argc == 3)
         return readState(argv[2]);
+    if (command == "read-panel" && argc == 3)
+        return readPanel(argv[2]);
     if (command == "jack-shift" && argc == 6)
         return jackShift(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
     std::fprintf(stderr, "usage: see the top of AppProbe.cpp\n");

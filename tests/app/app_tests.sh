@@ -605,23 +605,149 @@ scenario_editor_drive() {
 }
 
 # CPU use of the app with the editor open and nothing happening, over 10 s, in % of one core.
+# CPU time of the app's threads, one "tid name ticks" line each.
+thread_ticks() {
+    local task
+    for task in /proc/"$app_pid"/task/*; do
+        # The name sits in parentheses and may hold spaces; the times follow it.
+        sed -E 's/^([0-9]+) \((.*)\) (.*)$/\1 \2|\3/' "$task/stat" 2>/dev/null |
+            awk -F'|' '{ split($2, f, " "); n = split($1, head, " "); tid = head[1];
+                         name = substr($1, length(tid) + 2); gsub(/ /, "_", name);
+                         print tid, name, f[12] + f[13] }'
+    done
+}
+
+# The app left alone with the editor open: no mouse, and by default no audio device (no JACK and no
+# ALSA devices here, so nothing calls the processor). TARVIX_IDLE_AUDIO=1 runs it on JACK's dummy
+# driver instead, processing silence. TARVIX_IDLE_SECONDS sets the measuring time.
 scenario_editor_idle_cpu() {
-    "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
+    local seconds=${TARVIX_IDLE_SECONDS:-10} audio=${TARVIX_IDLE_AUDIO:-0}
+    if [ "$audio" = 1 ]; then
+        "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
+    fi
     start_display
-    start_jack
+    [ "$audio" = 1 ] && start_jack
     start_app
     find_window
     xdotool mousemove 0 0
     sleep 2
     local hz ticks0 ticks1 percent
     hz=$(getconf CLK_TCK)
+    thread_ticks | sort >"$run_dir/threads0"
     ticks0=$(awk '{print $14 + $15}' "/proc/$app_pid/stat")
-    sleep 10
+    sleep "$seconds"
     ticks1=$(awk '{print $14 + $15}' "/proc/$app_pid/stat")
-    percent=$(python3 -c "print(f'{($ticks1 - $ticks0) * 100.0 / $hz / 10.0:.2f}')")
-    log "idle CPU with the editor open: $percent % of one core"
+    thread_ticks | sort >"$run_dir/threads1"
+    percent=$(python3 -c "print(f'{($ticks1 - $ticks0) * 100.0 / $hz / $seconds:.2f}')")
+    log "idle CPU with the editor open (audio $audio, $seconds s): $percent % of one core"
+    # Per thread, busiest first; the main thread is the message thread.
+    join "$run_dir/threads0" "$run_dir/threads1" |
+        awk -v hz="$hz" -v s="$seconds" -v main="$app_pid" \
+            '{ d = $5 - $3; if (d > 0) printf "%s%s %.2f %%\n", $2, ($1 == main ? "[message-thread]" : ""), d * 100.0 / hz / s }' |
+        sort -k2,2 -rn | tee "$run_dir/threads" | sed "s/^/[$scenario]   /"
     echo "$percent" >"$TARVIX_ARTEFACTS/app-editor-idle-cpu.txt"
     quit_app
+}
+
+#==================================================================================================
+# Every setting the settings card changes is kept in the app's stored state and comes back after a
+# restart. At the default size the card opens in its own window, 320 wide, 10 px from the top of the
+# screen; its rows (card coordinates): the toggles at x 290, y 81, 107, 133, 159, 185 (Visibility),
+# 245 (Key from Bass), 443 (Pitchshifters mode) and 469 (Set to Key cents); the boxes at x 226,
+# y 271 (Material), 297 (Band), 323 (Length) and 383 (Notes).
+
+# The card's window, once it has its place (before that it is 1 x 1 at 0, 0).
+card_window() {
+    local end=$((SECONDS + ${1:-10})) w
+    while [ $SECONDS -lt $end ]; do
+        for w in $(xdotool search --onlyvisible --name '^Settings$' 2>/dev/null); do
+            geometry_of "$w" 2>/dev/null || continue
+            [ "$WIDTH" -gt 100 ] && { echo "$w"; return 0; }
+        done
+        sleep 0.2
+    done
+    return 1
+}
+
+click_card() {
+    geometry_of "$card"
+    xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1
+    sleep 0.3
+}
+
+# Opens a box's list and takes the item below the current one.
+next_item_of_box() {
+    click_card "$1" "$2"
+    sleep 0.7
+    xdotool key Down
+    sleep 0.1
+    xdotool key Return
+    sleep 0.4
+}
+
+window_settled() {
+    local before
+    window_geometry
+    before="$X $Y $WIDTH $HEIGHT"
+    sleep 0.3
+    window_geometry
+    [ "$before" = "$X $Y $WIDTH $HEIGHT" ]
+}
+
+# A click on the title opens the card. The window may still be moving to its place, and the
+# window manager may take a first click on a new window for itself: the click is repeated when
+# no card shows (a click while one shows would close it).
+open_settings_card() {
+    wait_for 10 window_settled || fail "the app window does not stay in place"
+    local attempt
+    for attempt in 1 2 3; do
+        click_editor 260 22
+        card=$(card_window 5) && break
+    done
+    [ -n "$card" ] || fail "the settings card did not open"
+    sleep 0.5
+}
+
+scenario_settings_restart() {
+    "$TARVIX_PROBE" make-settings "$settings" --unmuted
+    start_display
+    start_app
+    find_window
+    local card=
+    open_settings_card
+    for y in 81 107 133 159 185 245 443 469; do
+        click_card 290 "$y"
+    done
+    for y in 271 297 323 383; do
+        next_item_of_box 226 "$y"
+    done
+    screenshot settings-changed
+    xdotool key Escape
+    wait_for 10 window_gone '^Settings$' || fail "Escape did not close the card"
+    quit_app
+
+    "$TARVIX_PROBE" read-panel default >"$run_dir/panel-default"
+    "$TARVIX_PROBE" read-panel "$settings" >"$run_dir/panel-changed" || fail "no stored state after quitting"
+    log "changed in the card (default -> stored):"
+    paste -d' ' "$run_dir/panel-default" "$run_dir/panel-changed" | sed "s/^/[$scenario]   /"
+    local name
+    for name in tooltips detectCents confidenceKeys mainFreqSplitter customCurveWindows keyFromBass \
+        material band bars midiNotes pitchshifters setToKeyCents; do
+        [ "$(grep "^$name=" "$run_dir/panel-default")" != "$(grep "^$name=" "$run_dir/panel-changed")" ] ||
+            fail "$name was not changed in the stored state"
+    done
+
+    # Started again, the app shows and keeps them; quitting stores them unchanged.
+    start_app
+    find_window
+    card=
+    open_settings_card
+    screenshot settings-restarted
+    xdotool key Escape
+    wait_for 10 window_gone '^Settings$' || fail "Escape did not close the card"
+    quit_app
+    "$TARVIX_PROBE" read-panel "$settings" >"$run_dir/panel-restarted"
+    diff "$run_dir/panel-changed" "$run_dir/panel-restarted" >&2 || fail "the settings changed over a restart"
 }
 
 #==================================================================================================

@@ -1,8 +1,10 @@
 #include "ui/bench/Snapshot.h"
+#include "ui/bench/RepaintCounter.h"
 #include "ui/bench/UiEvents.h"
 #include "ui/controls/HzReadoutComponent.h"
 
 #include <gtest/gtest.h>
+
 
 using namespace tarvix;
 using tarvix::uitest::MouseDriver;
@@ -180,6 +182,32 @@ TEST_F(ReadoutFixture, HoveredDigitIsDrawnBright)
     EXPECT_EQ(brightPixels(), 0);
     MouseDriver(readout).move(centreOfStep(100.0));
     EXPECT_GT(brightPixels(), 20);
+}
+
+TEST_F(ReadoutFixture, TheTimerRepaintsOnlyChangesAndIsNotFooledByAClippedPaint)
+{
+    const auto count = std::make_shared<int>(0);
+    int& repaints = *count;
+    readout.setVisible(true);
+    readout.setCachedComponentImage(new tarvix::uitest::RepaintCounter(count)); // the component owns it
+    auto& timer = static_cast<juce::Timer&>(readout);
+    show(0.0f);
+    timer.timerCallback();
+    repaints = 0;
+    timer.timerCallback();
+    EXPECT_EQ(repaints, 0) << "an unchanged glass is left alone";
+
+    // A button lying on the glass repaints itself: the glass paints only under it, already with
+    // the new value. The rest of the glass still shows the old one, so the timer must repaint.
+    show(200.0f);
+    juce::Image image(juce::Image::ARGB, 260, 84, true);
+    juce::Graphics g(image);
+    g.reduceClipRegion(10, 10, 20, 20);
+    readout.paint(g);
+    timer.timerCallback();
+    EXPECT_EQ(repaints, 1);
+    timer.timerCallback();
+    EXPECT_EQ(repaints, 1);
 }
 
 TEST_F(ReadoutFixture, TypedEntryCommitsOnceAndPassesTrimmedText)

@@ -279,11 +279,22 @@ void HzReadoutComponent::resized()
 
 void HzReadoutComponent::timerCallback()
 {
+    followValue();
+}
+
+void HzReadoutComponent::followValue()
+{
     if (isEditing() || isDragging())
         return;
     // Repainting an unchanged glass 30 times a second costs CPU for nothing.
-    if (!paintedOnce || hoverDigit != paintedHover || formatHz(currentHz()) != paintedText)
+    const auto text = formatHz(currentHz());
+    if (!requestedOnce || hoverDigit != requestedHover || text != requestedText)
+    {
+        requestedText = text;
+        requestedHover = hoverDigit;
+        requestedOnce = true;
         repaint();
+    }
 }
 
 void HzReadoutComponent::paint(juce::Graphics& g)
@@ -315,9 +326,6 @@ void HzReadoutComponent::paint(juce::Graphics& g)
         return; // the entry editor shows the text
 
     const auto layout = updateLayout();
-    paintedText = formatHz(currentHz());
-    paintedHover = hoverDigit;
-    paintedOnce = true;
 
     auto isActive = [this](size_t i) {
         const auto& c = cells[i];

@@ -52,6 +52,11 @@ public:
     const std::vector<DigitCell>& getCells() const noexcept { return cells; }
     int getHoverDigit() const noexcept { return hoverDigit; }
     bool isEditing() const noexcept { return entryEditor.isVisible(); }
+
+    // Repaints when the value or the hovered digit changed since the last call; the 33 ms timer
+    // calls it. An owner with a timer of its own can stop the glass's timer and call this from
+    // its tick instead: one wake-up fewer per tick for an idle window.
+    void followValue();
     juce::TextEditor& getEntryEditor() noexcept { return entryEditor; }
 
     static constexpr float maxHz = 5000.0f;
@@ -91,10 +96,12 @@ private:
     float dragStartValue = 0.0f;
     int lastSteps = 0;
 
-    // What the last paint showed; the timer repaints only when the value or the hover differs.
-    juce::String paintedText;
-    int paintedHover = -1;
-    bool paintedOnce = false;
+    // The timer repaints only when the value or the hover differs from what it last asked for;
+    // that, not what paint() last drew: a paint clipped to a neighbour's small repaint (a button
+    // lying on the glass) draws only a corner of a new value.
+    juce::String requestedText;
+    int requestedHover = -1;
+    bool requestedOnce = false;
 };
 
 } // namespace tarvix

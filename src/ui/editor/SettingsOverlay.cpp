@@ -4,6 +4,8 @@
 
 SettingsOverlay::SettingsOverlay(std::unique_ptr<SettingsPanel> p) : panel(std::move(p))
 {
+    // The title of the card's own window, for window lists and screen readers.
+    setName("Settings");
     setInterceptsMouseClicks(true, true);
     setWantsKeyboardFocus(true);
     addAndMakeVisible(*panel);

@@ -88,6 +88,9 @@ void TarvixAudioProcessorEditor::configureChildren()
             "Frequency shift\nHow far the signal is shifted in Hz.\nDrag to change. Double-click to type a "
             "value or note name.");
     addAndMakeVisible(hzReadout);
+    // The editor's tick follows the glass's value (see timerCallback); a second timer would only
+    // wake the idle window up more often.
+    hzReadout.stopTimer();
 
     setHelp(detectButton, detectButton,
             "Detect key\nListens to the audio and finds its root note.\nClick to start or stop.\nHold to keep "
@@ -275,8 +278,13 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0x1f30c0b0));
     g.drawRoundedRectangle(16.0f, 16.0f, pw, ph, 10.0f, 1.0f);
 
+    // The accent line runs along the title row; it stops short of the tempo readout, which sits on
+    // the same row and would otherwise be struck through.
+    float accentRight = 34.0f + pw - 36.0f;
+    if (bpmLabel.isVisible() && !bpmLabel.getBounds().isEmpty())
+        accentRight = std::min(accentRight, static_cast<float>(bpmLabel.getX()) - 4.0f);
     g.setColour(juce::Colour(0x8c40e8d0));
-    g.fillRoundedRectangle(34.0f, 21.0f, pw - 36.0f, 2.0f, 1.0f);
+    g.fillRoundedRectangle(34.0f, 21.0f, std::max(0.0f, accentRight - 34.0f), 2.0f, 1.0f);
 
     const auto glow = freqKnob.getBounds().toFloat().expanded(18.0f);
     if (!glow.isEmpty())
@@ -329,8 +337,9 @@ void TarvixAudioProcessorEditor::timerCallback()
         syncSystemKeyControls();
     takeConfidencePreview();
 
-    // The glass repaints itself when the value it shows changes; a repaint every tick would
-    // only cost CPU while nothing moves.
+    // The glass repaints only when the value it shows changes; a repaint every tick would only
+    // cost CPU while nothing moves.
+    hzReadout.followValue();
     updateBpmLabel();
     tickHoverTip();
 }

@@ -1,5 +1,6 @@
 // Controls driven by real X input (xdotool) in a real window: what JUCE's mouse and focus
 // handling does with it cannot be reproduced with synthetic events.
+#include "ScreenInput.h"
 #include "ui/controls/DetectKeyButton.h"
 #include "ui/controls/SettingsTimeDigit.h"
 
@@ -13,35 +14,18 @@ namespace tarvix
 namespace
 {
 
-// Runs the message loop until `done` holds or `limitMs` passes.
-template <typename Predicate>
-bool pumpUntil(Predicate done, double limitMs = 3000.0)
-{
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() - start > limitMs)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
+using screen::pointAt;
+using screen::pumpUntil;
 
-// Runs xdotool with the message loop going, so the window sees the events as they come.
 void xdotool(const juce::StringArray& arguments)
 {
-    juce::ChildProcess process;
-    juce::StringArray command{"xdotool"};
-    command.addArray(arguments);
-    ASSERT_TRUE(process.start(command)) << command.joinIntoString(" ").toStdString();
-    ASSERT_TRUE(pumpUntil([&] { return !process.isRunning(); }));
-    ASSERT_EQ(process.getExitCode(), 0u) << command.joinIntoString(" ").toStdString();
+    ASSERT_TRUE(screen::xdotool(arguments)) << arguments.joinIntoString(" ").toStdString();
 }
 
 // (Not with --sync: it waits forever when the pointer is already there.)
-void moveTo(juce::Point<int> screen)
+void moveTo(juce::Point<int> point)
 {
-    xdotool({"mousemove", juce::String(screen.x), juce::String(screen.y)});
+    xdotool({"mousemove", juce::String(point.x), juce::String(point.y)});
     pumpUntil([] { return false; }, 30.0); // let the motion arrive
 }
 
@@ -85,24 +69,6 @@ struct RealMouseTest : ::testing::Test
                 if (release.start(juce::StringArray{"xdotool", "mouseup", button}))
                     release.waitForProcessToFinish(2000);
             }
-    }
-
-    static juce::Point<int> centreOnScreen(juce::Component& c)
-    {
-        return c.localPointToGlobal(c.getLocalBounds().getCentre());
-    }
-
-    // Puts the pointer on the component and waits until JUCE sees it there. The window manager
-    // may still be placing a new window, so the position is read again on each try.
-    static bool pointAt(juce::Component& c)
-    {
-        for (int attempt = 0; attempt < 20; ++attempt)
-        {
-            moveTo(centreOnScreen(c));
-            if (pumpUntil([&] { return c.isMouseOver(); }, 100.0))
-                return true;
-        }
-        return false;
     }
 };
 
@@ -180,6 +146,7 @@ TEST_F(RealMouseTest, TimeDigitTakesTwoTypedDigitsInsideAFocusHoldingParent)
     digit.onChange = [&] { ++changes; };
     TestWindow window(digit);
     ASSERT_TRUE(pumpUntil([&] { return digit.isShowing(); }));
+    ASSERT_TRUE(screen::giveKeyboardToWindowOf(window));
     window.grabKeyboardFocus();
 
     ASSERT_TRUE(pointAt(digit.digitEditor));

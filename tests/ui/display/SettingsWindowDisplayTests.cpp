@@ -1,35 +1,24 @@
 // The settings card and the hover help on a virtual display with a window manager
 // (run_with_display.sh): real windows, real keyboard focus, real clicks through xdotool.
 // Screenshots of what the tests set up go to <build>/artefacts/settings.
+#include "ScreenInput.h"
 #include "ui/editor/SettingsTestAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <typeinfo>
 
 namespace
 {
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
-
-void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
+using tarvix::screen::pumpFor;
+using tarvix::screen::pumpUntil;
 
 // Real input, as the X server delivers it to whichever window it reaches.
-int xdotool(const juce::String& arguments)
+bool xdotool(const juce::String& arguments)
 {
-    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8());
+    return tarvix::screen::xdotool(juce::StringArray::fromTokens(arguments, false));
 }
 
 juce::File artefacts()
@@ -45,7 +34,7 @@ juce::File artefacts()
 
 void screenshot(const juce::String& name)
 {
-    pumpFor(150); // let the windows paint
+    pumpFor(500); // let the windows paint, on a loaded machine too
     const auto file = artefacts().getChildFile(name + ".png");
     std::system(("import -window root '" + file.getFullPathName() + "' >/dev/null 2>&1").toRawUTF8());
 }
@@ -77,10 +66,61 @@ void click(juce::Point<int> screen)
     xdotool("mouseup 1");
 }
 
-// A quick click, as on a field to type into.
-void tap(juce::Point<int> screen)
+// Hands the keyboard to a field, as a click into it does, once its window holds the X focus. The
+// click itself is left out here: the window manager's handling of a press (focus, raise) moves the
+// X focus while JUCE handles the press, so whether the press's own focus request holds is a matter
+// of timing (seen in slow sanitizer builds). What is tested is what the field does with typed keys
+// while the editor's timer runs.
+bool focusForTyping(juce::Component& field)
 {
-    xdotool("mousemove " + juce::String(screen.x) + " " + juce::String(screen.y) + " click 1");
+    if (!tarvix::screen::giveKeyboardToWindowOf(field))
+        return false;
+    field.grabKeyboardFocus();
+    return pumpUntil([&] { return field.hasKeyboardFocus(false); });
+}
+
+// Every keyboard focus change, for a failure message.
+struct FocusLog : juce::FocusChangeListener
+{
+    FocusLog() { juce::Desktop::getInstance().addFocusChangeListener(this); }
+    ~FocusLog() override { juce::Desktop::getInstance().removeFocusChangeListener(this); }
+    void globalFocusChanged(juce::Component* now) override
+    {
+        changes += std::string(" -> ") + (now == nullptr ? "nothing" : typeid(*now).name());
+    }
+    std::string changes;
+};
+
+// Where the keyboard is, for a failure message.
+std::string focusReport(juce::Component& expected)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* peer = expected.getPeer();
+    return std::string("focused: ") + (focused == nullptr ? "nothing" : typeid(*focused).name())
+           + ", window has the keyboard: " + (peer != nullptr && peer->isFocused() ? "yes" : "no")
+           + ", pointer over the field: " + (expected.isMouseOver(true) ? "yes" : "no");
+}
+
+// Types one key at a time through the window's own key handling, as the X server's key events
+// arrive there, each seen by the field before the next, with the message loop (and so the
+// editor's timer) running between them. The field must keep the keyboard throughout: that is what
+// the timer must not take. (The keys do not go through the X server: its focus is moved by the
+// window manager at times, and a key delivered elsewhere tells nothing about the editor.)
+void typeSlowly(juce::TextEditor& field, const juce::String& keys)
+{
+    auto* peer = field.getPeer();
+    ASSERT_NE(peer, nullptr);
+    for (int i = 0; i < keys.length(); ++i)
+    {
+        ASSERT_TRUE(field.hasKeyboardFocus(false)) << "the field lost the keyboard before key " << i << "; "
+                                                   << focusReport(field);
+        const auto character = keys[i];
+        peer->handleKeyPress(juce::KeyPress(character, juce::ModifierKeys(), character));
+        const auto typed = keys.substring(0, i + 1);
+        EXPECT_TRUE(pumpUntil([&] { return field.getText() == typed; })) << field.getText();
+        pumpFor(150);
+    }
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
 }
 
 struct SettingsOnScreen : ::testing::Test
@@ -147,7 +187,13 @@ TEST_F(SettingsOnScreen, ClickOnTheEditorClosesTheOwnWindowClickElsewhereDoesNot
 TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheTimerRuns)
 {
     HostWindow host(processor);
-    host.editor->setSize(700, 420);
+    // The window manager may still answer the window's first configuration with the old size.
+    ASSERT_TRUE(pumpUntil([&]
+                          {
+                              if (host.editor->getWidth() != 700)
+                                  host.editor->setSize(700, 420);
+                              return host.editor->getWidth() == 700;
+                          }));
     pumpFor(100);
     const auto sizeBefore = host.editor->getLocalBounds();
     SettingsTestAccess settings(*host.editor);
@@ -157,39 +203,31 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     auto& panel = settings.panel();
     panel.lengthBox.setSelectedId(SettingsPanel::lengthCustomId, juce::sendNotificationSync);
     pumpFor(200);
-    screenshot("settings-in-editor");
 
     auto& digit = panel.minutesDigit;
-    tap(digit.getScreenBounds().getCentre());
-    ASSERT_TRUE(pumpUntil([&] { return digit.digitEditor.hasKeyboardFocus(false); }));
+    FocusLog focusLog;
+    ASSERT_TRUE(focusForTyping(digit.digitEditor))
+        << focusReport(digit.digitEditor) << "; focus changes:" << focusLog.changes;
     // Slow typing: the 41 ms timer runs several times between the keys.
-    for (const char* key : {"1", "3", "0"})
-    {
-        xdotool(juce::String("key ") + key);
-        pumpFor(150);
-    }
-    xdotool("key Return");
-    pumpFor(200);
+    typeSlowly(digit.digitEditor, "130");
     // 130 minutes is past the field's 59.
+    EXPECT_TRUE(pumpUntil([&] { return processor.getDetectionJob().detectCustomMinutes.load() == 59; }))
+        << processor.getDetectionJob().detectCustomMinutes.load();
     EXPECT_EQ(digit.getValue(), 59);
-    EXPECT_EQ(processor.getDetectionJob().detectCustomMinutes.load(), 59);
 
     auto& seconds = panel.secondsDigit;
-    tap(seconds.getScreenBounds().getCentre());
-    ASSERT_TRUE(pumpUntil([&] { return seconds.digitEditor.hasKeyboardFocus(false); }));
-    for (const char* key : {"3", "0"})
-    {
-        xdotool(juce::String("key ") + key);
-        pumpFor(150);
-    }
-    xdotool("key Return");
-    pumpFor(200);
-    EXPECT_EQ(processor.getDetectionJob().detectCustomSeconds.load(), 30);
+    ASSERT_TRUE(focusForTyping(seconds.digitEditor)) << focusReport(seconds.digitEditor);
+    typeSlowly(seconds.digitEditor, "30");
+    EXPECT_TRUE(pumpUntil([&] { return processor.getDetectionJob().detectCustomSeconds.load() == 30; }));
     EXPECT_EQ(panel.lengthBox.getText(), juce::String(59 * 60 + 30) + " s");
+    // Taken after the typing: the screenshot tool's own use of the X server can move the focus.
+    screenshot("settings-in-editor");
 
-    // Escape with the focus in the card closes it, Shift+Escape does not.
+    // Escape with the focus in the card closes it, Shift+Escape does not. These are real keys: the
+    // window must hold the X focus first.
+    ASSERT_TRUE(tarvix::screen::giveKeyboardToWindowOf(*settings.overlay()));
     settings.overlay()->grabKeyboardFocus();
-    pumpFor(100);
+    ASSERT_TRUE(pumpUntil([&] { return settings.overlay()->hasKeyboardFocus(true); }));
     xdotool("key shift+Escape");
     pumpFor(300);
     ASSERT_NE(settings.overlay(), nullptr);

@@ -176,10 +176,8 @@ TEST_F(EditorLayoutTest, BottomStripProgressBarAndKnobModeLabel)
 
 TEST_F(EditorLayoutTest, ShowsTheTempoOnlyInTheStandaloneApp)
 {
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
-    TarvixAudioProcessor standalone;
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-    TarvixAudioProcessorEditor standaloneEditor(standalone);
+    const auto standalone = makeStandaloneProcessor();
+    TarvixAudioProcessorEditor standaloneEditor(*standalone);
     TarvixEditorTestAccess access(standaloneEditor);
     EXPECT_TRUE(access.bpmLabel().isVisible());
     EXPECT_EQ(access.bpmLabel().getBounds(), Rect(414, 14, 88, 16));

@@ -15,13 +15,6 @@ void click(juce::Component& c)
     tarvix::uitest::MouseDriver(c).click(c.getLocalBounds().getCentre().toFloat());
 }
 
-std::unique_ptr<TarvixAudioProcessor> makeStandaloneProcessor()
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
-    auto processor = std::make_unique<TarvixAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-    return processor;
-}
 } // namespace
 
 class EditorMotionRecTest : public EditorTest

@@ -31,3 +31,19 @@ TEST_F(EditorPaintTest, BackgroundFrameAccentAndProgressBar)
     EXPECT_TRUE(isNear(pixel(image, bar.getRight() - 10, bar.getY() + 1), juce::Colour(0xff1a3030), 12));
     job().publish({});
 }
+
+TEST_F(EditorPaintTest, AccentLineStopsShortOfTheTempoReadout)
+{
+    const auto standalone = makeStandaloneProcessor();
+    TarvixAudioProcessorEditor standaloneEditor(*standalone);
+    TarvixEditorTestAccess access(standaloneEditor);
+    const auto tempo = access.bpmLabel().getBounds();
+    ASSERT_FALSE(tempo.isEmpty());
+    auto image = snapshot(standaloneEditor);
+
+    // The line's cyan: much green, little red (the readout's grey text has both).
+    const auto isAccent = [](juce::Colour c) { return c.getGreen() > 120 && c.getRed() < 80; };
+    EXPECT_TRUE(isAccent(pixel(image, tempo.getX() - 20, 22)));
+    for (int x = tempo.getX(); x < tempo.getRight(); ++x)
+        ASSERT_FALSE(isAccent(pixel(image, x, 22))) << "x " << x;
+}

@@ -3,6 +3,7 @@
 // operations.
 #include "EditorTestSupport.h"
 
+#include "ui/bench/RepaintCounter.h"
 #include "ui/bench/UiEvents.h"
 
 namespace
@@ -260,4 +261,29 @@ TEST_F(EditorSyncTest, KeyButtonsFreezeAndRangeFields)
     freeze.click({5.0f, 5.0f});
     EXPECT_TRUE(model().customKeyFrozen.load());
     EXPECT_FALSE(ui().setToKeyCents().isEnabled()) << "cents are locked while frozen";
+}
+
+TEST_F(EditorSyncTest, AnIdleTickRepaintsNothingAndAMovedShiftRepaintsTheGlass)
+{
+    const auto editorCount = std::make_shared<int>(0), glassCount = std::make_shared<int>(0);
+    int& editorRepaints = *editorCount;
+    int& glassRepaints = *glassCount;
+    editor->setCachedComponentImage(new tarvix::uitest::RepaintCounter(editorCount)); // the components own them
+    ui().hzReadout().setCachedComponentImage(new tarvix::uitest::RepaintCounter(glassCount));
+    ui().tick();
+    ui().tick();
+    editorRepaints = glassRepaints = 0;
+    for (int i = 0; i < 50; ++i)
+        ui().tick();
+    EXPECT_EQ(editorRepaints, 0) << "an idle window paints nothing";
+
+    // The glass follows the editor's tick (its own timer is stopped).
+    EXPECT_FALSE(ui().hzReadout().isTimerRunning());
+    model().setShiftHz(123.0f);
+    ui().tick();
+    EXPECT_GE(glassRepaints, 1);
+    EXPECT_NEAR(ui().knob().getValue(), 123.0, 0.001); // what the glass reads
+    glassRepaints = 0;
+    ui().tick();
+    EXPECT_EQ(glassRepaints, 0);
 }

@@ -51,6 +51,15 @@ private:
     TarvixAudioProcessorEditor& editor;
 };
 
+// A processor as the standalone app makes it: its editor shows the tempo.
+inline std::unique_ptr<TarvixAudioProcessor> makeStandaloneProcessor()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+    auto processor = std::make_unique<TarvixAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
 // A prepared processor and an editor on it whose Detect timing runs on a clock the test moves.
 class EditorTest : public ::testing::Test
 {
