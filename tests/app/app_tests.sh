@@ -131,6 +131,13 @@ geometry_of() {
 
 window_geometry() { geometry_of "$window"; }
 
+# The window's centre lies within a few pixels (the frame's slack) of the 1280x800 display's.
+window_centred() {
+    window_geometry
+    local cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
+    [ $((cx - 640)) -ge -4 ] && [ $((cx - 640)) -le 4 ] && [ $((cy - 400)) -ge -4 ] && [ $((cy - 400)) -le 4 ]
+}
+
 log_lines() { [ -f "$startup_log" ] && wc -l <"$startup_log" || echo 0; }
 log_has_at_least() { [ "$(log_lines)" -ge "$1" ]; }
 
@@ -218,12 +225,12 @@ scenario_first_start() {
     start_jack
     start_app
     find_window
+    # On a loaded machine the window can be mapped before it is moved to its place: poll.
+    wait_for 10 window_centred || true
     window_geometry
     local cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
     log "window at $X,$Y size ${WIDTH}x$HEIGHT"
-    # A few pixels of slack for the window frame.
-    [ $((cx - 640)) -ge -4 ] && [ $((cx - 640)) -le 4 ] && [ $((cy - 400)) -ge -4 ] && [ $((cy - 400)) -le 4 ] ||
-        fail "first start is not centred on the 1280x800 display (centre $cx,$cy)"
+    window_centred || fail "first start is not centred on the 1280x800 display (centre $cx,$cy)"
     screenshot first-start
 
     expect_log_lines 11

@@ -379,10 +379,12 @@ void TarvixAudioProcessorEditor::placeSettingsWindow()
 
 void TarvixAudioProcessorEditor::bringSettingsToFront()
 {
-    // Focus only when it is not already inside the card: taking it back from a time digit being
-    // typed into would cut the entry short.
+    // Focus only when it is not already inside the card (taking it back from a time digit being
+    // typed into would cut the entry short), and only while one of our windows is the active one:
+    // this runs on every relayout, and grabbing the keyboard then would steal it from whatever
+    // application the user switched to.
     if (settingsPanel != nullptr)
-        settingsPanel->toFront(!settingsPanel->hasKeyboardFocus(true));
+        settingsPanel->toFront(!settingsPanel->hasKeyboardFocus(true) && juce::Process::isForegroundProcess());
 }
 
 //==============================================================================
