@@ -65,6 +65,12 @@ constexpr double preferenceOctaves = 1.0;
 constexpr int votesToSwitch = 6;
 constexpr float switchMargin = 1.1f;
 constexpr double sameTempoRatio = 0.04;
+// A beat repeats as a whole bar every four beats. When the bar of a slower reading (twice the
+// period, or 4/3 of it: the dotted-eighth kick spacing of syncopated patterns) repeats clearly
+// better than four of the candidate's beats, the candidate is not the beat. (3/2 is left out: on
+// plain clicks six beats and four repeat equally, and noise alone made it win.)
+constexpr std::array<double, 2> slowerReadings{2.0, 4.0 / 3.0};
+constexpr float barMargin = 0.1f;
 } // namespace
 
 double TempoTracker::foldBpm(double bpm) noexcept
@@ -222,20 +228,28 @@ float TempoTracker::blockOnsetStrength() noexcept
     return strength;
 }
 
-float TempoTracker::beatScore(int lag, int count, double blockSeconds) const noexcept
+float TempoTracker::combPeak(int lag, int multiple, int count) const noexcept
 {
     // The largest lag whose sum still averages over a fair part of the history.
     const int longest = count - count / 4;
+    const int centre = multiple * lag;
+    const int reach = multiple / 2;
+    if (centre + reach > longest)
+        return std::numeric_limits<float>::quiet_NaN();
+    float peak = acfSmoothed[static_cast<size_t>(centre)];
+    for (int j = centre - reach; j <= centre + reach; ++j)
+        peak = std::max(peak, acfSmoothed[static_cast<size_t>(j)]);
+    return peak;
+}
+
+float TempoTracker::beatScore(int lag, int count, double blockSeconds) const noexcept
+{
     float score = 0.0f, weights = 0.0f;
     for (int k = 1; k <= static_cast<int>(combWeights.size()); ++k)
     {
-        const int centre = k * lag;
-        const int reach = k / 2;
-        if (centre + reach > longest)
+        const float peak = combPeak(lag, k, count);
+        if (!std::isfinite(peak))
             break;
-        float peak = acfSmoothed[static_cast<size_t>(centre)];
-        for (int j = centre - reach; j <= centre + reach; ++j)
-            peak = std::max(peak, acfSmoothed[static_cast<size_t>(j)]);
         score += combWeights[static_cast<size_t>(k - 1)] * peak;
         weights += combWeights[static_cast<size_t>(k - 1)];
     }
@@ -243,6 +257,55 @@ float TempoTracker::beatScore(int lag, int count, double blockSeconds) const noe
         return -1.0e30f;
     const double octaves = std::log2(60.0 / (lag * blockSeconds) / preferredBpm) / preferenceOctaves;
     return static_cast<float>(score / weights * std::exp(-0.5 * octaves * octaves));
+}
+
+float TempoTracker::repetition(double span, int reach, int count) const noexcept
+{
+    // Only spans that leave at least half the history overlapping: beyond, the correlation
+    // averages over too few beats to tell one bar from another.
+    const int centre = static_cast<int>(std::lround(span));
+    if (centre - reach < 2 || centre + reach + 1 > count / 2)
+        return std::numeric_limits<float>::quiet_NaN();
+    // Widened by the same three taps as the beat score's correlation, so a span that falls
+    // between two whole blocks counts as much as one that does not.
+    auto correlation = [this, count](int lag)
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < count - lag; ++k)
+            sum += normalised[static_cast<size_t>(k)] * normalised[static_cast<size_t>(k + lag)];
+        return sum / static_cast<float>(count - lag);
+    };
+    float previous = correlation(centre - reach - 1);
+    float current = correlation(centre - reach);
+    float best = -1.0e30f;
+    for (int lag = centre - reach; lag <= centre + reach; ++lag)
+    {
+        const float next = correlation(lag + 1);
+        best = std::max(best, 0.25f * previous + 0.5f * current + 0.25f * next);
+        previous = current;
+        current = next;
+    }
+    return best;
+}
+
+int TempoTracker::metricalBeat(int lag, int count) const noexcept
+{
+    const float ownBar = repetition(4.0 * lag, 2, count);
+    if (!std::isfinite(ownBar))
+        return lag;
+    int beat = lag;
+    float strongest = ownBar + barMargin;
+    for (const double ratio : slowerReadings)
+    {
+        const double bar = 4.0 * ratio * lag;
+        const float repeat = repetition(bar, static_cast<int>(std::ceil(2.0 * ratio)), count);
+        if (std::isfinite(repeat) && repeat > strongest)
+        {
+            strongest = repeat;
+            beat = static_cast<int>(std::lround(ratio * lag));
+        }
+    }
+    return beat;
 }
 
 void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
@@ -321,9 +384,23 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
     if (best < 0)
         return;
 
+    // A beat whose period falls between two blocks, or whose own pulse is weak next to its
+    // multiples (a shuffle's straight half-beat), shows its periodicity in the comb's strongest
+    // peak rather than at the single lag.
+    float periodicity = -1.0e30f;
+    for (int k = 1; k <= static_cast<int>(combWeights.size()); ++k)
+        if (const float peak = combPeak(best, k, count); std::isfinite(peak))
+            periodicity = std::max(periodicity, peak);
     const float r0 = acf[0];
-    if (r0 > 1.0e-9f && acf[static_cast<size_t>(best)] / r0 < minPeriodicity)
+    if (r0 > 1.0e-9f && periodicity / r0 < minPeriodicity)
         return; // no clear periodicity
+
+    // The bar decides between the candidate and the slower beats it may be part of. A beat
+    // slower than the tracked range is read as its double, the octave the range holds.
+    best = metricalBeat(best, count);
+    while (best > maxLag)
+        best = (best + 1) / 2;
+    bestScore = beatScore(best, count, blockSeconds);
 
     // The period is read where it is measured most finely: the peak at the longest multiple of
     // the beat the history covers, refined between its neighbouring lags.
@@ -356,7 +433,8 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
         // follows it.
         const int currentLag = static_cast<int>(std::lround(60.0 / (acfBpm * blockSeconds)));
         if (currentLag >= minLag && currentLag <= maxLag &&
-            bestScore < switchMargin * beatScore(currentLag, count, blockSeconds))
+            bestScore < switchMargin * beatScore(currentLag, count, blockSeconds) &&
+            metricalBeat(currentLag, count) == currentLag)
         {
             pendingVotes = 0;
             return;

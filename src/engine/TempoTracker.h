@@ -45,6 +45,16 @@ private:
     // Weighs a beat period of `lag` blocks by how well its multiples up to the bar repeat too, and
     // by how likely a listener is to tap at that rate.
     float beatScore(int lag, int count, double blockSeconds) const noexcept;
+    // The widened autocorrelation's peak near `multiple` beats of `lag` blocks, or NaN beyond
+    // the part of the history that gives a fair average.
+    float combPeak(int lag, int multiple, int count) const noexcept;
+    // How well the history repeats after `span` blocks (the best correlation within `reach` lags
+    // of it), or NaN when the history is too short to tell.
+    float repetition(double span, int reach, int count) const noexcept;
+    // The beat period the bar structure supports, starting from the candidate `lag`: a slower
+    // beat whose bar repeats clearly better than the candidate's (the candidate being a
+    // subdivision or a syncopated spacing of it) takes its place.
+    int metricalBeat(int lag, int count) const noexcept;
     void publish(double bpm) noexcept;
 
     int64_t sampleCounter = 0;
