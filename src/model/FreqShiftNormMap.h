@@ -15,6 +15,14 @@ struct KnobMapSettings
     float customPosCurveAmount = 0.0f;
     float originalFineNegHz = 250.0f;
     float originalFinePosHz = 250.0f;
+
+    bool operator==(const KnobMapSettings& o) const noexcept
+    {
+        return customKnobMode == o.customKnobMode && customMinHz == o.customMinHz && customMaxHz == o.customMaxHz
+               && customNegCurveAmount == o.customNegCurveAmount && customPosCurveAmount == o.customPosCurveAmount
+               && originalFineNegHz == o.originalFineNegHz && originalFinePosHz == o.originalFinePosHz;
+    }
+    bool operator!=(const KnobMapSettings& o) const noexcept { return !(*this == o); }
 };
 
 // The mapping settings shared between the processor and the freqShift parameter's range. The

@@ -343,7 +343,7 @@ void KeyShiftModel::setOriginalFinePosHz(float hz)
     refreshKnobMapping();
 }
 
-void KeyShiftModel::pushKnobMapSettings()
+KnobMapSettings KeyShiftModel::knobMapSettings() const
 {
     KnobMapSettings s;
     s.customKnobMode = customKnobMode.load();
@@ -353,7 +353,12 @@ void KeyShiftModel::pushKnobMapSettings()
     s.customPosCurveAmount = customPosCurveAmount.load();
     s.originalFineNegHz = originalFineNegHz.load();
     s.originalFinePosHz = originalFinePosHz.load();
-    knobMap->store(s);
+    return s;
+}
+
+void KeyShiftModel::pushKnobMapSettings()
+{
+    knobMap->store(knobMapSettings());
 }
 
 void KeyShiftModel::refreshKnobMapping()

@@ -67,6 +67,8 @@ public:
     void setOriginalFinePosHz(float hz);
     void refreshKnobMapping();
     void pushKnobMapSettings();
+    // The mapping the model's settings describe now (what pushKnobMapSettings hands the knob map).
+    KnobMapSettings knobMapSettings() const;
     void setPitchRatioMode(bool on);
     // Takes a finished detection: the key placed in C3..B3, its cents and the candidates. False
     // (and nothing changes) when nothing was heard.

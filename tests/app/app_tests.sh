@@ -97,6 +97,18 @@ start_app() {
     app_pid=$!
 }
 
+# Starts the app for a scenario that needs its audio running over JACK. On a loaded machine
+# JUCE's first look at a server that has only just started can fail ("Cannot open ... client"),
+# and the app then runs without audio; one fresh start is the same as a user trying again.
+start_app_on_jack() {
+    start_app
+    wait_for 20 app_in_graph && return
+    log "the app did not join the JACK graph; starting it once more"
+    stop_pid "$app_pid" KILL
+    start_app
+    wait_for 20 app_in_graph || { jack_lsp >&2; fail "no JACK client named Tarvix (the app's ports are listed above)"; }
+}
+
 # Prints the id of the first visible window whose title matches, waiting up to $2 seconds. A
 # search can fail on its own while windows come and go (an X error on a window that vanished
 # mid-search), so it is simply repeated.
@@ -780,7 +792,7 @@ scenario_motionrec_round_trip() {
     "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
     start_display
     start_jack
-    start_app
+    start_app_on_jack
     find_window
     local takes="$run_dir/takes"
     mkdir -p "$takes"

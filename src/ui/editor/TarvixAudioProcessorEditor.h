@@ -247,10 +247,9 @@ private:
     // sync step records the part it has just shown.
     struct ShownKnob
     {
-        bool customKnobMode = false, customKeyFrozen = false, pitchRatioMode = false;
+        tarvix::KnobMapSettings map;
+        bool customKeyFrozen = false, pitchRatioMode = false;
         bool showMainFreqSplitter = false, showCustomCurveWindows = false;
-        float customMinHz = 0, customMaxHz = 0, customNegCurve = 0, customPosCurve = 0;
-        float fineNegHz = 0, finePosHz = 0;
         bool operator!=(const ShownKnob&) const;
     };
     struct ShownKeys

@@ -200,29 +200,29 @@ void TarvixAudioProcessorEditor::refreshCustomRange()
     customMaxField.repaint();
     if (model.customKnobMode.load())
     {
-        shownKnob.customMinHz = model.customMinHz.load();
-        shownKnob.customMaxHz = model.customMaxHz.load();
-        freqKnob.setKnobRange(shownKnob.customMinHz, shownKnob.customMaxHz);
+        shownKnob.map.customMinHz = model.customMinHz.load();
+        shownKnob.map.customMaxHz = model.customMaxHz.load();
+        freqKnob.setKnobRange(shownKnob.map.customMinHz, shownKnob.map.customMaxHz);
         pushKnob();
     }
 }
 
 void TarvixAudioProcessorEditor::refreshKnobCurves()
 {
-    shownKnob.customNegCurve = model.customNegCurveAmount.load();
-    shownKnob.customPosCurve = model.customPosCurveAmount.load();
-    freqKnob.customNegCurveAmount = juce::jlimit(-1.0f, 1.0f, shownKnob.customNegCurve);
-    freqKnob.customPosCurveAmount = juce::jlimit(-1.0f, 1.0f, shownKnob.customPosCurve);
+    shownKnob.map.customNegCurveAmount = model.customNegCurveAmount.load();
+    shownKnob.map.customPosCurveAmount = model.customPosCurveAmount.load();
+    freqKnob.customNegCurveAmount = juce::jlimit(-1.0f, 1.0f, shownKnob.map.customNegCurveAmount);
+    freqKnob.customPosCurveAmount = juce::jlimit(-1.0f, 1.0f, shownKnob.map.customPosCurveAmount);
     freqKnob.repaint();
 }
 
 void TarvixAudioProcessorEditor::refreshFineZones()
 {
     freqKnob.setKnobRange(-5000.0f, 5000.0f);
-    shownKnob.fineNegHz = model.originalFineNegHz.load();
-    shownKnob.finePosHz = model.originalFinePosHz.load();
-    freqKnob.originalFineNegHz = std::abs(shownKnob.fineNegHz);
-    freqKnob.originalFinePosHz = std::abs(shownKnob.finePosHz);
+    shownKnob.map.originalFineNegHz = model.originalFineNegHz.load();
+    shownKnob.map.originalFinePosHz = model.originalFinePosHz.load();
+    freqKnob.originalFineNegHz = std::abs(shownKnob.map.originalFineNegHz);
+    freqKnob.originalFinePosHz = std::abs(shownKnob.map.originalFinePosHz);
     freqKnob.repaint();
 }
 
@@ -305,17 +305,11 @@ void TarvixAudioProcessorEditor::followMotionRecPlayback()
 TarvixAudioProcessorEditor::ShownKnob TarvixAudioProcessorEditor::readShownKnob() const
 {
     ShownKnob k;
-    k.customKnobMode = model.customKnobMode.load();
+    k.map = model.knobMapSettings();
     k.customKeyFrozen = model.customKeyFrozen.load();
     k.pitchRatioMode = model.pitchRatioMode.load();
     k.showMainFreqSplitter = view.showMainFreqSplitter.load();
     k.showCustomCurveWindows = view.showCustomCurveWindows.load();
-    k.customMinHz = model.customMinHz.load();
-    k.customMaxHz = model.customMaxHz.load();
-    k.customNegCurve = model.customNegCurveAmount.load();
-    k.customPosCurve = model.customPosCurveAmount.load();
-    k.fineNegHz = model.originalFineNegHz.load();
-    k.finePosHz = model.originalFinePosHz.load();
     return k;
 }
 
@@ -335,11 +329,9 @@ TarvixAudioProcessorEditor::ShownKeys TarvixAudioProcessorEditor::readShownKeys(
 
 bool TarvixAudioProcessorEditor::ShownKnob::operator!=(const ShownKnob& o) const
 {
-    return std::tie(customKnobMode, customKeyFrozen, pitchRatioMode, showMainFreqSplitter, showCustomCurveWindows,
-                    customMinHz, customMaxHz, customNegCurve, customPosCurve, fineNegHz, finePosHz)
-           != std::tie(o.customKnobMode, o.customKeyFrozen, o.pitchRatioMode, o.showMainFreqSplitter,
-                       o.showCustomCurveWindows, o.customMinHz, o.customMaxHz, o.customNegCurve, o.customPosCurve,
-                       o.fineNegHz, o.finePosHz);
+    return map != o.map
+           || std::tie(customKeyFrozen, pitchRatioMode, showMainFreqSplitter, showCustomCurveWindows)
+                  != std::tie(o.customKeyFrozen, o.pitchRatioMode, o.showMainFreqSplitter, o.showCustomCurveWindows);
 }
 
 bool TarvixAudioProcessorEditor::ShownKeys::operator!=(const ShownKeys& o) const
