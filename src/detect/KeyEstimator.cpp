@@ -427,8 +427,9 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
 
     // The bass line's own statistics, read at a resolution that names each bass note, weigh
     // in on the tonic: where the chords alone leave a key and its dominant, subdominant or
-    // relative nearly tied, the note the bass keeps returning to decides. A drone or held note
-    // (dominated chroma) keeps the fallback's answer, and the narrow bands stay about their range.
+    // relative nearly tied, the note the bass keeps returning to decides, and between a key and
+    // its relative the bass the music opens on. A drone or held note (dominated chroma) keeps
+    // the fallback's answer, and the narrow bands stay about their range.
     const bool bassAllowed = materialMode != Auto || keyFromBass;
     const Chroma12 chroma12 = fold(chroma);
     if (key.valid && bassAllowed && !band.limited && !isDominated(chroma12))
@@ -437,19 +438,32 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
         if (stopRequested(stopRequest))
             return {};
         const KeyEstimate weighted = bassWeightedKey(chroma12, line);
-        if (weighted.valid && weighted.root != key.root)
+        if (!weighted.valid)
+            return key;
+        const int opening = openingBass(samples, numSamples, rate);
+        if (stopRequested(stopRequest))
+            return {};
+        const auto [root, minor] = keyFromOpening(bassWeightedScores(chroma12, line), weighted.root,
+                                                  weighted.minor, opening);
+        if (root != key.root)
         {
-            key.root = weighted.root;
-            key.minor = weighted.minor;
+            key.root = root;
+            key.minor = minor;
             key.confidence = std::max(key.confidence, weighted.confidence);
-            addCandidate(key, weighted.root, weighted.minor, key.confidence);
+            addCandidate(key, root, minor, key.confidence);
             finishCandidates(key);
         }
     }
     return key;
 }
 
-KeyEstimate KeyEstimator::bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine) noexcept
+namespace
+{
+// The bass evidence counts twice a full profile correlation: the line is sparse but exact.
+constexpr double bassWeight = 2.0;
+} // namespace
+
+KeyEstimator::KeyScores KeyEstimator::bassWeightedScores(const Chroma12& chroma12, const Chroma12& bassLine) noexcept
 {
     // Tone profiles of a key (tonic highest, then third and fifth, then the other scale degrees
     // with the leading tone, in minor too), and how often a bass line sits on each degree: the
@@ -458,15 +472,13 @@ KeyEstimate KeyEstimator::bassWeightedKey(const Chroma12& chroma12, const Chroma
     static constexpr Chroma12 minorTones{5.0f, 2.0f, 3.5f, 4.5f, 2.0f, 4.0f, 2.0f, 4.5f, 3.5f, 2.0f, 1.5f, 4.0f};
     static constexpr Chroma12 majorBass{1.0f, 0.0f, 0.2f, 0.0f, 0.1f, 0.4f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f};
     static constexpr Chroma12 minorBass{1.0f, 0.0f, 0.0f, 0.2f, 0.0f, 0.4f, 0.0f, 0.4f, 0.3f, 0.0f, 0.2f, 0.0f};
-    // The bass evidence counts twice a full profile correlation: the line is sparse but exact.
-    constexpr float bassWeight = 2.0f;
 
-    KeyEstimate out;
+    KeyScores scores{};
     double lineTotal = 0.0;
     for (float v : bassLine)
         lineTotal += v;
     if (!(lineTotal > 0.0))
-        return out;
+        return scores;
 
     auto correlation = [&chroma12](const Chroma12& profile, int root)
     {
@@ -497,13 +509,30 @@ KeyEstimate KeyEstimator::bassWeightedKey(const Chroma12& chroma12, const Chroma
         return fit / lineTotal;
     };
 
+    for (int root = 0; root < 12; ++root)
+        for (const bool minor : {false, true})
+            scores[static_cast<size_t>(keyIndex(root, minor))] =
+                correlation(minor ? minorTones : majorTones, root) +
+                bassWeight * bassFit(minor ? minorBass : majorBass, root);
+    return scores;
+}
+
+KeyEstimate KeyEstimator::bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine) noexcept
+{
+    KeyEstimate out;
+    double lineTotal = 0.0;
+    for (float v : bassLine)
+        lineTotal += v;
+    if (!(lineTotal > 0.0))
+        return out;
+
+    const KeyScores scores = bassWeightedScores(chroma12, bassLine);
     double best = -1e300, second = -1e300;
     for (int root = 0; root < 12; ++root)
     {
         for (const bool minor : {false, true})
         {
-            const double score = correlation(minor ? minorTones : majorTones, root) +
-                                 bassWeight * bassFit(minor ? minorBass : majorBass, root);
+            const double score = scores[static_cast<size_t>(keyIndex(root, minor))];
             if (score > best)
             {
                 if (out.valid && out.root != root)
@@ -523,6 +552,56 @@ KeyEstimate KeyEstimator::bassWeightedKey(const Chroma12& chroma12, const Chroma
     out.confidence = clampf(static_cast<float>(best / (1.0 + bassWeight)), 0.0f, 1.0f);
     out.margin = best > 1e-9 ? static_cast<float>((best - second) / best) : 0.0f;
     return out;
+}
+
+int KeyEstimator::musicStart(const float* samples, int numSamples, double rate) noexcept
+{
+    if (samples == nullptr || numSamples <= 0 || !(rate >= 1.0))
+        return -1;
+    float loudest = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        if (std::isfinite(samples[i]))
+            loudest = std::max(loudest, std::abs(samples[i]));
+    if (!(loudest > 0.0f))
+        return -1;
+    const float floor = loudest * 1.0e-3f;
+    int start = 0;
+    while (start < numSamples && !(std::abs(samples[start]) > floor))
+        ++start;
+    return start >= static_cast<int>(std::ceil(0.001 * rate)) && start < numSamples ? start : -1;
+}
+
+int KeyEstimator::openingBass(const float* samples, int numSamples, double rate)
+{
+    const int start = musicStart(samples, numSamples, rate);
+    if (start < 0)
+        return -1;
+    // The first beat or so: three bass frames, short enough that a walking line or the next
+    // chord has not taken over yet. Two of the three must agree.
+    const int length = std::min(numSamples - start, static_cast<int>(0.8 * rate));
+    const Chroma12 bass = bassChroma.analyse(samples + start, length, rate, stopRequest);
+    const int root = firstMaxIndex(bass);
+    return bass[static_cast<size_t>(root)] > 0.5f ? root : -1;
+}
+
+std::pair<int, bool> KeyEstimator::keyFromOpening(const KeyScores& scores, int root, bool minor,
+                                                  int openingRoot) noexcept
+{
+    // A key and its relative share every note, and a loop over their common chords (vi-IV-I-V
+    // against i-VI-III-VII) gives the same statistics whichever of them it is in: only where the
+    // music starts tells them apart, and most music starts on its tonic. So when the capture
+    // holds the beginning and that begins on the relative's tonic, the relative is the key,
+    // unless the whole capture leans clearly the other way (a bass that keeps returning to the
+    // first key's tonic). A loop that visits the shared chords evenly scores the pair up to
+    // about 0.9 apart; a bass resting on one tonic half of the time takes the gap beyond 1.
+    constexpr double evenLoopGap = 1.0;
+    const std::pair<int, bool> current{root, minor};
+    const std::pair<int, bool> relative{minor ? wrap12(root + 3) : wrap12(root + 9), !minor};
+    if (openingRoot < 0 || relative.first != openingRoot)
+        return current;
+    const double held = scores[static_cast<size_t>(keyIndex(root, minor))];
+    const double offered = scores[static_cast<size_t>(keyIndex(relative.first, relative.second))];
+    return offered >= held - evenLoopGap ? relative : current;
 }
 
 // ---------------------------------------------------------------------------------------------

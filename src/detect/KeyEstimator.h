@@ -111,6 +111,26 @@ public:
     // frames on each pitch class, from BassChroma) dwells on best; invalid without a bass line.
     static KeyEstimate bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine) noexcept;
 
+    // Every key's score in that scan, indexed by keyIndex(); all zero without a bass line.
+    using KeyScores = std::array<double, 24>;
+    static KeyScores bassWeightedScores(const Chroma12& chroma12, const Chroma12& bassLine) noexcept;
+    static constexpr int keyIndex(int root, bool minor) noexcept { return 2 * root + (minor ? 1 : 0); }
+
+    // The bass note a capture opens on (its first 0.8 s), or -1. Found only when the capture
+    // holds the music's beginning (it opens on silence), never in a capture that cuts into music
+    // already sounding.
+    int openingBass(const float* samples, int numSamples, double sampleRate);
+
+    // Where the music begins in a capture that opens on at least a millisecond of silence
+    // (60 dB under its loudest sample); -1 when sound is there from the first sample.
+    static int musicStart(const float* samples, int numSamples, double sampleRate) noexcept;
+
+    // The key the opening bass names instead of (root, minor): its relative or its neighbour a
+    // fifth either side in the same mode, when the whole capture scores it nearly as well.
+    // Otherwise (root, minor) stands.
+    static std::pair<int, bool> keyFromOpening(const KeyScores& scores, int root, bool minor,
+                                               int openingRoot) noexcept;
+
     using ScaleMask = std::array<int, 12>;
     static const ScaleMask majorMask, naturalMinorMask, harmonicMinorMask, dorianMask;
 
