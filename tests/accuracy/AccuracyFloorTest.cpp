@@ -49,9 +49,9 @@ TEST_F(AccuracyFloorTest, KeyRootOfProgressionsOnSampledInstruments)
         const char* setting;
         double overall;
     };
-    // Measured on this subset: 11 of 12 in both settings (the miss is the aeolian i-VI-III-VII,
-    // named as its relative major); the floor allows one more miss.
-    for (const auto& f : {Floor{AccuracyRun::mixLoopFull, 0.83}, Floor{AccuracyRun::autoFull, 0.83}})
+    // Measured on this subset: 12 of 12 in both settings (the aeolian i-VI-III-VII is told from
+    // its relative major by the chord it opens on); the floor allows one miss.
+    for (const auto& f : {Floor{AccuracyRun::mixLoopFull, 0.9}, Floor{AccuracyRun::autoFull, 0.9}})
         EXPECT_GE(tally->keyRootRate(f.setting), f.overall) << f.setting << "\n" << report;
 }
 

@@ -12,11 +12,16 @@ namespace
 // Auto listens at most 30 s; longer clips are analysed over their last 30 s.
 constexpr double longestKeyAnalysis = 30.0;
 
+// A capture that starts this far into a key clip cuts into a sounding chord inside the first bar
+// (bars last 2 to 2.9 s in the corpus), as a press of Detect during playback does.
+constexpr double cutInSeconds = 1.3;
+
 struct Setting
 {
     const char* name;
     DetectMaterial material;
     DetectBand band;
+    double skipSeconds = 0.0; // of the clip's start, left out of the capture
 };
 } // namespace
 
@@ -25,7 +30,8 @@ AccuracyTally AccuracyRun::run(const std::vector<CorpusItem>& items, CorpusRende
 {
     const Setting keySettings[] = {{mixLoopFull, DetectMaterial::MixLoop, DetectBand::Full},
                                    {autoFull, DetectMaterial::Auto, DetectBand::Full},
-                                   {mixLoopOctaves34, DetectMaterial::MixLoop, DetectBand::Octaves3And4}};
+                                   {mixLoopOctaves34, DetectMaterial::MixLoop, DetectBand::Octaves3And4},
+                                   {mixLoopFullCutIn, DetectMaterial::MixLoop, DetectBand::Full, cutInSeconds}};
     const Setting noteSettings[] = {{singleOctaves34, DetectMaterial::SingleNote, DetectBand::Octaves3And4},
                                     {singleFull, DetectMaterial::SingleNote, DetectBand::Full}};
 
@@ -52,7 +58,8 @@ AccuracyTally AccuracyRun::run(const std::vector<CorpusItem>& items, CorpusRende
             runner.feed(*audio);
             for (const auto& s : keySettings)
                 tally.addKey(s.name, item,
-                             runner.detect(std::min(seconds, longestKeyAnalysis), s.material, s.band, true));
+                             runner.detect(std::min(seconds - s.skipSeconds, longestKeyAnalysis), s.material,
+                                           s.band, true));
             break;
         case CorpusItem::Kind::Note:
             runner.feed(*audio);

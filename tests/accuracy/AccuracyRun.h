@@ -18,6 +18,9 @@ public:
     static constexpr const char* mixLoopFull = "Mix / loop, Full";
     static constexpr const char* autoFull = "Auto, Full";
     static constexpr const char* mixLoopOctaves34 = "Mix / loop, Octaves 3 & 4";
+    // The same as mixLoopFull on a capture that begins inside the first chord instead of before
+    // the music: what a press of Detect while the loop plays gets.
+    static constexpr const char* mixLoopFullCutIn = "Mix / loop, Full, capture cut in";
     static constexpr const char* singleOctaves34 = "Octaves 3 & 4";
     static constexpr const char* singleFull = "Full";
     static constexpr const char* drumLoops = "drum loop";

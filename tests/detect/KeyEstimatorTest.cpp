@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace tarvix;
@@ -675,6 +676,117 @@ TEST_F(EstimatorFixture, HostileInputGivesAFiniteResultOrNone)
                         EXPECT_FALSE(r.valid);
                     }
                 }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The opening of the music
+
+TEST(KeyOpening, TheMusicStartsWhereTheCapturesOpeningSilenceEnds)
+{
+    constexpr double rate = 48000.0;
+    struct Case
+    {
+        const char* what;
+        int silentSamples;   // digital silence first
+        float hissLevel;     // under the silence, relative to the music's peak of 0.5
+        int expectedStart;   // -1: the capture cut into sounding music
+    };
+    const Case cases[] = {
+        {"a second of silence, then the music", 48000, 0.0f, 48000},
+        {"a millisecond and a half, as a synthesiser's first note", 72, 0.0f, 72},
+        {"hiss 70 dB under the music counts as silence", 4800, 0.5f * 3.0e-4f, 4800},
+        {"half a millisecond is no opening: a gap inside the music", 24, 0.0f, -1},
+        {"sound from the first sample", 0, 0.0f, -1},
+        {"hiss 50 dB under the music is sound", 4800, 0.5f * 3.0e-3f, -1},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> capture(static_cast<size_t>(c.silentSamples + 24000));
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> hiss(-1.0f, 1.0f);
+        for (size_t i = 0; i < capture.size(); ++i)
+            capture[i] = static_cast<int>(i) < c.silentSamples
+                             ? c.hissLevel * hiss(rng)
+                             : 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 220.0 * i / rate));
+        // The sine starts at zero phase: its own first samples are quiet, so allow those.
+        const int start = KeyEstimator::musicStart(capture.data(), static_cast<int>(capture.size()), rate);
+        if (c.expectedStart < 0)
+            EXPECT_EQ(start, -1) << c.what;
+        else
+            EXPECT_NEAR(start, c.expectedStart, 2) << c.what;
+    }
+    const std::vector<float> silent(48000, 0.0f);
+    EXPECT_EQ(KeyEstimator::musicStart(silent.data(), static_cast<int>(silent.size()), rate), -1) << "nothing plays";
+}
+
+TEST(KeyOpening, TheOpeningBassDecidesOnlyBetweenAKeyAndItsRelativeAndOnlyWhenTheyLieClose)
+{
+    // Scores as the bass-weighted scan gives them: C major leads A minor by 0.5 (a loop on their
+    // shared chords), E minor leads G major by 0.3; every other key far behind.
+    KeyEstimator::KeyScores scores{};
+    scores[KeyEstimator::keyIndex(0, false)] = 2.0;
+    scores[KeyEstimator::keyIndex(9, true)] = 1.5;
+    scores[KeyEstimator::keyIndex(7, false)] = 1.9;
+    scores[KeyEstimator::keyIndex(4, true)] = 2.2;
+    KeyEstimator::KeyScores clearMajor = scores;
+    clearMajor[KeyEstimator::keyIndex(9, true)] = 0.9; // the bass kept returning to C
+
+    struct Case
+    {
+        const char* what;
+        const KeyEstimator::KeyScores& scores;
+        int root;
+        bool minor;
+        int openingBass;
+        std::pair<int, bool> expected;
+    };
+    const Case cases[] = {
+        {"opens on the relative minor's tonic", scores, 0, false, 9, {9, true}},
+        {"opens on the relative major's tonic", scores, 4, true, 7, {7, false}},
+        {"opens on its own tonic", scores, 0, false, 0, {0, false}},
+        {"opens on the dominant: not a relative, the key stands", scores, 0, false, 7, {0, false}},
+        {"no opening found", scores, 0, false, -1, {0, false}},
+        {"the capture leans clearly to the major", clearMajor, 0, false, 9, {0, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyEstimator::keyFromOpening(c.scores, c.root, c.minor, c.openingBass), c.expected) << c.what;
+}
+
+TEST_F(EstimatorFixture, ALoopOnTheChordsTwoRelativeKeysShareIsNamedByTheChordItOpensOn)
+{
+    // Am F C G and C G Am F: the same loop, started in two places. Bass roots in one octave
+    // (C2..B2), so the line itself favours neither A nor C.
+    constexpr double rate = 48000.0;
+    const std::vector<int> aMinorLoop{9, 5, 0, 7}, cMajorLoop{0, 7, 9, 5};
+    auto render = [&](const std::vector<int>& roots, double silenceSeconds)
+    {
+        std::vector<ChordEvent> events;
+        if (silenceSeconds > 0.0)
+            events.push_back({{}, silenceSeconds});
+        for (int repeat = 0; repeat < 3; ++repeat)
+            for (int root : roots)
+            {
+                const bool minorChord = root == 9;
+                events.push_back({{36 + root, 60 + root, 60 + root + (minorChord ? 3 : 4), 67 + root}, 1.2});
+            }
+        return renderChords(events, SynthOptions{rate});
+    };
+    auto rootOf = [&](const std::vector<float>& audio)
+    {
+        const KeyEstimate k = estimator.chromaKeyAnalysis(audio.data(), static_cast<int>(audio.size()), rate, true,
+                                                          KeyEstimator::MixLoop, KeyEstimator::Full, pitch);
+        EXPECT_TRUE(k.valid);
+        return k.root;
+    };
+
+    EXPECT_EQ(rootOf(render(aMinorLoop, 0.2)), 9) << "Am F C G from its first chord: A minor";
+    EXPECT_EQ(rootOf(render(cMajorLoop, 0.2)), 0) << "C G Am F from its first chord: C major";
+
+    // Cut into while it plays (no silence before the first chord), the capture does not say
+    // where the loop starts: the whole capture's reading stands, one of the pair.
+    const int cutIn = rootOf(render(aMinorLoop, 0.0));
+    EXPECT_TRUE(cutIn == 0 || cutIn == 9) << cutIn;
+    EXPECT_EQ(rootOf(render(cMajorLoop, 0.0)), cutIn) << "one loop, one reading when the start is unknown";
 }
 
 // ---------------------------------------------------------------------------------------------
