@@ -7,7 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <complex>
 #include <vector>
 
@@ -78,8 +80,11 @@ void BM_AnalyseMixOrLoop(benchmark::State& state)
     const bool keyFromBass = state.range(2) != 0;
     const auto band = static_cast<int>(state.range(3));
 
-    // The analysis the detector runs on its copy of the captured audio for these materials.
-    const auto audio = chordLoop(seconds, rate);
+    // The analysis the detector runs on its copy of the captured audio for these materials. The
+    // capture opens on a quarter second of silence, as when Detect is pressed before playback,
+    // so the opening of the music is looked at too.
+    auto audio = chordLoop(seconds, rate);
+    std::fill(audio.begin(), audio.begin() + static_cast<std::ptrdiff_t>(0.25 * rate), 0.0f);
     tarvix::KeyEstimator estimator;
     tarvix::PitchEstimator pitch;
     pitch.setSampleRate(rate);

@@ -558,17 +558,21 @@ int KeyEstimator::musicStart(const float* samples, int numSamples, double rate) 
 {
     if (samples == nullptr || numSamples <= 0 || !(rate >= 1.0))
         return -1;
+    // The level the silence is judged against: the loudest of the first ten seconds is enough
+    // (a capture that stays silent longer has no beginning worth reading), and keeps this cheap
+    // on two minutes of audio. NaNs are passed over; an infinity makes every sample "quiet" and
+    // so finds no start.
+    const int scanned = std::min(numSamples, static_cast<int>(10.0 * rate));
     float loudest = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-        if (std::isfinite(samples[i]))
-            loudest = std::max(loudest, std::abs(samples[i]));
+    for (int i = 0; i < scanned; ++i)
+        loudest = std::max(loudest, std::abs(samples[i]));
     if (!(loudest > 0.0f))
         return -1;
-    const float floor = loudest * 1.0e-3f;
+    const float floor = loudest * 1.0e-3f; // -60 dB
     int start = 0;
-    while (start < numSamples && !(std::abs(samples[start]) > floor))
+    while (start < scanned && !(std::abs(samples[start]) > floor))
         ++start;
-    return start >= static_cast<int>(std::ceil(0.001 * rate)) && start < numSamples ? start : -1;
+    return start >= static_cast<int>(std::ceil(0.001 * rate)) && start < scanned ? start : -1;
 }
 
 int KeyEstimator::openingBass(const float* samples, int numSamples, double rate)

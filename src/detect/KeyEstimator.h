@@ -122,7 +122,8 @@ public:
     int openingBass(const float* samples, int numSamples, double sampleRate);
 
     // Where the music begins in a capture that opens on at least a millisecond of silence
-    // (60 dB under its loudest sample); -1 when sound is there from the first sample.
+    // (60 dB under the loudest sample of its first ten seconds); -1 when sound is there from the
+    // first sample or nothing sounds within those ten seconds.
     static int musicStart(const float* samples, int numSamples, double sampleRate) noexcept;
 
     // The key the opening bass names instead of (root, minor): its relative or its neighbour a
