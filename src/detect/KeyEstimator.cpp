@@ -591,7 +591,7 @@ int KeyEstimator::openingBass(const float* samples, int numSamples, double rate)
 std::pair<int, bool> KeyEstimator::keyFromOpening(const KeyScores& scores, int root, bool minor,
                                                   int openingRoot) noexcept
 {
-    // A key and its relative share every note, and a loop over their common chords (vi-IV-I-V
+    // A key and its relative share every note, and a loop over their common chords (I-V-vi-IV
     // against i-VI-III-VII) gives the same statistics whichever of them it is in: only where the
     // music starts tells them apart, and most music starts on its tonic. So when the capture
     // holds the beginning and that begins on the relative's tonic, the relative is the key,

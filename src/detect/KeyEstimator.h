@@ -126,9 +126,8 @@ public:
     // first sample or nothing sounds within those ten seconds.
     static int musicStart(const float* samples, int numSamples, double sampleRate) noexcept;
 
-    // The key the opening bass names instead of (root, minor): its relative or its neighbour a
-    // fifth either side in the same mode, when the whole capture scores it nearly as well.
-    // Otherwise (root, minor) stands.
+    // The relative of (root, minor) when the opening bass is the relative's tonic and the whole
+    // capture scores the relative nearly as well; otherwise (root, minor) stands.
     static std::pair<int, bool> keyFromOpening(const KeyScores& scores, int root, bool minor,
                                                int openingRoot) noexcept;
 
