@@ -74,15 +74,19 @@ constexpr float barMargin = 0.1f;
 // The backbeat: in a rock, funk or hip-hop groove the kick takes beats 1 and 3 and the snare or
 // clap 2 and 4, so hits one beat apart are of opposite kinds and hits two beats apart of the
 // same kind. When the hits two beats of a fast reading apart clearly anti-correlate in
-// brightness, that fast reading counts eighth notes: the real beat is twice as long. The kick
-// band sits below the snare's body, the snare band above the kick's click; each band's rises
-// are summed over a hit's attack, as its two bands peak a block or two apart.
+// brightness, that fast reading counts eighth notes: the real beat is twice as long.
+// Sampled kicks have a bright click and snares a deep body, so no band holds one kind alone;
+// what tells them apart is each hit's share of brightness, which a kick band (below 90 Hz) and
+// a snare band (above 1.5 kHz) measure. Each band's rises are summed over a hit's attack, as a
+// hit's bright rise comes a block or two before its deep one.
 constexpr double kickBandHz = 90.0;
 constexpr double snareBandHz = 1500.0;
 constexpr double attackSeconds = 0.03;
 // Each band's power is smoothed over about a period of its slowest content, so a kick's 50 Hz
 // does not ripple into rises of its own when blocks are shorter than its period.
 constexpr double powerSeconds = 0.01;
+// The normalised correlation of brightness two fast beats apart has to stay under this: clearly
+// opposite hits, not merely unrelated ones (a true fast backbeat gives +0.4 and more there).
 constexpr float backbeatCorrelation = -0.1f;
 } // namespace
 
@@ -168,11 +172,15 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
     const float attack =
         std::clamp(1.0f - std::exp(-attackOmega / static_cast<float>(sampleRate)), 0.0005f, 0.45f);
     const auto onePole = [sampleRate](double hz)
-    { return static_cast<float>(1.0 - std::exp(-2.0 * 3.14159265358979323846 * hz * onsetDecimation / sampleRate)); };
+    {
+        return static_cast<float>(
+            1.0 - std::exp(-2.0 * 3.14159265358979323846 * hz * onsetDecimation / sampleRate));
+    };
     const float lowCoeff = onePole(bandSplitHz);
     const float deepCoeff = onePole(kickBandHz);
     const float brightCoeff = onePole(snareBandHz);
-    const auto powerCoeff = static_cast<float>(1.0 - std::exp(-onsetDecimation / (sampleRate * powerSeconds)));
+    const auto powerCoeff =
+        static_cast<float>(1.0 - std::exp(-onsetDecimation / (sampleRate * powerSeconds)));
     const int channels = std::min(buffer.getNumChannels(), 2);
     const int available = std::min(numSamples, buffer.getNumSamples());
 
@@ -334,8 +342,9 @@ float TempoTracker::repetition(double span, int reach, int count) const noexcept
     return best;
 }
 
-bool TempoTracker::prepareAccentContrast(int count, double blockSeconds) noexcept
+void TempoTracker::prepareAccentContrast(int count, double blockSeconds) noexcept
 {
+    // Two beats are read averaged over half an attack either side (see backbeatAtDouble).
     accentReach = std::max(1, static_cast<int>(std::lround(0.5 * attackSeconds / blockSeconds)));
     // The brightness of the history's average hit, in the bands' own units, so what remains is
     // positive for hits brighter than that (snare, clap, hats) and negative for darker ones (kick).
@@ -349,7 +358,7 @@ bool TempoTracker::prepareAccentContrast(int count, double blockSeconds) noexcep
     }
     accentContrastPower = 0.0f;
     if (!(deepSum > 0.0) || !(brightSum > 0.0))
-        return false;
+        return; // a band without hits (clicks, a bass line alone) has no backbeat to show
     const double brightShare = brightSum / (deepSum + brightSum);
     double mean = 0.0;
     for (int k = 0; k < count; ++k)
@@ -368,7 +377,6 @@ bool TempoTracker::prepareAccentContrast(int count, double blockSeconds) noexcep
         power += static_cast<double>(value) * value;
     }
     accentContrastPower = static_cast<float>(power / count);
-    return accentContrastPower > 0.0f;
 }
 
 bool TempoTracker::backbeatAtDouble(int lag, int count) const noexcept

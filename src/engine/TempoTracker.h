@@ -64,9 +64,9 @@ private:
     // A slower beat whose bar repeats clearly better than the candidate's (the candidate being a
     // subdivision or a syncopated spacing of it) takes its place.
     int metricalBeatFromBar(int lag, int count) const noexcept;
-    // Fills the accent contrast of the history (how much brighter each moment's hits are than
-    // the history's average hit); false when the history has no hits in one of the bands.
-    bool prepareAccentContrast(int count, double blockSeconds) noexcept;
+    // Fills the accent contrast of the history: how much brighter each moment's hits are than
+    // the history's average hit. Its power stays 0 when one of the bands has no hits.
+    void prepareAccentContrast(int count, double blockSeconds) noexcept;
     // Whether the hits two beats of `lag` apart are of opposite kinds (a dark kick answered by a
     // bright snare or clap): then `lag` is half the real beat.
     bool backbeatAtDouble(int lag, int count) const noexcept;
