@@ -71,6 +71,23 @@ constexpr double sameTempoRatio = 0.04;
 // plain clicks six beats and four repeat equally, and noise alone made it win.)
 constexpr std::array<double, 2> slowerReadings{2.0, 4.0 / 3.0};
 constexpr float barMargin = 0.1f;
+// The backbeat: in a rock, funk or hip-hop groove the kick takes beats 1 and 3 and the snare or
+// clap 2 and 4, so hits one beat apart are of opposite kinds and hits two beats apart of the
+// same kind. When the hits two beats of a fast reading apart clearly anti-correlate in
+// brightness, that fast reading counts eighth notes: the real beat is twice as long.
+// Sampled kicks have a bright click and snares a deep body, so no band holds one kind alone;
+// what tells them apart is each hit's share of brightness, which a kick band (below 90 Hz) and
+// a snare band (above 1.5 kHz) measure. Each band's rises are summed over a hit's attack, as a
+// hit's bright rise comes a block or two before its deep one.
+constexpr double kickBandHz = 90.0;
+constexpr double snareBandHz = 1500.0;
+constexpr double attackSeconds = 0.03;
+// Each band's power is smoothed over about a period of its slowest content, so a kick's 50 Hz
+// does not ripple into rises of its own when blocks are shorter than its period.
+constexpr double powerSeconds = 0.01;
+// The normalised correlation of brightness two fast beats apart has to stay under this: clearly
+// opposite hits, not merely unrelated ones (a true fast backbeat gives +0.4 and more there).
+constexpr float backbeatCorrelation = -0.1f;
 } // namespace
 
 double TempoTracker::foldBpm(double bpm) noexcept
@@ -98,12 +115,18 @@ void TempoTracker::reset() noexcept
     energyPeak = 1.0e-12f;
     previousLowLevel = previousHighLevel = 0.0f;
     haveLevels = false;
+    deepState1 = deepState2 = brightState1 = brightState2 = 0.0f;
+    deepPower = brightPower = 0.0f;
+    previousDeepAmplitude = previousBrightAmplitude = 0.0f;
+    deepAttack = brightAttack = 0.0f;
     blocksSinceEstimate = std::numeric_limits<int>::max() - 1; // the first full history is used at once
     autocorrelationLeads = false;
     acfBpm = 0.0;
     pendingVotes = 0;
     pendingBpm = 0.0;
     levelHistory.fill(0.0f);
+    deepHistory.fill(0.0f);
+    brightHistory.fill(0.0f);
     levelHistoryWrite = 0;
     levelHistoryCount = 0;
     blockLengthHistory.fill(0);
@@ -123,10 +146,17 @@ void TempoTracker::process(const juce::AudioBuffer<float>& buffer, int numSample
 
     trackOnsets(buffer, numSamples, sampleRate);
     energyPeak *= static_cast<float>(std::exp(-numSamples / (sampleRate * energyPeakSeconds)));
-    const float strength = blockOnsetStrength();
+    const BlockOnsets onsets = blockOnsets();
+    const auto attackDecay = static_cast<float>(std::exp(-numSamples / (sampleRate * attackSeconds)));
+    deepAttack = deepAttack * attackDecay + onsets.deepRise;
+    brightAttack = brightAttack * attackDecay + onsets.brightRise;
+    if (!std::isfinite(deepAttack) || !std::isfinite(brightAttack))
+        deepAttack = brightAttack = 0.0f;
 
     const auto slot = static_cast<size_t>(levelHistoryWrite);
-    levelHistory[slot] = std::isfinite(strength) ? strength : 0.0f;
+    levelHistory[slot] = std::isfinite(onsets.strength) ? onsets.strength : 0.0f;
+    deepHistory[slot] = deepAttack;
+    brightHistory[slot] = brightAttack;
     historySamples += numSamples - blockLengthHistory[slot]; // the overwritten entry's block leaves
     blockLengthHistory[slot] = numSamples;
     levelHistoryWrite = (levelHistoryWrite + 1) % historySize;
@@ -141,8 +171,16 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
 {
     const float attack =
         std::clamp(1.0f - std::exp(-attackOmega / static_cast<float>(sampleRate)), 0.0005f, 0.45f);
-    const float lowCoeff = static_cast<float>(
-        1.0 - std::exp(-2.0 * 3.14159265358979323846 * bandSplitHz * onsetDecimation / sampleRate));
+    const auto onePole = [sampleRate](double hz)
+    {
+        return static_cast<float>(
+            1.0 - std::exp(-2.0 * 3.14159265358979323846 * hz * onsetDecimation / sampleRate));
+    };
+    const float lowCoeff = onePole(bandSplitHz);
+    const float deepCoeff = onePole(kickBandHz);
+    const float brightCoeff = onePole(snareBandHz);
+    const auto powerCoeff =
+        static_cast<float>(1.0 - std::exp(-onsetDecimation / (sampleRate * powerSeconds)));
     const int channels = std::min(buffer.getNumChannels(), 2);
     const int available = std::min(numSamples, buffer.getNumSamples());
 
@@ -160,6 +198,14 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
         const float high = mono - lowState;
         lowEnergy += static_cast<double>(lowState) * lowState;
         highEnergy += static_cast<double>(high) * high;
+        deepState1 += (mono - deepState1) * deepCoeff;
+        deepState2 += (deepState1 - deepState2) * deepCoeff;
+        brightState1 += (mono - brightState1) * brightCoeff;
+        const float brightOnce = mono - brightState1;
+        brightState2 += (brightOnce - brightState2) * brightCoeff;
+        const float bright = brightOnce - brightState2;
+        deepPower += (deepState2 * deepState2 - deepPower) * powerCoeff;
+        brightPower += (bright * bright - brightPower) * powerCoeff;
         ++energySamples;
 
         onsetFastEnv += (x - onsetFastEnv) * attack;
@@ -202,30 +248,38 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
     }
 }
 
-float TempoTracker::blockOnsetStrength() noexcept
+TempoTracker::BlockOnsets TempoTracker::blockOnsets() noexcept
 {
     if (energySamples == 0)
-        return 0.0f;
+        return {};
     const auto low = static_cast<float>(lowEnergy / energySamples);
     const auto high = static_cast<float>(highEnergy / energySamples);
+    const float deep = std::sqrt(deepPower);
+    const float bright = std::sqrt(brightPower);
     lowEnergy = highEnergy = 0.0;
     energySamples = 0;
-    if (!std::isfinite(low) || !std::isfinite(high))
+    if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(deep) || !std::isfinite(bright))
     {
-        lowState = 0.0f; // a non-finite input sample must not silence the filter for good
-        return 0.0f;
+        // A non-finite input sample must not silence the filters for good.
+        lowState = deepState1 = deepState2 = brightState1 = brightState2 = deepPower = brightPower = 0.0f;
+        previousDeepAmplitude = previousBrightAmplitude = 0.0f;
+        return {};
     }
+    BlockOnsets onsets;
+    onsets.deepRise = std::max(deep - previousDeepAmplitude, 0.0f);
+    onsets.brightRise = std::max(bright - previousBrightAmplitude, 0.0f);
+    previousDeepAmplitude = deep;
+    previousBrightAmplitude = bright;
     energyPeak = std::max({energyPeak, low, high});
     const float lowLevel = std::log1p(compression * low / energyPeak);
     const float highLevel = std::log1p(compression * high / energyPeak);
-    float strength = 0.0f;
     if (haveLevels)
-        strength = std::max(lowLevel - previousLowLevel, 0.0f) +
-                   highBandWeight * std::max(highLevel - previousHighLevel, 0.0f);
+        onsets.strength = std::max(lowLevel - previousLowLevel, 0.0f) +
+                          highBandWeight * std::max(highLevel - previousHighLevel, 0.0f);
     previousLowLevel = lowLevel;
     previousHighLevel = highLevel;
     haveLevels = true;
-    return strength;
+    return onsets;
 }
 
 float TempoTracker::combPeak(int lag, int multiple, int count) const noexcept
@@ -288,7 +342,76 @@ float TempoTracker::repetition(double span, int reach, int count) const noexcept
     return best;
 }
 
-int TempoTracker::metricalBeat(int lag, int count) const noexcept
+void TempoTracker::prepareAccentContrast(int count, double blockSeconds) noexcept
+{
+    // Two beats are read averaged over half an attack either side (see backbeatAtDouble).
+    accentReach = std::max(1, static_cast<int>(std::lround(0.5 * attackSeconds / blockSeconds)));
+    // The brightness of the history's average hit, in the bands' own units, so what remains is
+    // positive for hits brighter than that (snare, clap, hats) and negative for darker ones (kick).
+    const int start = (levelHistoryWrite - count + historySize) % historySize;
+    double deepSum = 0.0, brightSum = 0.0;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto slot = static_cast<size_t>((start + k) % historySize);
+        deepSum += deepHistory[slot];
+        brightSum += brightHistory[slot];
+    }
+    accentContrastPower = 0.0f;
+    if (!(deepSum > 0.0) || !(brightSum > 0.0))
+        return; // a band without hits (clicks, a bass line alone) has no backbeat to show
+    const double brightShare = brightSum / (deepSum + brightSum);
+    double mean = 0.0;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto slot = static_cast<size_t>((start + k) % historySize);
+        const double value = (1.0 - brightShare) * brightHistory[slot] - brightShare * deepHistory[slot];
+        accentContrast[static_cast<size_t>(k)] = static_cast<float>(value);
+        mean += value;
+    }
+    mean /= count;
+    double power = 0.0;
+    for (int k = 0; k < count; ++k)
+    {
+        auto& value = accentContrast[static_cast<size_t>(k)];
+        value = static_cast<float>(value - mean);
+        power += static_cast<double>(value) * value;
+    }
+    accentContrastPower = static_cast<float>(power / count);
+}
+
+bool TempoTracker::backbeatAtDouble(int lag, int count) const noexcept
+{
+    // Two beats are twice a rounded lag: read where the history's own periodicity peaks next to
+    // it, averaged over the spread of a hit's attack (a kick's rise builds up later than a
+    // snare's, so the kick-to-snare and snare-to-kick spacings differ by a block or two).
+    if (!(accentContrastPower > 0.0f) || 2 * lag + 1 + accentReach > count / 2)
+        return false;
+    int twoBeats = 2 * lag;
+    for (int at = 2 * lag - 1; at <= 2 * lag + 1; ++at)
+        if (acfSmoothed[static_cast<size_t>(at)] > acfSmoothed[static_cast<size_t>(twoBeats)])
+            twoBeats = at;
+    auto correlation = [this, count](int at)
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < count - at; ++k)
+            sum += accentContrast[static_cast<size_t>(k)] * accentContrast[static_cast<size_t>(k + at)];
+        return sum / static_cast<float>(count - at);
+    };
+    float sum = 0.0f;
+    for (int at = twoBeats - accentReach; at <= twoBeats + accentReach; ++at)
+        sum += correlation(at);
+    return sum / static_cast<float>(2 * accentReach + 1) < backbeatCorrelation * accentContrastPower;
+}
+
+int TempoTracker::metricalBeat(int lag, int count, int maxLag) const noexcept
+{
+    int beat = metricalBeatFromBar(lag, count);
+    if (2 * beat <= maxLag && backbeatAtDouble(beat, count))
+        beat *= 2;
+    return beat;
+}
+
+int TempoTracker::metricalBeatFromBar(int lag, int count) const noexcept
 {
     const float ownBar = repetition(4.0 * lag, 2, count);
     if (!std::isfinite(ownBar))
@@ -395,9 +518,24 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
     if (r0 > 1.0e-9f && periodicity / r0 < minPeriodicity)
         return; // no clear periodicity
 
-    // The bar decides between the candidate and the slower beats it may be part of. A beat
-    // slower than the tracked range is read as its double, the octave the range holds.
-    best = metricalBeat(best, count);
+    // The bar and the backbeat decide between the candidate and the slower beats it may be part
+    // of. A slower beat's lag is a multiple of a rounded one, so it is re-centred on the best
+    // score next to it. A beat slower than the tracked range is read as its double, the octave
+    // the range holds.
+    prepareAccentContrast(count, blockSeconds);
+    const int candidate = best;
+    best = metricalBeat(best, count, maxLag);
+    if (best != candidate && best <= maxLag)
+    {
+        const int multiple = best;
+        float score = beatScore(best, count, blockSeconds);
+        for (int near = std::max(multiple - 1, minLag); near <= std::min(multiple + 1, maxLag); ++near)
+            if (const float nearScore = beatScore(near, count, blockSeconds); nearScore > score)
+            {
+                score = nearScore;
+                best = near;
+            }
+    }
     while (best > maxLag)
         best = (best + 1) / 2;
     bestScore = beatScore(best, count, blockSeconds);
@@ -434,7 +572,7 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
         const int currentLag = static_cast<int>(std::lround(60.0 / (acfBpm * blockSeconds)));
         if (currentLag >= minLag && currentLag <= maxLag &&
             bestScore < switchMargin * beatScore(currentLag, count, blockSeconds) &&
-            metricalBeat(currentLag, count) == currentLag)
+            metricalBeat(currentLag, count, maxLag) == currentLag)
         {
             pendingVotes = 0;
             return;

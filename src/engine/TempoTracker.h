@@ -40,7 +40,13 @@ public:
 
 private:
     void trackOnsets(const juce::AudioBuffer<float>& buffer, int numSamples, double sampleRate) noexcept;
-    float blockOnsetStrength() noexcept;
+    // What one block adds to the histories: the onset strength the tempo is read from, and the
+    // rise of the kick band's and the snare band's amplitude that tell the two kinds of hit apart.
+    struct BlockOnsets
+    {
+        float strength = 0.0f, deepRise = 0.0f, brightRise = 0.0f;
+    };
+    BlockOnsets blockOnsets() noexcept;
     void estimateFromAutocorrelation(double blockSeconds) noexcept;
     // Weighs a beat period of `lag` blocks by how well its multiples up to the bar repeat too, and
     // by how likely a listener is to tap at that rate.
@@ -51,10 +57,19 @@ private:
     // How well the history repeats after `span` blocks (the best correlation within `reach` lags
     // of it), or NaN when the history is too short to tell.
     float repetition(double span, int reach, int count) const noexcept;
-    // The beat period the bar structure supports, starting from the candidate `lag`: a slower
-    // beat whose bar repeats clearly better than the candidate's (the candidate being a
+    // The beat period the metre supports, starting from the candidate `lag`: the bar's choice
+    // (metricalBeatFromBar), doubled when the backbeat shows it counts eighth notes and the
+    // double still lies within `maxLag`. Needs prepareAccentContrast first.
+    int metricalBeat(int lag, int count, int maxLag) const noexcept;
+    // A slower beat whose bar repeats clearly better than the candidate's (the candidate being a
     // subdivision or a syncopated spacing of it) takes its place.
-    int metricalBeat(int lag, int count) const noexcept;
+    int metricalBeatFromBar(int lag, int count) const noexcept;
+    // Fills the accent contrast of the history: how much brighter each moment's hits are than
+    // the history's average hit. Its power stays 0 when one of the bands has no hits.
+    void prepareAccentContrast(int count, double blockSeconds) noexcept;
+    // Whether the hits two beats of `lag` apart are of opposite kinds (a dark kick answered by a
+    // bright snare or clap): then `lag` is half the real beat.
+    bool backbeatAtDouble(int lag, int count) const noexcept;
     void publish(double bpm) noexcept;
 
     int64_t sampleCounter = 0;
@@ -71,10 +86,20 @@ private:
     float energyPeak = 1.0e-12f;
     float previousLowLevel = 0.0f, previousHighLevel = 0.0f;
     bool haveLevels = false;
+    // The kick band (below ~90 Hz) and the snare band (above ~1.5 kHz), each through two one-pole
+    // stages, their smoothed power, their amplitudes at the previous block's end, and each
+    // band's rises summed over the attack of a hit.
+    float deepState1 = 0.0f, deepState2 = 0.0f, brightState1 = 0.0f, brightState2 = 0.0f;
+    float deepPower = 0.0f, brightPower = 0.0f;
+    float previousDeepAmplitude = 0.0f, previousBrightAmplitude = 0.0f;
+    float deepAttack = 0.0f, brightAttack = 0.0f;
     // The autocorrelation of the history (its own work buffers) and the blocks since it last ran.
     std::array<float, historySize> normalised{};
     std::array<float, historySize> acf{};
     std::array<float, historySize> acfSmoothed{};
+    std::array<float, historySize> accentContrast{};
+    float accentContrastPower = 0.0f;
+    int accentReach = 1; // lags either side of two beats that the backbeat check averages over
     int blocksSinceEstimate = std::numeric_limits<int>::max() - 1; // the first full history is used at once
     bool autocorrelationLeads = false;
     double acfBpm = 0.0;
@@ -82,6 +107,8 @@ private:
     double pendingBpm = 0.0;
 
     std::array<float, historySize> levelHistory{};
+    std::array<float, historySize> deepHistory{};
+    std::array<float, historySize> brightHistory{};
     int levelHistoryWrite = 0;
     int levelHistoryCount = 0;
     // Length of the block behind each history entry, and their sum over the valid entries: the

@@ -360,6 +360,37 @@ TEST_F(TempoFixture, AccuracyOnClickTracksAndDrumPatterns)
     }
 }
 
+TEST_F(TempoFixture, TheBackbeatTellsASlowGrooveFromItsDouble)
+{
+    // Kick on 1 and 3, snare on 2 and 4, hats on the eighths: at a slow tempo the eighths form a
+    // pulse near the livelier rate the comb leans to, and the half bar differs from the bar by
+    // nothing, so only the kick answered by the snare one beat later shows where the beat is.
+    // At a fast tempo the same pattern must keep its own beat.
+    struct Setup
+    {
+        double sr;
+        int blockSize;
+    };
+    for (const Setup setup : {Setup{48000.0, 512}, Setup{44100.0, 256}})
+    {
+        for (const double tempo : {75.0, 82.0, 150.0, 165.0})
+        {
+            makeProcessor(setup.blockSize, setup.sr);
+            const int totalBlocks = static_cast<int>(20.0 * setup.sr) / setup.blockSize;
+            const int lastBlocks = static_cast<int>(5.0 * setup.sr / setup.blockSize);
+            double worstLast5s = 0.0;
+            feed(drumPattern(tempo, 20.0, setup.sr),
+                 [&](int blocks)
+                 {
+                     if (blocks > totalBlocks - lastBlocks)
+                         worstLast5s = std::max(worstLast5s, std::abs(bpm() - tempo) / tempo);
+                 });
+            EXPECT_LT(worstLast5s, 0.04) << "drums at " << tempo << " BPM (" << setup.sr << " Hz, blocks of "
+                                         << setup.blockSize << ") read " << bpm();
+        }
+    }
+}
+
 TEST(TempoTracker, ProcessingAllocatesNothing)
 {
     tarvix::TempoTracker tracker;
