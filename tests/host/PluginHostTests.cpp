@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -240,7 +241,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, PluginInHost, ::testing::Values(Format::Vst3, 
 // display: the host_editor_cycles test runs this under a virtual one.
 TEST_P(PluginInHost, EditorOpensAndClosesWhileTheAudioRuns)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    // Without DISPLAY, JUCE falls back to ":0", which may be some other test's virtual display
+    // that goes away under us: only a display this run was given counts.
+    if (std::getenv("DISPLAY") == nullptr ||
+        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no display: host_editor_cycles runs this under Xvfb";
 
     auto p = create();
