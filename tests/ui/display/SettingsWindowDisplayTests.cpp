@@ -144,7 +144,9 @@ TEST_F(SettingsOnScreen, OwnWindowTakesTheKeyboardEscapeClosesShiftEscapeDoesNot
     EXPECT_EQ(overlay->getScreenBounds().getY(), 10);
     // Without a compositor the catcher window would be a dark block over the host: it stays off.
     if (!juce::Desktop::canUseSemiTransparentWindows())
+    {
         EXPECT_FALSE(settings.hostCatcher()->isOnDesktop());
+    }
     screenshot("settings-own-window");
 
     xdotool("key shift+Escape");
@@ -153,6 +155,60 @@ TEST_F(SettingsOnScreen, OwnWindowTakesTheKeyboardEscapeClosesShiftEscapeDoesNot
 
     xdotool("key Escape");
     EXPECT_TRUE(pumpUntil([&] { return settings.overlay() == nullptr; })) << "Escape closes";
+}
+
+// Every size and place the card takes from the moment it is shown.
+struct BoundsLog : juce::ComponentListener
+{
+    explicit BoundsLog(juce::Component& c) : component(&c) { c.addComponentListener(this); }
+    ~BoundsLog() override
+    {
+        if (component != nullptr)
+            component->removeComponentListener(this);
+    }
+    void componentMovedOrResized(juce::Component& c, bool, bool) override { seen.add(c.getScreenBounds()); }
+
+    juce::Component::SafePointer<juce::Component> component;
+    juce::Array<juce::Rectangle<int>> seen;
+};
+
+// The window manager takes in a new window while the app goes on: the card's window must come up
+// at its place and size and stay there. (Shown at 1 x 1 and moved afterwards, the window manager's
+// answer to the first size arrived after the move and shrank the card to a speck in the corner,
+// for good in about one opening in four.)
+TEST_F(SettingsOnScreen, OwnWindowComesUpAtItsPlaceAndStaysThere)
+{
+    HostWindow host(processor);
+    SettingsTestAccess settings(*host.editor);
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE("opening " + std::to_string(round + 1));
+        // A real click on the title, as the window manager sees it too (it focuses and raises the
+        // editor's window on the press while the card's window comes up).
+        const auto title = host.editor->localPointToGlobal(settings.titleBounds().getCentre());
+        xdotool("mousemove " + juce::String(title.x + round % 2) + " " + juce::String(title.y) + " click 1");
+        ASSERT_TRUE(pumpUntil([&] { return settings.overlay() != nullptr; })) << "a click on the title opens the card";
+        auto* overlay = settings.overlay();
+        ASSERT_TRUE(settings.inOwnWindow());
+        // Centred over the editor, 10 px below the top of the screen, as tall as its rows.
+        const juce::Rectangle<int> placed(host.editor->getScreenBounds().getCentreX() - 160, 10, 320,
+                                          settings.panel().getContentHeight(320, 1.0f, false));
+        EXPECT_EQ(overlay->getScreenBounds(), placed) << "the card as it came up";
+        BoundsLog log(*overlay);
+        // Until the window manager has framed it (its window has a parent other than the root),
+        // and a little longer for its last answers.
+        ASSERT_TRUE(pumpUntil([&] { return overlay->isShowing() && tarvix::screen::isFramedByWindowManager(*overlay); }));
+        pumpFor(250);
+
+        for (const auto& bounds : log.seen)
+            EXPECT_EQ(bounds, placed) << "the card went to " << bounds.toString() << " after being placed";
+        EXPECT_EQ(overlay->getScreenBounds(), placed);
+        EXPECT_EQ(tarvix::screen::windowGeometry(*overlay), placed) << "the X window is elsewhere";
+
+        settings.clickTitle();
+        ASSERT_EQ(settings.overlay(), nullptr) << "a second click on the title closes the card";
+        pumpFor(50);
+    }
 }
 
 TEST_F(SettingsOnScreen, ClickOnTheEditorClosesTheOwnWindowClickElsewhereDoesNot)
