@@ -390,6 +390,16 @@ void TarvixAudioProcessorEditor::bringSettingsToFront()
         settingsPanel->toFront(!settingsPanel->hasKeyboardFocus(true) && juce::Process::isForegroundProcess());
 }
 
+void TarvixAudioProcessorEditor::keepSettingsAboveEditorChildren()
+{
+    // Inside the editor the card is a child that the cents readouts and the confidence strip,
+    // brought forward by the sync, would cover. Its own window is always on top already; raising
+    // it would, on X11, ask the window manager to activate it on every tick of the timer, and a
+    // window manager kept that busy can hold up the clicks meant for the card.
+    if (settingsPanel != nullptr && !settingsInOwnWindow)
+        settingsPanel->toFront(false);
+}
+
 //==============================================================================
 void TarvixAudioProcessorEditor::createClickCatchers()
 {

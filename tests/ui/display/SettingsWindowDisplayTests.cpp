@@ -157,19 +157,22 @@ TEST_F(SettingsOnScreen, OwnWindowTakesTheKeyboardEscapeClosesShiftEscapeDoesNot
     EXPECT_TRUE(pumpUntil([&] { return settings.overlay() == nullptr; })) << "Escape closes";
 }
 
-// Every size and place the card takes from the moment it is shown.
-struct BoundsLog : juce::ComponentListener
+// What happens to the card's window while it is watched: every size and place it takes, and how
+// often it is raised.
+struct CardWatch : juce::ComponentListener
 {
-    explicit BoundsLog(juce::Component& c) : component(&c) { c.addComponentListener(this); }
-    ~BoundsLog() override
+    explicit CardWatch(juce::Component& c) : component(&c) { c.addComponentListener(this); }
+    ~CardWatch() override
     {
         if (component != nullptr)
             component->removeComponentListener(this);
     }
     void componentMovedOrResized(juce::Component& c, bool, bool) override { seen.add(c.getScreenBounds()); }
+    void componentBroughtToFront(juce::Component&) override { ++raises; }
 
     juce::Component::SafePointer<juce::Component> component;
     juce::Array<juce::Rectangle<int>> seen;
+    int raises = 0;
 };
 
 // The window manager takes in a new window while the app goes on: the card's window must come up
@@ -194,7 +197,7 @@ TEST_F(SettingsOnScreen, OwnWindowComesUpAtItsPlaceAndStaysThere)
         const juce::Rectangle<int> placed(host.editor->getScreenBounds().getCentreX() - 160, 10, 320,
                                           settings.panel().getContentHeight(320, 1.0f, false));
         EXPECT_EQ(overlay->getScreenBounds(), placed) << "the card as it came up";
-        BoundsLog log(*overlay);
+        CardWatch log(*overlay);
         // Until the window manager has framed it (its window has a parent other than the root),
         // and a little longer for its last answers.
         ASSERT_TRUE(pumpUntil([&] { return overlay->isShowing() && tarvix::screen::isFramedByWindowManager(*overlay); }));
@@ -209,6 +212,26 @@ TEST_F(SettingsOnScreen, OwnWindowComesUpAtItsPlaceAndStaysThere)
         ASSERT_EQ(settings.overlay(), nullptr) << "a second click on the title closes the card";
         pumpFor(50);
     }
+}
+
+// The editor's timer keeps the card above the editor's own children, but its own window is always
+// on top: raising it on X11 asks the window manager to activate it, and while that happened on
+// every tick, clicks on the card's boxes were seen arriving seconds late.
+TEST_F(SettingsOnScreen, TheTimerLeavesTheOwnWindowWhereItIs)
+{
+    HostWindow host(processor);
+    SettingsTestAccess settings(*host.editor);
+    settings.open();
+    auto* overlay = settings.overlay();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(settings.inOwnWindow());
+    ASSERT_TRUE(pumpUntil([&] { return overlay->isShowing(); }));
+    pumpFor(300);
+
+    CardWatch count(*overlay);
+    pumpFor(1000); // about 24 ticks of the editor's timer
+    EXPECT_LE(count.raises, 1) << "the card's window was raised " << count.raises << " times in a second";
+    ASSERT_NE(settings.overlay(), nullptr);
 }
 
 TEST_F(SettingsOnScreen, ClickOnTheEditorClosesTheOwnWindowClickElsewhereDoesNot)
