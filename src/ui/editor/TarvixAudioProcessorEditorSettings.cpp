@@ -394,8 +394,8 @@ void TarvixAudioProcessorEditor::keepSettingsAboveEditorChildren()
 {
     // Inside the editor the card is a child that the cents readouts and the confidence strip,
     // brought forward by the sync, would cover. Its own window is always on top already; raising
-    // it would, on X11, ask the window manager to activate it on every tick of the timer, and a
-    // window manager kept that busy can hold up the clicks meant for the card.
+    // it would, on X11, ask the window manager to activate it (and wait for the X server) on every
+    // tick of the timer.
     if (settingsPanel != nullptr && !settingsInOwnWindow)
         settingsPanel->toFront(false);
 }
