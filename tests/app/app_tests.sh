@@ -694,14 +694,20 @@ click_card() {
     sleep 0.3
 }
 
-# Opens a box's list and takes the item below the current one.
+# A box's list is a window of its own named "menu".
+menu_showing() { [ -n "$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -n 1)" ]; }
+
+# Opens a box's list and takes the item below the current one (the list wraps round at its end).
+# The keys go to the list only while it shows, and a loaded machine can take a while to show it.
 next_item_of_box() {
     click_card "$1" "$2"
-    sleep 0.7
+    wait_for 10 menu_showing || fail "the box at y $2 opened no list"
+    sleep 0.2
     xdotool key Down
     sleep 0.1
     xdotool key Return
-    sleep 0.4
+    wait_for 10 window_gone '^menu$' || fail "the list of the box at y $2 did not close"
+    sleep 0.2
 }
 
 window_settled() {
@@ -715,13 +721,16 @@ window_settled() {
 
 # A click on the title opens the card. The window may still be moving to its place, and the
 # window manager may take a first click on a new window for itself: the click is repeated when
-# no card shows (a click while one shows would close it).
+# no card shows (a click while one shows would close it). Each try clicks a pixel beside the last
+# one: xdotool's synchronous move waits for a motion that never comes when the pointer is already
+# where it is sent.
 open_settings_card() {
     wait_for 10 window_settled || fail "the app window does not stay in place"
     local attempt
     for attempt in 1 2 3; do
-        click_editor 260 22
-        card=$(card_window 5) && break
+        click_editor $((259 + attempt)) 22
+        card=$(card_window 10) && break
+        log "no card after click $attempt on the title"
     done
     [ -n "$card" ] || fail "the settings card did not open"
     sleep 0.5

@@ -57,6 +57,20 @@ TEST(AutomationArmComponent, ButtonsCarryTheirTextsAndRoles)
     EXPECT_EQ(glassLook->role, (int) ArmButtonRole::Power);
 }
 
+// A strip that counts the runs of its flash timer.
+struct WatchedStrip : AutomationArmComponent
+{
+    explicit WatchedStrip(int& runs) : AutomationArmComponent(2, AutomationArmComponent::rowLayout), timerRuns(runs) {}
+
+    void timerCallback() override
+    {
+        ++timerRuns;
+        AutomationArmComponent::timerCallback();
+    }
+
+    int& timerRuns;
+};
+
 struct StripFixture : ::testing::Test
 {
     StripFixture()
@@ -71,7 +85,8 @@ struct StripFixture : ::testing::Test
         uitest::MouseDriver(button).click(button.getLocalBounds().getCentre().toFloat());
     }
 
-    std::unique_ptr<AutomationArmComponent> strip = std::make_unique<AutomationArmComponent>(2, 1);
+    int timerRuns = 0;
+    std::unique_ptr<AutomationArmComponent> strip = std::make_unique<WatchedStrip>(timerRuns);
     int stateChanges = 0;
     int clears = 0;
 };
@@ -145,15 +160,25 @@ TEST_F(StripFixture, EachClearClickHasItsOwnFlashOnTheRealMessageLoop)
     EXPECT_EQ(stateChanges, 0);
 }
 
-// The flash's timer outlives a strip deleted under it; it must find the strip gone, not touch it.
-TEST_F(StripFixture, StripDeletedDuringItsFlashIsLeftAlone)
+// The flash is the strip's own: its timer puts the light out, and a strip deleted during a flash
+// leaves nothing behind that runs later (or lingers to the end of the process).
+TEST_F(StripFixture, StripDeletedDuringItsFlashLeavesNothingBehind)
 {
-    const double start = juce::Time::getMillisecondCounterHiRes();
+    double start = juce::Time::getMillisecondCounterHiRes();
+    click(strip->clearButton);
+    runLoopUntil(start, 2000.0, [this] { return !strip->clearButton.getToggleState(); });
+    EXPECT_FALSE(strip->clearButton.getToggleState());
+    EXPECT_GE(timerRuns, 1) << "the flash did not end on the strip's own timer";
+
+    start = juce::Time::getMillisecondCounterHiRes();
     click(strip->clearButton);
     runLoopUntil(start, 10.0, [] { return false; });
+    ASSERT_TRUE(strip->clearButton.getToggleState()) << "the machine was too slow to delete the strip during its flash";
+    const int runsBefore = timerRuns;
     strip.reset();
-    runLoopUntil(start, 200.0, [] { return false; });
-    EXPECT_EQ(clears, 1);
+    runLoopUntil(start, 3.0 * AutomationArmComponent::clearFlashMs, [] { return false; });
+    EXPECT_EQ(timerRuns, runsBefore) << "the flash ran on after its strip was deleted";
+    EXPECT_EQ(clears, 2);
 }
 
 } // namespace

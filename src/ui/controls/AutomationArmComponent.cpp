@@ -28,6 +28,7 @@ AutomationArmComponent::AutomationArmComponent(int style, int layoutKind) : butt
 
 AutomationArmComponent::~AutomationArmComponent()
 {
+    stopTimer();
     // No button may outlive the look-and-feel it draws with.
     for (auto* button : {&readButton, &writeButton, &clearButton, &powerButton})
         button->setLookAndFeel(nullptr);
@@ -66,28 +67,38 @@ void AutomationArmComponent::setStates(bool power, bool read, bool write)
 void AutomationArmComponent::flashClear()
 {
     clearButton.setToggleState(true, juce::dontSendNotification);
+    clearFlashEnds.push_back(juce::Time::getMillisecondCounterHiRes() + clearFlashMs);
+    // A flash already pending keeps the timer on its own, earlier end.
+    if (!isTimerRunning())
+        waitForNextFlashEnd();
+    // Last: the owner may delete the strip in its handler.
     if (onClear)
         onClear();
-    endClearFlashAt(juce::Time::getMillisecondCounterHiRes() + clearFlashMs);
 }
 
-void AutomationArmComponent::endClearFlashAt(double dueMs)
+void AutomationArmComponent::waitForNextFlashEnd()
 {
-    const int waitMs = juce::jmax(1, (int) std::ceil(dueMs - juce::Time::getMillisecondCounterHiRes()));
-    // The strip may be gone before the flash ends (the panel closed, the editor went away).
-    juce::Timer::callAfterDelay(waitMs,
-                                [strip = juce::Component::SafePointer<AutomationArmComponent>(this), dueMs]
-                                {
-                                    if (strip == nullptr)
-                                        return;
-                                    // JUCE 7's timer thread counts time that passed before a timer
-                                    // was added against it, so a flash started while another is
-                                    // pending can fire early: wait out the rest.
-                                    if (juce::Time::getMillisecondCounterHiRes() < dueMs)
-                                        strip->endClearFlashAt(dueMs);
-                                    else
-                                        strip->clearButton.setToggleState(false, juce::dontSendNotification);
-                                });
+    if (clearFlashEnds.empty())
+    {
+        stopTimer();
+        return;
+    }
+    const double waitMs = clearFlashEnds.front() - juce::Time::getMillisecondCounterHiRes();
+    startTimer(juce::jmax(1, (int) std::ceil(waitMs)));
+}
+
+void AutomationArmComponent::timerCallback()
+{
+    // JUCE 7's timer thread counts time that passed before a timer was started against it, so
+    // the timer can fire early: then it waits out the rest.
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (!clearFlashEnds.empty() && now >= clearFlashEnds.front())
+    {
+        while (!clearFlashEnds.empty() && now >= clearFlashEnds.front())
+            clearFlashEnds.pop_front();
+        clearButton.setToggleState(false, juce::dontSendNotification);
+    }
+    waitForNextFlashEnd();
 }
 
 void AutomationArmComponent::resized()

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <deque>
 #include <functional>
 
 namespace tarvix
@@ -12,8 +13,9 @@ namespace tarvix
 
 // An arm strip: R (Read), W (Write), C (Clear) and Power for one MotionRec lane or for all of
 // them. It keeps no MotionRec state: R, W and Power hold what was clicked until the owner pushes
-// the real flags back with setStates; C only flashes for 90 ms and reports onClear.
-class AutomationArmComponent : public juce::Component
+// the real flags back with setStates; C only flashes for 90 ms and reports onClear. The flash is
+// ended by the strip's own timer, so nothing of it outlives the strip.
+class AutomationArmComponent : public juce::Component, private juce::Timer
 {
 public:
     static constexpr int glassStyle = 1; // any other style value draws push buttons
@@ -31,13 +33,20 @@ public:
 
     void resized() override;
 
+protected:
+    // Puts out the C light when its flash is over (protected so a test can watch it run).
+    void timerCallback() override;
+
 private:
     void setUpButton(juce::TextButton& button, const juce::String& text, int role);
     void flashClear();
-    void endClearFlashAt(double dueMs);
+    void waitForNextFlashEnd();
 
     const int buttonStyle;
     const int layout;
+    // When each pending flash ends (Time::getMillisecondCounterHiRes), earliest first: every click
+    // has its own 90 ms.
+    std::deque<double> clearFlashEnds;
 
 public:
     // The owner sets their tooltips and reads their toggle states.

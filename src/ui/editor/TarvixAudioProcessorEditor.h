@@ -163,6 +163,7 @@ private:
     void placeSettingsInEditor();
     void placeSettingsWindow();
     void bringSettingsToFront();
+    void keepSettingsAboveEditorChildren();
     void createClickCatchers();
     void layoutHostCatcher();
     void tearDownSettings(bool keepGeometry);

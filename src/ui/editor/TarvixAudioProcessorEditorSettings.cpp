@@ -175,13 +175,16 @@ void TarvixAudioProcessorEditor::openSettings()
     help.isEnabled = [this] { return view.tooltipsEnabled.load(); };
     help.getTipScale = [this] { return tipScale(); };
     help.millisecondCounter = [this] { return static_cast<juce::uint32>(nowMs()); };
-    if (anyDisplayKnown())
-    {
-        overlay.addToDesktop(settingsWindowStyleFlags());
-        overlay.setAlwaysOnTop(true);
-    }
-    overlay.setVisible(true);
+    // The window gets its place and size before it exists, and is shown only then. Mapped first
+    // at the 1 x 1 a new window starts with and moved afterwards, it races the window manager,
+    // which can answer the move with the size it saw at the map and leave the card as a 1 x 1
+    // speck in the screen's corner. Always-on-top is set before the window is made, too: changing
+    // it afterwards makes X11 windows anew.
     placeSettingsWindow();
+    overlay.setAlwaysOnTop(true);
+    if (anyDisplayKnown())
+        overlay.addToDesktop(settingsWindowStyleFlags());
+    overlay.setVisible(true);
     overlay.enterModalState(false);
     overlay.toFront(true);
     createClickCatchers();
@@ -385,6 +388,16 @@ void TarvixAudioProcessorEditor::bringSettingsToFront()
     // application the user switched to.
     if (settingsPanel != nullptr)
         settingsPanel->toFront(!settingsPanel->hasKeyboardFocus(true) && juce::Process::isForegroundProcess());
+}
+
+void TarvixAudioProcessorEditor::keepSettingsAboveEditorChildren()
+{
+    // Inside the editor the card is a child that the cents readouts and the confidence strip,
+    // brought forward by the sync, would cover. Its own window is always on top already; raising
+    // it would, on X11, ask the window manager to activate it (and wait for the X server) on every
+    // tick of the timer.
+    if (settingsPanel != nullptr && !settingsInOwnWindow)
+        settingsPanel->toFront(false);
 }
 
 //==============================================================================

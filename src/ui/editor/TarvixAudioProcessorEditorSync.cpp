@@ -85,8 +85,7 @@ void TarvixAudioProcessorEditor::syncSystemKeyControls()
     shownKeys.showDetectCents = keys.showDetectCents;
     shownKeys.setToKeyCentsEnabled = keys.setToKeyCentsEnabled;
 
-    if (settingsPanel != nullptr)
-        settingsPanel->toFront(false);
+    keepSettingsAboveEditorChildren();
 
     if (systemKeyCents.isVisible() != systemCentsWereVisible || setToKeyCents.isVisible() != targetCentsWereVisible)
         resized(); // the gap under the key row depends on the cents row
@@ -260,7 +259,7 @@ void TarvixAudioProcessorEditor::refreshConfidenceStrip()
         }
         confidenceStrip.setKeys(names, scores, count, model.selectedConfidenceKey.load());
         if (settingsPanel != nullptr)
-            settingsPanel->toFront(false);
+            keepSettingsAboveEditorChildren();
         else
         {
             confidenceStrip.toFront(false);

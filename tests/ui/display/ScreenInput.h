@@ -44,6 +44,61 @@ inline bool xdotool(const juce::StringArray& arguments, double limitMs = 5000.0)
     return process.getExitCode() == 0;
 }
 
+// What xwininfo says about the X window holding `c` (with the message loop going); empty when it
+// has no window or xwininfo fails.
+inline juce::String windowInfo(juce::Component& c, const juce::String& option = {})
+{
+    auto* peer = c.getPeer();
+    if (peer == nullptr)
+        return {};
+    juce::StringArray command{"xwininfo", "-id", juce::String((juce::pointer_sized_uint) peer->getNativeHandle())};
+    if (option.isNotEmpty())
+        command.add(option);
+    juce::ChildProcess process;
+    if (!process.start(command, juce::ChildProcess::wantStdOut))
+        return {};
+    // Read while it runs: a full pipe would hold it up.
+    juce::String output;
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    while (process.isRunning() && juce::Time::getMillisecondCounterHiRes() - start < 5000.0)
+    {
+        output += process.readAllProcessOutput();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    output += process.readAllProcessOutput();
+    return output;
+}
+
+// The X window's place and size on the screen as the X server has them.
+inline juce::Rectangle<int> windowGeometry(juce::Component& c)
+{
+    const auto lines = juce::StringArray::fromLines(windowInfo(c));
+    const auto value = [&lines](const char* label)
+    {
+        for (const auto& line : lines)
+            if (line.trim().startsWith(label))
+                return line.fromFirstOccurrenceOf(":", false, false).trim().getIntValue();
+        return -1;
+    };
+    return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
+}
+
+// Whether the window manager has taken the window in: it then sits in a frame of the window
+// manager's, not directly on the root window.
+inline bool isFramedByWindowManager(juce::Component& c)
+{
+    const auto lines = juce::StringArray::fromLines(windowInfo(c, "-tree"));
+    juce::String root, parent;
+    for (const auto& line : lines)
+    {
+        if (line.trim().startsWith("Root window id:"))
+            root = line.fromFirstOccurrenceOf(":", false, false).trim().upToFirstOccurrenceOf(" ", false, false);
+        if (line.trim().startsWith("Parent window id:"))
+            parent = line.fromFirstOccurrenceOf(":", false, false).trim().upToFirstOccurrenceOf(" ", false, false);
+    }
+    return root.isNotEmpty() && parent.isNotEmpty() && root != parent;
+}
+
 inline juce::Point<int> centreOnScreen(juce::Component& c)
 {
     return c.localPointToGlobal(c.getLocalBounds().getCentre());

@@ -123,6 +123,24 @@ void typeSlowly(juce::TextEditor& field, const juce::String& keys)
     peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
 }
 
+// What happens to the card's window while it is watched: every size and place it takes, and how
+// often it is raised.
+struct CardWatch : juce::ComponentListener
+{
+    explicit CardWatch(juce::Component& c) : component(&c) { c.addComponentListener(this); }
+    ~CardWatch() override
+    {
+        if (component != nullptr)
+            component->removeComponentListener(this);
+    }
+    void componentMovedOrResized(juce::Component& c, bool, bool) override { seen.add(c.getScreenBounds()); }
+    void componentBroughtToFront(juce::Component&) override { ++raises; }
+
+    juce::Component::SafePointer<juce::Component> component;
+    juce::Array<juce::Rectangle<int>> seen;
+    int raises = 0;
+};
+
 struct SettingsOnScreen : ::testing::Test
 {
     void TearDown() override { processor.getDetectionJob().stopKeyDetectThread(); }
@@ -140,11 +158,20 @@ TEST_F(SettingsOnScreen, OwnWindowTakesTheKeyboardEscapeClosesShiftEscapeDoesNot
     ASSERT_TRUE(settings.inOwnWindow());
     EXPECT_TRUE(overlay->isOnDesktop());
     EXPECT_TRUE(pumpUntil([&] { return overlay->hasKeyboardFocus(true); })) << "the card's window has the keyboard";
+    {
+        // The editor's timer keeps the card above the editor's own children; the card's own window
+        // is always on top already, and raising it on X11 asks the window manager to activate it.
+        CardWatch watch(*overlay);
+        pumpFor(1000); // about 24 ticks of the editor's timer
+        EXPECT_LE(watch.raises, 1) << "the card's window was raised " << watch.raises << " times in a second";
+    }
     EXPECT_EQ(overlay->getScreenBounds().getWidth(), 320);
     EXPECT_EQ(overlay->getScreenBounds().getY(), 10);
     // Without a compositor the catcher window would be a dark block over the host: it stays off.
     if (!juce::Desktop::canUseSemiTransparentWindows())
+    {
         EXPECT_FALSE(settings.hostCatcher()->isOnDesktop());
+    }
     screenshot("settings-own-window");
 
     xdotool("key shift+Escape");
@@ -153,6 +180,49 @@ TEST_F(SettingsOnScreen, OwnWindowTakesTheKeyboardEscapeClosesShiftEscapeDoesNot
 
     xdotool("key Escape");
     EXPECT_TRUE(pumpUntil([&] { return settings.overlay() == nullptr; })) << "Escape closes";
+}
+
+
+// The window manager takes in a new window while the app goes on: the card's window must come up
+// at its full size and keep it. (Shown at 1 x 1 and moved afterwards, the window manager's answer
+// to the first size arrived after the move and shrank the card to a speck in the corner, for good
+// in about one opening in four.) Where the window manager puts it is its own affair: it has been
+// seen to take the top-left corner instead of the asked-for place, so the place is only checked to
+// be on the screen.
+TEST_F(SettingsOnScreen, OwnWindowComesUpAtItsFullSizeAndKeepsIt)
+{
+    HostWindow host(processor);
+    SettingsTestAccess settings(*host.editor);
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE("opening " + std::to_string(round + 1));
+        // A real click on the title, as the window manager sees it too (it focuses and raises the
+        // editor's window on the press while the card's window comes up).
+        const auto title = host.editor->localPointToGlobal(settings.titleBounds().getCentre());
+        xdotool("mousemove " + juce::String(title.x + round % 2) + " " + juce::String(title.y) + " click 1");
+        ASSERT_TRUE(pumpUntil([&] { return settings.overlay() != nullptr; })) << "a click on the title opens the card";
+        auto* overlay = settings.overlay();
+        ASSERT_TRUE(settings.inOwnWindow());
+        const juce::Rectangle<int> size(320, settings.panel().getContentHeight(320, 1.0f, false));
+        EXPECT_EQ(overlay->getScreenBounds().withZeroOrigin(), size) << "the card as it came up";
+        CardWatch log(*overlay);
+        // Until the window manager has framed it (its window has a parent other than the root),
+        // and a little longer for its last answers.
+        ASSERT_TRUE(pumpUntil([&] { return overlay->isShowing() && tarvix::screen::isFramedByWindowManager(*overlay); }));
+        pumpFor(250);
+
+        for (const auto& bounds : log.seen)
+            EXPECT_EQ(bounds.withZeroOrigin(), size) << "the card went to " << bounds.toString() << " after coming up";
+        const auto onScreen = tarvix::screen::windowGeometry(*overlay);
+        EXPECT_EQ(onScreen, overlay->getScreenBounds()) << "the X window and the card disagree";
+        EXPECT_EQ(onScreen.withZeroOrigin(), size);
+        EXPECT_TRUE(screen.contains(onScreen)) << onScreen.toString();
+
+        settings.clickTitle();
+        ASSERT_EQ(settings.overlay(), nullptr) << "a second click on the title closes the card";
+        pumpFor(50);
+    }
 }
 
 TEST_F(SettingsOnScreen, ClickOnTheEditorClosesTheOwnWindowClickElsewhereDoesNot)
