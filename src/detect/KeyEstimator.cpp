@@ -437,14 +437,14 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
         const Chroma12 line = bassChroma.analyse(samples, numSamples, rate, stopRequest);
         if (stopRequested(stopRequest))
             return {};
-        const KeyEstimate weighted = bassWeightedKey(chroma12, line);
-        if (!weighted.valid)
+        const auto scores = bassWeightedScores(chroma12, line);
+        if (!scores)
             return key;
+        const KeyEstimate weighted = bestKey(*scores);
         const int opening = openingBass(samples, numSamples, rate);
         if (stopRequested(stopRequest))
             return {};
-        const auto [root, minor] = keyFromOpening(bassWeightedScores(chroma12, line), weighted.root,
-                                                  weighted.minor, opening);
+        const auto [root, minor] = keyFromOpening(*scores, weighted.root, weighted.minor, opening);
         if (root != key.root)
         {
             key.root = root;
@@ -463,7 +463,8 @@ namespace
 constexpr double bassWeight = 2.0;
 } // namespace
 
-KeyEstimator::KeyScores KeyEstimator::bassWeightedScores(const Chroma12& chroma12, const Chroma12& bassLine) noexcept
+std::optional<KeyEstimator::KeyScores> KeyEstimator::bassWeightedScores(const Chroma12& chroma12,
+                                                                        const Chroma12& bassLine) noexcept
 {
     // Tone profiles of a key (tonic highest, then third and fifth, then the other scale degrees
     // with the leading tone, in minor too), and how often a bass line sits on each degree: the
@@ -473,12 +474,11 @@ KeyEstimator::KeyScores KeyEstimator::bassWeightedScores(const Chroma12& chroma1
     static constexpr Chroma12 majorBass{1.0f, 0.0f, 0.2f, 0.0f, 0.1f, 0.4f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f};
     static constexpr Chroma12 minorBass{1.0f, 0.0f, 0.0f, 0.2f, 0.0f, 0.4f, 0.0f, 0.4f, 0.3f, 0.0f, 0.2f, 0.0f};
 
-    KeyScores scores{};
     double lineTotal = 0.0;
     for (float v : bassLine)
         lineTotal += v;
     if (!(lineTotal > 0.0))
-        return scores;
+        return std::nullopt;
 
     auto correlation = [&chroma12](const Chroma12& profile, int root)
     {
@@ -509,6 +509,7 @@ KeyEstimator::KeyScores KeyEstimator::bassWeightedScores(const Chroma12& chroma1
         return fit / lineTotal;
     };
 
+    KeyScores scores{};
     for (int root = 0; root < 12; ++root)
         for (const bool minor : {false, true})
             scores[static_cast<size_t>(keyIndex(root, minor))] =
@@ -519,14 +520,13 @@ KeyEstimator::KeyScores KeyEstimator::bassWeightedScores(const Chroma12& chroma1
 
 KeyEstimate KeyEstimator::bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine) noexcept
 {
-    KeyEstimate out;
-    double lineTotal = 0.0;
-    for (float v : bassLine)
-        lineTotal += v;
-    if (!(lineTotal > 0.0))
-        return out;
+    const auto scores = bassWeightedScores(chroma12, bassLine);
+    return scores ? bestKey(*scores) : KeyEstimate{};
+}
 
-    const KeyScores scores = bassWeightedScores(chroma12, bassLine);
+KeyEstimate KeyEstimator::bestKey(const KeyScores& scores) noexcept
+{
+    KeyEstimate out;
     double best = -1e300, second = -1e300;
     for (int root = 0; root < 12; ++root)
     {

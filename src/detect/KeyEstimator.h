@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -111,9 +112,11 @@ public:
     // frames on each pitch class, from BassChroma) dwells on best; invalid without a bass line.
     static KeyEstimate bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine) noexcept;
 
-    // Every key's score in that scan, indexed by keyIndex(); all zero without a bass line.
+    // Every key's score in that scan, indexed by keyIndex(); none without a bass line.
     using KeyScores = std::array<double, 24>;
-    static KeyScores bassWeightedScores(const Chroma12& chroma12, const Chroma12& bassLine) noexcept;
+    static std::optional<KeyScores> bassWeightedScores(const Chroma12& chroma12, const Chroma12& bassLine) noexcept;
+    // The best of those scores as a key, with its confidence and its margin over the runner-up.
+    static KeyEstimate bestKey(const KeyScores& scores) noexcept;
     static constexpr int keyIndex(int root, bool minor) noexcept { return 2 * root + (minor ? 1 : 0); }
 
     // The bass note a capture opens on (its first 0.8 s), or -1. Found only when the capture

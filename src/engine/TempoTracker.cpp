@@ -88,6 +88,16 @@ constexpr double powerSeconds = 0.01;
 // The normalised correlation of brightness two fast beats apart has to stay under this: clearly
 // opposite hits, not merely unrelated ones (a true fast backbeat gives +0.4 and more there).
 constexpr float backbeatCorrelation = -0.1f;
+
+// The mean of x[k] * x[k + lag] over the part of a history of `count` values that overlaps
+// itself after `lag`: its autocorrelation at that lag.
+float meanLaggedProduct(const float* x, int count, int lag) noexcept
+{
+    float sum = 0.0f;
+    for (int k = 0; k < count - lag; ++k)
+        sum += x[k] * x[k + lag];
+    return sum / static_cast<float>(count - lag);
+}
 } // namespace
 
 double TempoTracker::foldBpm(double bpm) noexcept
@@ -322,13 +332,7 @@ float TempoTracker::repetition(double span, int reach, int count) const noexcept
         return std::numeric_limits<float>::quiet_NaN();
     // Widened by the same three taps as the beat score's correlation, so a span that falls
     // between two whole blocks counts as much as one that does not.
-    auto correlation = [this, count](int lag)
-    {
-        float sum = 0.0f;
-        for (int k = 0; k < count - lag; ++k)
-            sum += normalised[static_cast<size_t>(k)] * normalised[static_cast<size_t>(k + lag)];
-        return sum / static_cast<float>(count - lag);
-    };
+    auto correlation = [this, count](int lag) { return meanLaggedProduct(normalised.data(), count, lag); };
     float previous = correlation(centre - reach - 1);
     float current = correlation(centre - reach);
     float best = -1.0e30f;
@@ -390,16 +394,9 @@ bool TempoTracker::backbeatAtDouble(int lag, int count) const noexcept
     for (int at = 2 * lag - 1; at <= 2 * lag + 1; ++at)
         if (acfSmoothed[static_cast<size_t>(at)] > acfSmoothed[static_cast<size_t>(twoBeats)])
             twoBeats = at;
-    auto correlation = [this, count](int at)
-    {
-        float sum = 0.0f;
-        for (int k = 0; k < count - at; ++k)
-            sum += accentContrast[static_cast<size_t>(k)] * accentContrast[static_cast<size_t>(k + at)];
-        return sum / static_cast<float>(count - at);
-    };
     float sum = 0.0f;
     for (int at = twoBeats - accentReach; at <= twoBeats + accentReach; ++at)
-        sum += correlation(at);
+        sum += meanLaggedProduct(accentContrast.data(), count, at);
     return sum / static_cast<float>(2 * accentReach + 1) < backbeatCorrelation * accentContrastPower;
 }
 
@@ -475,12 +472,7 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
 
     const int longest = std::min(count - count / 4, static_cast<int>(combWeights.size()) * maxLag + 2);
     for (int lag = 0; lag <= std::max(longest, maxLag + 1); ++lag)
-    {
-        float sum = 0.0f;
-        for (int k = 0; k < count - lag; ++k)
-            sum += h[static_cast<size_t>(k)] * h[static_cast<size_t>(k + lag)];
-        acf[static_cast<size_t>(lag)] = sum / static_cast<float>(count - lag);
-    }
+        acf[static_cast<size_t>(lag)] = meanLaggedProduct(h.data(), count, lag);
 
     // The history holds one value per block, so a beat period that falls between two lags splits
     // its peak across them; the score reads a slightly widened correlation, or a tempo whose
