@@ -381,13 +381,11 @@ bool KeyEstimator::isDominated(const Chroma12& chroma12) noexcept
     return total > 1e-12 && top / total >= 0.42;
 }
 
-KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples, double rate,
-                                            bool keyFromBass, int materialMode, int bandMode,
-                                            PitchEstimator& pitch)
+bool KeyEstimator::captureChroma(const float* samples, int numSamples, double rate, int materialMode, int bandMode,
+                                 Chroma36& chroma)
 {
     if (samples == nullptr || numSamples < 512 || !(rate >= 1.0))
-        return {};
-
+        return false;
     setAnalysisContext(rate, materialMode, bandMode);
 
     const int h = std::min(numSamples, fftSize);
@@ -398,7 +396,7 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
     for (int start = 0; start + h <= numSamples; start += hop)
     {
         if (stopRequested(stopRequest))
-            return {};
+            return false;
         if (!frameChroma(samples + start, h, frame))
             continue;
         for (size_t k = 0; k < 36; ++k)
@@ -406,13 +404,30 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
         ++accepted;
     }
     if (accepted == 0)
-        return {};
+        return false;
 
-    Chroma36 chroma{};
     for (size_t k = 0; k < 36; ++k)
         chroma[k] = static_cast<float>(sum[k] / accepted);
     alignTuning(chroma);
     normaliseAndGate(chroma);
+    return true;
+}
+
+Chroma12 KeyEstimator::bassLine(const float* samples, int numSamples, double rate)
+{
+    return bassChroma.analyse(samples, numSamples, rate, stopRequest);
+}
+
+KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples, double rate,
+                                            bool keyFromBass, int materialMode, int bandMode,
+                                            PitchEstimator& pitch)
+{
+    if (samples == nullptr || numSamples < 512 || !(rate >= 1.0))
+        return {};
+
+    Chroma36 chroma{};
+    if (!captureChroma(samples, numSamples, rate, materialMode, bandMode, chroma))
+        return {};
 
     // The bass estimator is costly and deterministic: ask it once however often it is needed.
     std::optional<BassEstimate> bass;
