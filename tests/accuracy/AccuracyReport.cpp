@@ -9,6 +9,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
     juce::File cache = juce::File::getCurrentWorkingDirectory().getChildFile("accuracy-corpus");
     juce::File soundFont;
     std::string details, only, features;
+    int featuresFrom = 0; // key clips to skip before writing features, to share the work
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -35,12 +38,14 @@ int main(int argc, char** argv)
             details = argv[++i];
         else if (arg == "--features" && hasValue)
             features = argv[++i];
+        else if (arg == "--features-from" && hasValue)
+            featuresFrom = std::atoi(argv[++i]);
         else if (arg == "--only" && hasValue)
             only = argv[++i];
         else
         {
             std::cerr << "usage: tarvix_accuracy [--subset] [--cache DIR] [--soundfont FILE] [--details FILE] "
-                         "[--only key|note|tempo|captures|features] [--features FILE]\n";
+                         "[--only key|note|tempo|captures|features] [--features FILE] [--features-from N]\n";
             return 2;
         }
     }
@@ -80,13 +85,13 @@ int main(int argc, char** argv)
                 captureSet.push_back(item);
         AccuracyRun::runKeyWindows(captureSet, renderer, AccuracyRun::tuningFonts, windows, &std::cerr, failures);
         // The held-out fonts share the capture set between them (a font in sf3 form takes seconds
-        // to load for every clip).
+        // to load for every clip); each plays the whole test subset.
         const auto heldOutFonts = CorpusRenderer::heldOutSoundFonts();
         for (size_t f = 0; f < heldOutFonts.size(); ++f)
         {
             CorpusRenderer heldOut(cache, heldOutFonts[f]);
             std::vector<CorpusItem> share;
-            for (size_t i = f; i < captureSet.size(); i += heldOutFonts.size())
+            for (size_t i = subset ? 0 : f; i < captureSet.size(); i += subset ? 1 : heldOutFonts.size())
                 share.push_back(captureSet[i]);
             AccuracyRun::runKeyWindows(share, heldOut, AccuracyRun::heldOutFonts, windows, &std::cerr, failures);
         }
@@ -94,11 +99,13 @@ int main(int argc, char** argv)
     }
     if (!features.empty())
     {
-        // The tuning font's clips outside the capture set, for fitting the key profiles.
+        // A third of the tuning font's clips outside the capture set (every style, key and
+        // variant among them), for fitting the key profiles.
         std::vector<CorpusItem> tuningSet;
-        for (const auto& item : AccuracyCorpus::keyItems())
-            if (!AccuracyRun::inCaptureSet(item))
-                tuningSet.push_back(item);
+        const auto keyItems = AccuracyCorpus::keyItems();
+        for (size_t i = static_cast<size_t>(std::max(featuresFrom, 0)); i < keyItems.size(); ++i)
+            if (!AccuracyRun::inCaptureSet(keyItems[i]) && (keyItems[i].tonic + keyItems[i].variant) % 3 == 0)
+                tuningSet.push_back(keyItems[i]);
         std::ofstream featureFile(features);
         AccuracyRun::writeKeyFeatures(tuningSet, renderer, featureFile, &std::cerr, failures);
     }

@@ -5,7 +5,7 @@
 // profiles, trained on the likelihood of the right tonic in either mode (a dorian vamp may as
 // well read as its minor or its relative's scale as long as the tonic is right).
 //
-// usage: tarvix_key_profile_fit FEATURES [EPOCHS]
+// usage: tarvix_key_profile_fit FEATURES [EPOCHS] [DECAY]
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: tarvix_key_profile_fit FEATURES [EPOCHS]\n";
+        std::cerr << "usage: tarvix_key_profile_fit FEATURES [EPOCHS] [DECAY]\n";
         return 2;
     }
     const int epochs = argc > 2 ? std::atoi(argv[2]) : 3000;
@@ -86,8 +86,21 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Started from textbook profiles (tonic, then third and fifth, then the other scale degrees;
+    // a bass line on the tonic, fourth and fifth): a start that treats both modes alike would
+    // stay alike, as the loss does not tell a tonic's modes apart.
     Model m;
-    const double rate = 2.0, decay = 1.0e-4;
+    const double startTones[2][12] = {{5.0, 2.0, 3.5, 2.0, 4.5, 4.0, 2.0, 4.5, 2.0, 3.5, 1.5, 4.0},
+                                      {5.0, 2.0, 3.5, 4.5, 2.0, 4.0, 2.0, 4.5, 3.5, 2.0, 1.5, 4.0}};
+    const double startBass[2][12] = {{1.0, 0.0, 0.2, 0.0, 0.1, 0.4, 0.0, 0.4, 0.0, 0.2, 0.0, 0.0},
+                                     {1.0, 0.0, 0.0, 0.2, 0.0, 0.4, 0.0, 0.4, 0.3, 0.0, 0.2, 0.0}};
+    for (int mode = 0; mode < 2; ++mode)
+        for (int i = 0; i < 12; ++i)
+        {
+            m.w[mode][i] = startTones[mode][i];
+            m.w[mode][12 + i] = 4.0 * startBass[mode][i];
+        }
+    const double rate = 2.0, decay = argc > 3 ? std::atof(argv[3]) : 1.0e-4;
     std::array<double, 24> p{};
     for (int epoch = 0; epoch <= epochs; ++epoch)
     {
