@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tarvix::accuracy
 {
@@ -17,6 +18,20 @@ constexpr double longestKeyAnalysis = 30.0;
 // A capture that starts this far into a key clip cuts into a sounding chord inside the first bar
 // (bars last 2 to 2.9 s in the corpus), as a press of Detect during playback does.
 constexpr double cutInSeconds = 1.3;
+
+// The clip's audio, or nothing (reported and counted) when it could not be rendered.
+std::optional<juce::AudioBuffer<float>> renderOrCount(CorpusRenderer& renderer, const CorpusItem& item,
+                                                      std::ostream* progress, int& failures)
+{
+    auto audio = renderer.render(item);
+    if (!audio)
+    {
+        ++failures;
+        if (progress != nullptr)
+            *progress << "could not render " << item.id << std::endl;
+    }
+    return audio;
+}
 
 struct Setting
 {
@@ -45,14 +60,9 @@ AccuracyTally AccuracyRun::run(const std::vector<CorpusItem>& items, CorpusRende
     {
         if (progress != nullptr && ++done % 50 == 0)
             *progress << "  " << done << " / " << items.size() << std::endl;
-        const auto audio = renderer.render(item);
+        const auto audio = renderOrCount(renderer, item, progress, failures);
         if (!audio)
-        {
-            ++failures;
-            if (progress != nullptr)
-                *progress << "could not render " << item.id << std::endl;
             continue;
-        }
         const double seconds = audio->getNumSamples() / CorpusRenderer::sampleRate;
         switch (item.kind)
         {
@@ -111,15 +121,8 @@ void forEachRenderedKeyClip(const std::vector<CorpusItem>& items, CorpusRenderer
             continue;
         if (progress != nullptr && ++done % 20 == 0)
             *progress << "  " << fontName << ": " << done << " key clips" << std::endl;
-        const auto audio = renderer.render(item);
-        if (!audio)
-        {
-            ++failures;
-            if (progress != nullptr)
-                *progress << "could not render " << item.id << std::endl;
-            continue;
-        }
-        visit(item, *audio, fontName);
+        if (const auto audio = renderOrCount(renderer, item, progress, failures))
+            visit(item, *audio, fontName);
     }
 }
 } // namespace
