@@ -99,12 +99,13 @@ int main(int argc, char** argv)
     }
     if (!features.empty())
     {
-        // A third of the tuning font's clips outside the capture set (every style, key and
-        // variant among them), for fitting the key profiles.
+        // A third of the tuning font's clips outside the capture set and the test subset (every
+        // style, key and variant among them), for fitting the key profiles.
         std::vector<CorpusItem> tuningSet;
         const auto keyItems = AccuracyCorpus::keyItems();
         for (size_t i = static_cast<size_t>(std::max(featuresFrom, 0)); i < keyItems.size(); ++i)
-            if (!AccuracyRun::inCaptureSet(keyItems[i]) && (keyItems[i].tonic + keyItems[i].variant) % 3 == 0)
+            if (!AccuracyRun::inCaptureSet(keyItems[i]) && !keyItems[i].inTestSubset &&
+                (keyItems[i].tonic + keyItems[i].variant) % 3 == 0)
                 tuningSet.push_back(keyItems[i]);
         std::ofstream featureFile(features);
         AccuracyRun::writeKeyFeatures(tuningSet, renderer, featureFile, &std::cerr, failures);
