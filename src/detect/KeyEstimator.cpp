@@ -381,13 +381,11 @@ bool KeyEstimator::isDominated(const Chroma12& chroma12) noexcept
     return total > 1e-12 && top / total >= 0.42;
 }
 
-KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples, double rate,
-                                            bool keyFromBass, int materialMode, int bandMode,
-                                            PitchEstimator& pitch)
+bool KeyEstimator::captureChroma(const float* samples, int numSamples, double rate, int materialMode, int bandMode,
+                                 Chroma36& chroma)
 {
     if (samples == nullptr || numSamples < 512 || !(rate >= 1.0))
-        return {};
-
+        return false;
     setAnalysisContext(rate, materialMode, bandMode);
 
     const int h = std::min(numSamples, fftSize);
@@ -398,7 +396,7 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
     for (int start = 0; start + h <= numSamples; start += hop)
     {
         if (stopRequested(stopRequest))
-            return {};
+            return false;
         if (!frameChroma(samples + start, h, frame))
             continue;
         for (size_t k = 0; k < 36; ++k)
@@ -406,13 +404,30 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
         ++accepted;
     }
     if (accepted == 0)
-        return {};
+        return false;
 
-    Chroma36 chroma{};
     for (size_t k = 0; k < 36; ++k)
         chroma[k] = static_cast<float>(sum[k] / accepted);
     alignTuning(chroma);
     normaliseAndGate(chroma);
+    return true;
+}
+
+Chroma12 KeyEstimator::bassLine(const float* samples, int numSamples, double rate)
+{
+    return bassChroma.analyse(samples, numSamples, rate, stopRequest);
+}
+
+KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples, double rate,
+                                            bool keyFromBass, int materialMode, int bandMode,
+                                            PitchEstimator& pitch)
+{
+    if (samples == nullptr || numSamples < 512 || !(rate >= 1.0))
+        return {};
+
+    Chroma36 chroma{};
+    if (!captureChroma(samples, numSamples, rate, materialMode, bandMode, chroma))
+        return {};
 
     // The bass estimator is costly and deterministic: ask it once however often it is needed.
     std::optional<BassEstimate> bass;
@@ -459,62 +474,48 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
 
 namespace
 {
-// The bass evidence counts twice a full profile correlation: the line is sparse but exact.
-constexpr double bassWeight = 2.0;
+// Key profiles fitted to captures of sampled instruments (tests/accuracy/KeyProfileFit.cpp: a
+// softmax over the 24 keys, trained on 2-bar to 8-second captures that start and end anywhere in
+// their progressions, and on whole clips). A key's score weighs the chroma's shares by its mode's
+// tone profile and the bass line's shares by its bass profile, both read from the key's tonic.
+// The tone profiles learned what a capture holds rather than what a key's scale is: the
+// subdominant and dominant chords count for the key nearly as much as the tonic chord, since a
+// capture of two bars may hold only them. The bass profiles weigh where the line dwells: on the
+// tonic most, but a line on IV and V still points to I.
+constexpr Chroma12 majorTones{11.640f, -2.867f, -1.131f, 1.836f, 0.216f, 1.547f, -5.578f, 15.508f, -6.651f, 8.276f, -2.168f, 0.684f};
+constexpr Chroma12 minorTones{4.354f, -2.075f, 4.467f, 2.986f, -0.182f, 2.852f, -2.016f, 5.202f, 1.382f, 0.034f, 4.066f, -0.136f};
+constexpr Chroma12 majorBass{8.039f, 2.405f, 0.089f, -10.048f, -0.696f, 3.138f, -3.391f, 3.899f, 0.108f, 2.416f, -2.721f, 1.999f};
+constexpr Chroma12 minorBass{10.055f, -2.168f, -2.831f, 3.197f, -2.339f, -3.019f, -1.933f, -0.711f, 3.844f, -3.139f, 5.973f, -1.633f};
+constexpr double minorOffset = -1.2793;
 } // namespace
 
 std::optional<KeyEstimator::KeyScores> KeyEstimator::bassWeightedScores(const Chroma12& chroma12,
                                                                         const Chroma12& bassLine) noexcept
 {
-    // Tone profiles of a key (tonic highest, then third and fifth, then the other scale degrees
-    // with the leading tone, in minor too), and how often a bass line sits on each degree: the
-    // tonic most, the fourth and fifth next, then the remaining diatonic chord roots.
-    static constexpr Chroma12 majorTones{5.0f, 2.0f, 3.5f, 2.0f, 4.5f, 4.0f, 2.0f, 4.5f, 2.0f, 3.5f, 1.5f, 4.0f};
-    static constexpr Chroma12 minorTones{5.0f, 2.0f, 3.5f, 4.5f, 2.0f, 4.0f, 2.0f, 4.5f, 3.5f, 2.0f, 1.5f, 4.0f};
-    static constexpr Chroma12 majorBass{1.0f, 0.0f, 0.2f, 0.0f, 0.1f, 0.4f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f};
-    static constexpr Chroma12 minorBass{1.0f, 0.0f, 0.0f, 0.2f, 0.0f, 0.4f, 0.0f, 0.4f, 0.3f, 0.0f, 0.2f, 0.0f};
-
-    double lineTotal = 0.0;
-    for (float v : bassLine)
-        lineTotal += v;
-    if (!(lineTotal > 0.0))
+    double lineTotal = 0.0, chromaTotal = 0.0;
+    for (size_t i = 0; i < 12; ++i)
+    {
+        lineTotal += bassLine[i];
+        chromaTotal += chroma12[i];
+    }
+    if (!(lineTotal > 0.0) || !(chromaTotal > 0.0) || !std::isfinite(lineTotal) || !std::isfinite(chromaTotal))
         return std::nullopt;
-
-    auto correlation = [&chroma12](const Chroma12& profile, int root)
-    {
-        double meanC = 0.0, meanP = 0.0;
-        for (size_t i = 0; i < 12; ++i)
-        {
-            meanC += chroma12[i];
-            meanP += profile[i];
-        }
-        meanC /= 12.0;
-        meanP /= 12.0;
-        double num = 0.0, c2 = 0.0, p2 = 0.0;
-        for (int i = 0; i < 12; ++i)
-        {
-            const double c = chroma12[static_cast<size_t>(i)] - meanC;
-            const double q = profile[static_cast<size_t>(wrap12(i - root))] - meanP;
-            num += c * q;
-            c2 += c * c;
-            p2 += q * q;
-        }
-        return c2 > 1e-18 && p2 > 1e-18 ? num / std::sqrt(c2 * p2) : 0.0;
-    };
-    auto bassFit = [&bassLine, lineTotal](const Chroma12& profile, int root)
-    {
-        double fit = 0.0;
-        for (int i = 0; i < 12; ++i)
-            fit += bassLine[static_cast<size_t>(i)] * profile[static_cast<size_t>(wrap12(i - root))];
-        return fit / lineTotal;
-    };
 
     KeyScores scores{};
     for (int root = 0; root < 12; ++root)
         for (const bool minor : {false, true})
-            scores[static_cast<size_t>(keyIndex(root, minor))] =
-                correlation(minor ? minorTones : majorTones, root) +
-                bassWeight * bassFit(minor ? minorBass : majorBass, root);
+        {
+            const Chroma12& tones = minor ? minorTones : majorTones;
+            const Chroma12& bass = minor ? minorBass : majorBass;
+            double score = minor ? minorOffset : 0.0;
+            for (int i = 0; i < 12; ++i)
+            {
+                const auto pc = static_cast<size_t>(wrap12(root + i));
+                score += tones[static_cast<size_t>(i)] * chroma12[pc] / chromaTotal +
+                         bass[static_cast<size_t>(i)] * bassLine[pc] / lineTotal;
+            }
+            scores[static_cast<size_t>(keyIndex(root, minor))] = score;
+        }
     return scores;
 }
 
@@ -548,9 +549,14 @@ KeyEstimate KeyEstimator::bestKey(const KeyScores& scores) noexcept
             }
         }
     }
-    // On the scale of the other stages' correlations: the full score reaches 1 + bassWeight.
-    out.confidence = clampf(static_cast<float>(best / (1.0 + bassWeight)), 0.0f, 1.0f);
-    out.margin = best > 1e-9 ? static_cast<float>((best - second) / best) : 0.0f;
+    // The scores are the logits of the fitted softmax: the confidence is the best key's share of
+    // the likelihood, the margin what the best root leads the runner-up root by in that share.
+    double total = 0.0;
+    for (const double score : scores)
+        total += std::exp(score - best);
+    const double share = total > 0.0 ? 1.0 / total : 0.0;
+    out.confidence = clampf(static_cast<float>(share), 0.0f, 1.0f);
+    out.margin = clampf(static_cast<float>(share * (1.0 - std::exp(second - best))), 0.0f, 1.0f);
     return out;
 }
 
@@ -596,9 +602,10 @@ std::pair<int, bool> KeyEstimator::keyFromOpening(const KeyScores& scores, int r
     // music starts tells them apart, and most music starts on its tonic. So when the capture
     // holds the beginning and that begins on the relative's tonic, the relative is the key,
     // unless the whole capture leans clearly the other way (a bass that keeps returning to the
-    // first key's tonic). A loop that visits the shared chords evenly scores the pair up to
-    // about 0.9 apart; a bass resting on one tonic half of the time takes the gap beyond 1.
-    constexpr double evenLoopGap = 1.0;
+    // first key's tonic). On the fitted scores, whole loops on the shared chords lie up to about
+    // 2 apart on sampled instruments and 3.3 on plain harmonic tones; a bass resting on one tonic
+    // takes the gap beyond 4.
+    constexpr double evenLoopGap = 3.5;
     const std::pair<int, bool> current{root, minor};
     const std::pair<int, bool> relative{minor ? wrap12(root + 3) : wrap12(root + 9), !minor};
     if (openingRoot < 0 || relative.first != openingRoot)

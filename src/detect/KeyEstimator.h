@@ -70,6 +70,14 @@ public:
 
     // --- Stages, public so that each can be checked on its own ---------------------------------
 
+    // The capture's chroma: its frames' chroma averaged, aligned to the tuning and gated; false
+    // when no frame holds any or the analysis was told to stop.
+    bool captureChroma(const float* samples, int numSamples, double sampleRate, int material, int band,
+                       Chroma36& chroma);
+
+    // The share of the capture's frames whose bass falls on each pitch class (BassChroma).
+    Chroma12 bassLine(const float* samples, int numSamples, double sampleRate);
+
     // Sets what frameChroma() works with; chromaKeyAnalysis() does this itself.
     void setAnalysisContext(double sampleRate, int material, int band) noexcept;
 

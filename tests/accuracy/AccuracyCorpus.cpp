@@ -50,6 +50,7 @@ struct Style
     bool minorKey;
     std::vector<Chord> bars; // one chord per 4/4 bar
     int repeats;
+    int modulation = 0;      // semitones the key moves by after the first repeat
 };
 
 const std::vector<Style>& styles()
@@ -76,6 +77,25 @@ const std::vector<Style>& styles()
           {0, Q::Dominant7},
           {7, Q::Dominant7}},
          1},
+        // Progressions that neither open nor close on the tonic, vamps whose tonic chord is only
+        // every other bar, and a key change.
+        {"IV-I-ii-V", false, {{5, Q::Major}, {0, Q::Major}, {2, Q::Minor}, {7, Q::Major}}, 2},
+        {"ii-V cut at V",
+         false,
+         {{2, Q::Minor7},
+          {7, Q::Dominant7},
+          {0, Q::Major7},
+          {0, Q::Major7},
+          {2, Q::Minor7},
+          {7, Q::Dominant7},
+          {0, Q::Major7},
+          {0, Q::Major7},
+          {2, Q::Minor7},
+          {7, Q::Dominant7}},
+         1},
+        {"dorian vamp", true, {{0, Q::Minor7}, {5, Q::Dominant7}}, 4},
+        {"mixolydian vamp", false, {{0, Q::Major}, {10, Q::Major}}, 4},
+        {"key change", false, {{0, Q::Major}, {7, Q::Major}, {9, Q::Minor}, {5, Q::Major}}, 3, 2},
     };
     return all;
 }
@@ -240,8 +260,11 @@ CorpusItem keyItem(const Style& style, int tonic, int variant)
     item.style = style.name;
     item.group = std::string(set.name) + ", " + bassLineNames[static_cast<size_t>(line)] +
                  (drums ? ", drums" : "");
-    item.tonic = tonic;
+    // A clip that changes key is labelled with the key it ends in, which holds most of it.
+    item.tonic = (tonic + style.modulation) % 12;
     item.minor = style.minorKey;
+    item.bpm = bpm;
+    item.variant = variant;
     item.tuningCents = tuning;
     item.midi = MidiFile(bpm);
     char id[96];
@@ -258,8 +281,15 @@ CorpusItem keyItem(const Style& style, int tonic, int variant)
         m.bendCents(ch, 0.0, tuning);
 
     const int numBars = static_cast<int>(style.bars.size());
+    if (style.modulation != 0)
+    {
+        item.keyChangeBeat = 4.0 * numBars;
+        item.tonicBeforeChange = tonic;
+    }
+    const int firstTonic = tonic;
     for (int rep = 0; rep < style.repeats; ++rep)
     {
+        tonic = (firstTonic + (rep > 0 ? style.modulation : 0)) % 12;
         for (int i = 0; i < numBars; ++i)
         {
             const double bar = rep * numBars + i;
@@ -290,7 +320,6 @@ CorpusItem keyItem(const Style& style, int tonic, int variant)
                 addDrumBar(m, variant == 2 ? "funk" : "rock", bar);
         }
     }
-    // End on the tonic chord, as most loops resolve; a loop cut anywhere would not.
     return item;
 }
 

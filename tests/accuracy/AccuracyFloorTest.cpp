@@ -49,10 +49,38 @@ TEST_F(AccuracyFloorTest, KeyRootOfProgressionsOnSampledInstruments)
         const char* setting;
         double overall;
     };
-    // Measured on this subset: 12 of 12 in both settings (the aeolian i-VI-III-VII is told from
-    // its relative major by the chord it opens on); the floor allows one miss.
+    // Measured on this subset: 20 of 22 in both settings (the two misses: ii-V cut at the V, named
+    // by its V); the floor allows two misses.
     for (const auto& f : {Floor{AccuracyRun::mixLoopFull, 0.9}, Floor{AccuracyRun::autoFull, 0.9}})
         EXPECT_GE(tally->keyRootRate(f.setting), f.overall) << f.setting << "\n" << report;
+}
+
+TEST_F(AccuracyFloorTest, KeyRootOfLiveCapturesCutFromProgressions)
+{
+    // Captures that start and end mid-progression, on the tuning sound font (the held-out fonts
+    // take minutes to load; `make accuracy` reports them). Measured on this subset: 2 bars 62 of
+    // 86, 4 bars 75 of 86, 8 s 68 of 86.
+    KeyWindowTally windows;
+    CorpusRenderer renderer(juce::File(TARVIX_ACCURACY_CACHE));
+    int failures = 0;
+    AccuracyRun::runKeyWindows(AccuracyCorpus::build(true), renderer, AccuracyRun::tuningFonts, windows, nullptr,
+                               failures);
+    ASSERT_EQ(failures, 0);
+    std::ostringstream tables;
+    windows.print(tables);
+    const std::string mid = CaptureWindow::placeName(CaptureWindow::Place::MidProgression);
+    struct Floor
+    {
+        CaptureWindow::Length length;
+        double rate;
+    };
+    for (const auto& f : {Floor{CaptureWindow::Length::TwoBars, 0.68}, Floor{CaptureWindow::Length::FourBars, 0.83},
+                          Floor{CaptureWindow::Length::EightSeconds, 0.75}})
+    {
+        const char* length = CaptureWindow::lengthName(f.length);
+        EXPECT_GE(windows.count(AccuracyRun::tuningFonts, length, mid).rate(), f.rate) << length << "\n"
+                                                                                        << tables.str();
+    }
 }
 
 TEST_F(AccuracyFloorTest, SingleNotesAreNamedRightOrNotAtAll)

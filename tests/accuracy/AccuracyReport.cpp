@@ -1,11 +1,16 @@
 // `make accuracy`: measures key, note and tempo detection on the rendered corpus and prints the
 // tables. Options: --subset (only the test run's clips), --cache DIR, --soundfont FILE,
-// --details FILE (one line per clip and setting), --only key|note|tempo.
+// --details FILE (one line per clip and setting), --only key|note|tempo|captures. Key clips are
+// also measured as live captures on the tuning font and the held-out fonts; --features FILE
+// writes the chroma and bass lines of the tuning font's clips outside the capture set, with
+// their keys (`--only features --features FILE` does only that).
 #include "AccuracyCorpus.h"
 #include "AccuracyRun.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -17,7 +22,8 @@ int main(int argc, char** argv)
     bool subset = false;
     juce::File cache = juce::File::getCurrentWorkingDirectory().getChildFile("accuracy-corpus");
     juce::File soundFont;
-    std::string details, only;
+    std::string details, only, features;
+    int featuresFrom = 0; // key clips to skip before writing features, to share the work
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -30,12 +36,16 @@ int main(int argc, char** argv)
             soundFont = juce::File::getCurrentWorkingDirectory().getChildFile(argv[++i]);
         else if (arg == "--details" && hasValue)
             details = argv[++i];
+        else if (arg == "--features" && hasValue)
+            features = argv[++i];
+        else if (arg == "--features-from" && hasValue)
+            featuresFrom = std::atoi(argv[++i]);
         else if (arg == "--only" && hasValue)
             only = argv[++i];
         else
         {
             std::cerr << "usage: tarvix_accuracy [--subset] [--cache DIR] [--soundfont FILE] [--details FILE] "
-                         "[--only key|note|tempo]\n";
+                         "[--only key|note|tempo|captures|features] [--features FILE] [--features-from N]\n";
             return 2;
         }
     }
@@ -48,7 +58,10 @@ int main(int argc, char** argv)
     }
 
     auto items = AccuracyCorpus::build(subset);
-    if (!only.empty())
+    const bool captures = only.empty() || only == "captures";
+    if (only == "captures" || only == "features")
+        items.clear();
+    else if (!only.empty())
     {
         const auto kind = only == "key" ? CorpusItem::Kind::Key
                           : only == "note" ? CorpusItem::Kind::Note
@@ -62,10 +75,46 @@ int main(int argc, char** argv)
     std::cerr << renderer.renderedCount() << " rendered, " << renderer.cachedCount() << " from the cache, "
               << failures << " failed\n";
     tally.print(std::cout);
+
+    KeyWindowTally windows;
+    if (captures)
+    {
+        std::vector<CorpusItem> captureSet;
+        for (const auto& item : subset ? AccuracyCorpus::build(true) : AccuracyCorpus::keyItems())
+            if (item.kind == CorpusItem::Kind::Key && (subset || AccuracyRun::inCaptureSet(item)))
+                captureSet.push_back(item);
+        AccuracyRun::runKeyWindows(captureSet, renderer, AccuracyRun::tuningFonts, windows, &std::cerr, failures);
+        // The held-out fonts share the capture set between them (a font in sf3 form takes seconds
+        // to load for every clip); each plays the whole test subset.
+        const auto heldOutFonts = CorpusRenderer::heldOutSoundFonts();
+        for (size_t f = 0; f < heldOutFonts.size(); ++f)
+        {
+            CorpusRenderer heldOut(cache, heldOutFonts[f]);
+            std::vector<CorpusItem> share;
+            for (size_t i = subset ? 0 : f; i < captureSet.size(); i += subset ? 1 : heldOutFonts.size())
+                share.push_back(captureSet[i]);
+            AccuracyRun::runKeyWindows(share, heldOut, AccuracyRun::heldOutFonts, windows, &std::cerr, failures);
+        }
+        windows.print(std::cout);
+    }
+    if (!features.empty())
+    {
+        // A third of the tuning font's clips outside the capture set and the test subset (every
+        // style, key and variant among them), for fitting the key profiles.
+        std::vector<CorpusItem> tuningSet;
+        const auto keyItems = AccuracyCorpus::keyItems();
+        for (size_t i = static_cast<size_t>(std::max(featuresFrom, 0)); i < keyItems.size(); ++i)
+            if (!AccuracyRun::inCaptureSet(keyItems[i]) && !keyItems[i].inTestSubset &&
+                (keyItems[i].tonic + keyItems[i].variant) % 3 == 0)
+                tuningSet.push_back(keyItems[i]);
+        std::ofstream featureFile(features);
+        AccuracyRun::writeKeyFeatures(tuningSet, renderer, featureFile, &std::cerr, failures);
+    }
     if (!details.empty())
     {
         std::ofstream file(details);
         tally.writeDetails(file);
+        windows.writeDetails(file);
     }
     return failures == 0 ? 0 : 1;
 }

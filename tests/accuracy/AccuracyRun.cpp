@@ -1,8 +1,11 @@
 #include "AccuracyRun.h"
 
 #include "detect/DetectionKinds.h"
+#include "detect/KeyEstimator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tarvix::accuracy
 {
@@ -15,6 +18,20 @@ constexpr double longestKeyAnalysis = 30.0;
 // A capture that starts this far into a key clip cuts into a sounding chord inside the first bar
 // (bars last 2 to 2.9 s in the corpus), as a press of Detect during playback does.
 constexpr double cutInSeconds = 1.3;
+
+// The clip's audio, or nothing (reported and counted) when it could not be rendered.
+std::optional<juce::AudioBuffer<float>> renderOrCount(CorpusRenderer& renderer, const CorpusItem& item,
+                                                      std::ostream* progress, int& failures)
+{
+    auto audio = renderer.render(item);
+    if (!audio)
+    {
+        ++failures;
+        if (progress != nullptr)
+            *progress << "could not render " << item.id << std::endl;
+    }
+    return audio;
+}
 
 struct Setting
 {
@@ -43,14 +60,9 @@ AccuracyTally AccuracyRun::run(const std::vector<CorpusItem>& items, CorpusRende
     {
         if (progress != nullptr && ++done % 50 == 0)
             *progress << "  " << done << " / " << items.size() << std::endl;
-        const auto audio = renderer.render(item);
+        const auto audio = renderOrCount(renderer, item, progress, failures);
         if (!audio)
-        {
-            ++failures;
-            if (progress != nullptr)
-                *progress << "could not render " << item.id << std::endl;
             continue;
-        }
         const double seconds = audio->getNumSamples() / CorpusRenderer::sampleRate;
         switch (item.kind)
         {
@@ -72,6 +84,104 @@ AccuracyTally AccuracyRun::run(const std::vector<CorpusItem>& items, CorpusRende
         }
     }
     return tally;
+}
+
+namespace
+{
+void writeFeatureLine(KeyEstimator& estimator, std::ostream& out, const CorpusItem& item,
+                      const juce::AudioBuffer<float>& audio, int start, double seconds, const std::string& length,
+                      int tonic, bool minor)
+{
+    const int n =
+        std::min(audio.getNumSamples() - start, static_cast<int>(std::lround(seconds * CorpusRenderer::sampleRate)));
+    const float* samples = audio.getReadPointer(0, start);
+    Chroma36 chroma{};
+    if (!estimator.captureChroma(samples, n, CorpusRenderer::sampleRate, KeyEstimator::MixLoop, KeyEstimator::Full,
+                                 chroma))
+        return;
+    const auto chroma12 = KeyEstimator::fold(chroma);
+    const auto line = estimator.bassLine(samples, n, CorpusRenderer::sampleRate);
+    out << item.id << "\t" << item.style << "\t" << length << "\t" << tonic << "\t" << (minor ? 1 : 0);
+    for (float v : chroma12)
+        out << "\t" << v;
+    for (float v : line)
+        out << "\t" << v;
+    out << "\n";
+}
+
+template <typename Visit>
+void forEachRenderedKeyClip(const std::vector<CorpusItem>& items, CorpusRenderer& renderer, std::ostream* progress,
+                            int& failures, Visit visit)
+{
+    const auto fontName = renderer.soundFontFile().getFileNameWithoutExtension().toStdString();
+    int done = 0;
+    for (const auto& item : items)
+    {
+        if (item.kind != CorpusItem::Kind::Key)
+            continue;
+        if (progress != nullptr && ++done % 20 == 0)
+            *progress << "  " << fontName << ": " << done << " key clips" << std::endl;
+        if (const auto audio = renderOrCount(renderer, item, progress, failures))
+            visit(item, *audio, fontName);
+    }
+}
+} // namespace
+
+bool AccuracyRun::inCaptureSet(const CorpusItem& item) noexcept
+{
+    if (item.kind != CorpusItem::Kind::Key)
+        return false;
+    const int firstTonic = item.tonicBeforeChange >= 0 ? item.tonicBeforeChange : item.tonic;
+    return firstTonic % 3 == 0 && item.variant == (firstTonic / 3) % 3;
+}
+
+void AccuracyRun::runKeyWindows(const std::vector<CorpusItem>& items, CorpusRenderer& renderer,
+                                const std::string& fontSet, KeyWindowTally& tally, std::ostream* progress,
+                                int& failures)
+{
+    DetectionRunner runner(CorpusRenderer::sampleRate);
+    forEachRenderedKeyClip(
+        items, renderer, progress, failures,
+        [&](const CorpusItem& item, const juce::AudioBuffer<float>& audio, const std::string& fontName)
+        {
+            const double seconds = audio.getNumSamples() / CorpusRenderer::sampleRate;
+            runner.feed(audio);
+            tally.add(fontSet, fontName, KeyWindowTally::wholeClip, KeyWindowTally::fromItsStart, item, item.tonic,
+                      item.minor,
+                      runner.detect(std::min(seconds, longestKeyAnalysis), DetectMaterial::MixLoop,
+                                    DetectBand::Full, true));
+
+            const auto stream = CaptureWindows::loopedMusic(item, audio, CorpusRenderer::sampleRate);
+            for (const auto& w : CaptureWindows::windowsFor(item, CorpusRenderer::sampleRate))
+            {
+                if (w.tonic < 0)
+                    continue; // straddles the key change
+                const auto outcome = w.length == CaptureWindow::Length::Auto
+                                         ? runner.detectAuto(stream, w.startSample, item.bpm)
+                                         : runner.detectCapture(stream, w.startSample, w.seconds);
+                tally.add(fontSet, fontName, CaptureWindow::lengthName(w.length),
+                          CaptureWindow::placeName(w.place), item, w.tonic, w.minor, outcome);
+            }
+        });
+}
+
+void AccuracyRun::writeKeyFeatures(const std::vector<CorpusItem>& items, CorpusRenderer& renderer,
+                                   std::ostream& features, std::ostream* progress, int& failures)
+{
+    KeyEstimator estimator;
+    forEachRenderedKeyClip(
+        items, renderer, progress, failures,
+        [&](const CorpusItem& item, const juce::AudioBuffer<float>& audio, const std::string&)
+        {
+            const double seconds = audio.getNumSamples() / CorpusRenderer::sampleRate;
+            writeFeatureLine(estimator, features, item, audio, 0, std::min(seconds, longestKeyAnalysis),
+                             KeyWindowTally::wholeClip, item.tonic, item.minor);
+            const auto stream = CaptureWindows::loopedMusic(item, audio, CorpusRenderer::sampleRate);
+            for (const auto& w : CaptureWindows::windowsFor(item, CorpusRenderer::sampleRate))
+                if (w.tonic >= 0 && w.length != CaptureWindow::Length::Auto)
+                    writeFeatureLine(estimator, features, item, stream, w.startSample, w.seconds,
+                                     CaptureWindow::lengthName(w.length), w.tonic, w.minor);
+        });
 }
 
 } // namespace tarvix::accuracy

@@ -2,6 +2,7 @@
 
 #include "AccuracyTally.h"
 #include "CorpusRenderer.h"
+#include "KeyWindowTally.h"
 
 #include <ostream>
 #include <vector>
@@ -30,6 +31,25 @@ public:
     // and counted in `failures`.
     static AccuracyTally run(const std::vector<CorpusItem>& items, CorpusRenderer& renderer,
                              std::ostream* progress, int& failures);
+
+    // The sound font the key estimation is tuned on; the others are held out for judging it.
+    static constexpr const char* tuningFonts = "tuning font";
+    static constexpr const char* heldOutFonts = "held-out fonts";
+
+    // The key clips among `items` measured as whole clips and as live captures
+    // (CaptureWindows), added to `tally` under the font set's name.
+    static void runKeyWindows(const std::vector<CorpusItem>& items, CorpusRenderer& renderer,
+                              const std::string& fontSet, KeyWindowTally& tally, std::ostream* progress,
+                              int& failures);
+
+    // The chroma and bass line of every whole clip and fixed-length capture of the key clips
+    // among `items`, one line each with its key, for fitting the key profiles.
+    static void writeKeyFeatures(const std::vector<CorpusItem>& items, CorpusRenderer& renderer,
+                                 std::ostream& features, std::ostream* progress, int& failures);
+
+    // The key clips the captures are measured on: every style in four keys a minor third apart,
+    // one variant each. The key profiles are fitted on the other key clips.
+    static bool inCaptureSet(const CorpusItem& item) noexcept;
 };
 
 } // namespace tarvix::accuracy

@@ -24,10 +24,15 @@ struct CorpusItem
     std::string group; // instrument set, bass line, or "drum loop" / "groove"
     bool inTestSubset = false;
 
+    int variant = 0;    // key: which of the three instrument, bass line and tuning variants
     int tonic = -1;     // key: pitch class of the tonic
     bool minor = false; // key: mode
     int note = -1;      // note: MIDI note number
-    double bpm = 0.0;   // tempo: true beats per minute
+    double bpm = 0.0;   // tempo and key: beats per minute
+    // key: a clip that changes key ends in (tonic, minor) from this beat on, after
+    // tonicBeforeChange in the same mode; 0 when the key stays.
+    double keyChangeBeat = 0.0;
+    int tonicBeforeChange = -1;
     double tuningCents = 0.0;
 
     MidiFile midi;

@@ -57,6 +57,15 @@ juce::File CorpusRenderer::defaultSoundFont()
     return juce::File("/usr/share/sounds/sf2/TimGM6mb.sf2");
 }
 
+std::vector<juce::File> CorpusRenderer::heldOutSoundFonts()
+{
+    std::vector<juce::File> fonts;
+    for (const char* path : {"/usr/share/sounds/sf3/MuseScore_General_Lite.sf3", "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3"})
+        if (juce::File(path).existsAsFile())
+            fonts.emplace_back(path);
+    return fonts;
+}
+
 juce::String CorpusRenderer::problem() const
 {
     if (!soundFont.existsAsFile())

@@ -31,7 +31,12 @@ public:
     int renderedCount() const noexcept { return rendered; }
     int cachedCount() const noexcept { return cached; }
 
+    const juce::File& soundFontFile() const noexcept { return soundFont; }
+
     static juce::File defaultSoundFont();
+    // The General MIDI sound fonts from scripts/setup other than the default, where installed:
+    // the material the key estimation is judged on but not tuned on.
+    static std::vector<juce::File> heldOutSoundFonts();
 
 private:
     juce::File cacheFileFor(const CorpusItem& item, const std::vector<std::uint8_t>& midiBytes) const;

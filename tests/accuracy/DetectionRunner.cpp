@@ -7,6 +7,8 @@
 #include "model/NoteMath.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace tarvix::accuracy
 {
@@ -32,17 +34,85 @@ DetectionRunner::~DetectionRunner() = default;
 
 void DetectionRunner::feed(const juce::AudioBuffer<float>& clip)
 {
+    feedRange(clip, 0, clip.getNumSamples());
+}
+
+void DetectionRunner::feedRange(const juce::AudioBuffer<float>& clip, int first, int numSamples)
+{
     const int channels = processor->getTotalNumInputChannels();
     juce::AudioBuffer<float> block(std::max(channels, 1), blockSize);
     juce::MidiBuffer midi;
-    for (int start = 0; start < clip.getNumSamples(); start += blockSize)
+    const int end = std::min(clip.getNumSamples(), first + numSamples);
+    for (int start = first; start < end; start += blockSize)
     {
-        const int n = std::min(blockSize, clip.getNumSamples() - start);
+        const int n = std::min(blockSize, end - start);
         block.setSize(block.getNumChannels(), n, false, false, true);
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
             block.copyFrom(ch, 0, clip, std::min(ch, clip.getNumChannels() - 1), start, n);
         processor->processBlock(block, midi);
     }
+}
+
+namespace
+{
+KeyOutcome outcomeOf(const std::optional<DetectedKey>& key, bool centsValid)
+{
+    KeyOutcome outcome;
+    if (!key || key->hz <= 0.0f)
+        return outcome;
+    outcome.valid = true;
+    outcome.root = pitchClass(hzToMidi(key->hz));
+    outcome.cents = key->cents;
+    outcome.centsValid = centsValid;
+    return outcome;
+}
+
+// Listening that plays the stream on: each wait feeds that much audio and moves the clock.
+class StreamingRunner : public DetectionJob::Runner
+{
+public:
+    StreamingRunner(std::function<void(int)> feedMs, double& clockMs) : feed(std::move(feedMs)), now(clockMs) {}
+    bool shouldExit() const override { return false; }
+    void waitMs(int ms) override
+    {
+        feed(ms);
+        now += ms;
+    }
+
+private:
+    std::function<void(int)> feed;
+    double& now;
+};
+} // namespace
+
+KeyOutcome DetectionRunner::detectCapture(const juce::AudioBuffer<float>& stream, int startSample, double seconds)
+{
+    feedRange(stream, startSample, static_cast<int>(std::lround(seconds * sampleRate)));
+    return detect(seconds, DetectMaterial::MixLoop, DetectBand::Full, true);
+}
+
+KeyOutcome DetectionRunner::detectAuto(const juce::AudioBuffer<float>& stream, int startSample, double bpm)
+{
+    double clockMs = 0.0;
+    DetectionJob job(processor->getKeyDetector(), [&clockMs] { return clockMs; });
+    job.setTempoSource([bpm] { return bpm; });
+    job.detectMaterialMode.store(DetectMaterial::MixLoop);
+    job.detectBandMode.store(DetectBand::Full);
+    job.keyFromBass.store(true);
+    job.setDetectLengthAuto();
+    if (!job.beginJob(job.getDetectionLengthSeconds(), false))
+        return {};
+    int fed = startSample;
+    StreamingRunner runner(
+        [&](int ms)
+        {
+            const int n = static_cast<int>(std::lround(ms * 0.001 * sampleRate));
+            feedRange(stream, fed, n);
+            fed += n;
+        },
+        clockMs);
+    job.runJob(runner);
+    return outcomeOf(job.takeResult(), job.detectResultCentsValid.load());
 }
 
 KeyOutcome DetectionRunner::detect(double seconds, DetectMaterial material, DetectBand band, bool keyFromBass)

@@ -43,11 +43,22 @@ public:
     // Detects on the last `seconds` of what was fed, with the given settings.
     KeyOutcome detect(double seconds, DetectMaterial material, DetectBand band, bool keyFromBass);
 
+    // A capture of `seconds` starting at `startSample` of `stream`, fed and then detected like a
+    // held Detect button ("Mix / loop", band "Full", key from bass), with nothing fed before it.
+    KeyOutcome detectCapture(const juce::AudioBuffer<float>& stream, int startSample, double seconds);
+
+    // The Auto length pressed at `startSample` of `stream`: a job with the Auto length listens
+    // while the stream plays on (its clock follows the fed audio, the bars follow `bpm`) until
+    // two checks agree or it reaches its longest time.
+    KeyOutcome detectAuto(const juce::AudioBuffer<float>& stream, int startSample, double bpm);
+
     // Runs the tracker over the first `seconds` of the clip (the music, without the release tail
     // that the synthesiser adds at the end).
     TempoOutcome trackTempo(const juce::AudioBuffer<float>& clip, double seconds) const;
 
 private:
+    void feedRange(const juce::AudioBuffer<float>& clip, int start, int numSamples);
+
     double sampleRate;
     std::unique_ptr<TarvixAudioProcessor> processor;
 };

@@ -80,25 +80,37 @@ TEST(BassChromaTest, SilenceAndStopRequestsGiveNoLine)
     EXPECT_TRUE(std::all_of(stopped.begin(), stopped.end(), [](float v) { return v == 0.0f; }));
 }
 
-TEST(BassChromaTest, TheBassLineDecidesBetweenAKeyAndItsDominant)
+TEST(BassChromaTest, TheBassLineDecidesBetweenAKeyAndItsDominantOnlyWhereTheChordsLeaveThemTied)
 {
-    // The chroma of I-IV-V-I in C with the V as long as the I fits C major and G major almost
-    // alike; a line dwelling on C names C, one dwelling on G names G.
-    Chroma12 chroma{};
-    for (const int pc : {0, 4, 7, 0, 4, 7, 5, 9, 0, 7, 11, 2})
-        chroma[static_cast<size_t>(pc)] += 1.0f;
+    // The C and G chords alone fit C major and G major alike: the class the line dwells on
+    // decides. The chroma of I-IV-V-I in C holds the IV's F, which G major has no place for: a
+    // line that dwells on the V (a capture cut from the IV V part of the loop) still names C.
+    auto chromaOf = [](std::initializer_list<int> classes)
+    {
+        Chroma12 chroma{};
+        for (const int pc : classes)
+            chroma[static_cast<size_t>(pc)] += 1.0f;
+        return chroma;
+    };
+    const Chroma12 cAndG = chromaOf({0, 4, 7, 7, 11, 2});
+    const Chroma12 cadence = chromaOf({0, 4, 7, 0, 4, 7, 5, 9, 0, 7, 11, 2});
+    const Chroma12 onC{0.6f, 0, 0, 0, 0, 0, 0, 0.4f, 0, 0, 0, 0};
+    const Chroma12 onG{0.25f, 0, 0.25f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0};
     struct Case
     {
-        Chroma12 line;
+        const char* what;
+        Chroma12 chroma, line;
         int root;
     };
-    for (const Case& c : {Case{{0.5f, 0, 0, 0, 0, 0.25f, 0, 0.25f, 0, 0, 0, 0}, 0},
-                          Case{{0.25f, 0, 0.25f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0}, 7}})
+    for (const Case& c : {Case{"C and G chords, line on C", cAndG, onC, 0},
+                          Case{"C and G chords, line on G and D", cAndG, onG, 7},
+                          Case{"I-IV-V-I in C, line on C", cadence, {0.5f, 0, 0, 0, 0, 0.25f, 0, 0.25f, 0, 0, 0, 0}, 0},
+                          Case{"I-IV-V-I in C, line on G and D", cadence, onG, 0}})
     {
-        const KeyEstimate key = KeyEstimator::bassWeightedKey(chroma, c.line);
-        ASSERT_TRUE(key.valid);
-        EXPECT_EQ(key.root, c.root);
-        EXPECT_FALSE(key.minor);
+        const KeyEstimate key = KeyEstimator::bassWeightedKey(c.chroma, c.line);
+        ASSERT_TRUE(key.valid) << c.what;
+        EXPECT_EQ(key.root, c.root) << c.what;
+        EXPECT_FALSE(key.minor) << c.what;
     }
-    EXPECT_FALSE(KeyEstimator::bassWeightedKey(chroma, Chroma12{}).valid) << "no bass line, no answer";
+    EXPECT_FALSE(KeyEstimator::bassWeightedKey(cadence, Chroma12{}).valid) << "no bass line, no answer";
 }

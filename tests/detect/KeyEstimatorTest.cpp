@@ -721,15 +721,15 @@ TEST(KeyOpening, TheMusicStartsWhereTheCapturesOpeningSilenceEnds)
 
 TEST(KeyOpening, TheOpeningBassDecidesOnlyBetweenAKeyAndItsRelativeAndOnlyWhenTheyLieClose)
 {
-    // Scores as the bass-weighted scan gives them: C major leads A minor by 0.5 (a loop on their
+    // Scores as the bass-weighted scan gives them: C major leads A minor by 1.5 (a loop on their
     // shared chords), E minor leads G major by 0.3; every other key far behind.
     KeyEstimator::KeyScores scores{};
-    scores[KeyEstimator::keyIndex(0, false)] = 2.0;
-    scores[KeyEstimator::keyIndex(9, true)] = 1.5;
-    scores[KeyEstimator::keyIndex(7, false)] = 1.9;
-    scores[KeyEstimator::keyIndex(4, true)] = 2.2;
+    scores[KeyEstimator::keyIndex(0, false)] = 4.0;
+    scores[KeyEstimator::keyIndex(9, true)] = 2.5;
+    scores[KeyEstimator::keyIndex(7, false)] = 3.9;
+    scores[KeyEstimator::keyIndex(4, true)] = 4.2;
     KeyEstimator::KeyScores clearMajor = scores;
-    clearMajor[KeyEstimator::keyIndex(9, true)] = 0.9; // the bass kept returning to C
+    clearMajor[KeyEstimator::keyIndex(9, true)] = 0.0; // the bass kept returning to C
 
     struct Case
     {
@@ -787,6 +787,37 @@ TEST_F(EstimatorFixture, ALoopOnTheChordsTwoRelativeKeysShareIsNamedByTheChordIt
     const int cutIn = rootOf(render(aMinorLoop, 0.0));
     EXPECT_TRUE(cutIn == 0 || cutIn == 9) << cutIn;
     EXPECT_EQ(rootOf(render(cMajorLoop, 0.0)), cutIn) << "one loop, one reading when the start is unknown";
+}
+
+TEST_F(EstimatorFixture, ACaptureCutFromTheMiddleOfAProgressionIsNamedByItsTonic)
+{
+    // Captures as a press of Detect takes them while the music plays: no silence before them,
+    // opening and closing on chords other than the tonic's, the tonic chord no longer than the
+    // others. Each chord: a bass note, then the chord tones in the middle register.
+    constexpr double rate = 48000.0;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<int>> chords;
+        int tonic;
+    };
+    const std::vector<int> cF{41, 65, 69, 72}, cG{43, 67, 71, 74}, cC{36, 64, 67, 72};
+    const std::vector<int> d7{38, 62, 66, 69, 72}, a7{45, 61, 64, 67, 69}, e7{40, 62, 64, 68, 71};
+    const Case cases[] = {
+        {"C major from the IV: IV V I IV V", {cF, cG, cC, cF, cG}, 0},
+        {"A blues from its fifth bar: IV7 IV7 I7 I7 V7 IV7", {d7, d7, a7, a7, e7, d7}, 9},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<ChordEvent> events;
+        for (const auto& chord : c.chords)
+            events.push_back({chord, 1.2});
+        const auto audio = renderChords(events, SynthOptions{rate});
+        const KeyEstimate k = estimator.chromaKeyAnalysis(audio.data(), static_cast<int>(audio.size()), rate, true,
+                                                          KeyEstimator::MixLoop, KeyEstimator::Full, pitch);
+        ASSERT_TRUE(k.valid) << c.what;
+        EXPECT_EQ(k.root, c.tonic) << c.what;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -334,7 +334,10 @@ void TarvixAudioProcessorEditor::timerCallback()
     else if (awaitingDetection || detection.detectRunning.load() || detection.detectResultReady.load())
         tickDetectJob();
     else
+    {
+        tickNoKeyNotice();
         syncSystemKeyControls();
+    }
     takeConfidencePreview();
 
     // The glass repaints only when the value it shows changes; a repaint every tick would only

@@ -151,6 +151,7 @@ private:
     void resetDetectButton();
     void tickDetectHold();
     void tickDetectJob();
+    void tickNoKeyNotice();
     void takeConfidencePreview();
     double heldSeconds() const;
     double nowMs() const;
@@ -230,6 +231,7 @@ private:
     bool detectPressed = false, detectLatched = false, detectHeldLong = false;
     double detectPressTimeMs = 0.0;
     double lastPreviewSeconds = -1.0;
+    double noKeyNoticeEndMs = 0.0; // while the button says a job found no key; 0 when it does not
     juce::Rectangle<int> progressBarBounds;
 
     // Hover help state: the control under the mouse, its pending text and the box drawn for it.

@@ -9,6 +9,9 @@ constexpr double holdThresholdSeconds = 0.25;
 constexpr double firstPreviewSeconds = 0.35;
 constexpr double previewIntervalSeconds = 0.28;
 constexpr double captureSecondsForHold = 120.0;
+// A job that heard no key (silence, noise) says so on the button for this long.
+constexpr double noKeyNoticeMs = 2500.0;
+const char* const noKeyNotice = "NO KEY FOUND";
 } // namespace
 
 double TarvixAudioProcessorEditor::heldSeconds() const
@@ -31,6 +34,8 @@ void TarvixAudioProcessorEditor::detectButtonPressed()
     if (detection.detectRunning.load() || detection.detectResultReady.load() || awaitingDetection)
         return;
 
+    if (noKeyNoticeEndMs > 0.0)
+        resetDetectButton();
     detectPressed = true;
     detectLatched = false;
     detectButton.setLatched(false);
@@ -149,13 +154,22 @@ void TarvixAudioProcessorEditor::tickDetectJob()
     else if (!detection.detectRunning.load() && !detection.detectResultReady.load())
     {
         // The job ended without a usable result. This also ends the busy look of a job that an
-        // earlier editor started before it was closed.
+        // earlier editor started before it was closed. The key stays as it was; the button says
+        // why nothing changed for a moment.
         awaitingDetection = false;
         detectHeldLong = false;
         detectButton.setEnabled(true);
         resetDetectButton();
+        detectButton.setButtonText(noKeyNotice);
+        noKeyNoticeEndMs = nowMs() + noKeyNoticeMs;
         syncSystemKeyControls();
     }
+}
+
+void TarvixAudioProcessorEditor::tickNoKeyNotice()
+{
+    if (noKeyNoticeEndMs > 0.0 && nowMs() >= noKeyNoticeEndMs)
+        resetDetectButton();
 }
 
 void TarvixAudioProcessorEditor::showDetectBusy()
@@ -166,6 +180,7 @@ void TarvixAudioProcessorEditor::showDetectBusy()
 
 void TarvixAudioProcessorEditor::resetDetectButton()
 {
+    noKeyNoticeEndMs = 0.0;
     detectButton.setDetecting(false);
     detectButton.setButtonText("DETECT KEY");
 }

@@ -130,13 +130,49 @@ TEST_F(EditorDetectTest, PressesWhileAJobAnalysesOrAResultWaitsDoNothing)
     EXPECT_FALSE(ui().detectPressed());
     job().publish(nothingHeard);
 
-    // The timer takes the empty result: the key stays, the button returns to idle.
+    // The timer takes the empty result: the key stays, the button says no key was found and
+    // returns to idle a moment later.
     ui().tick();
     ui().tick();
     EXPECT_FALSE(job().detectResultReady.load());
-    EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
+    EXPECT_EQ(ui().detectButton().getButtonText(), "NO KEY FOUND");
     EXPECT_FALSE(ui().detectButton().isDetecting());
     EXPECT_EQ(model().detectedMidi.load(), 60);
+    clockMs += 2400.0;
+    ui().tick();
+    EXPECT_EQ(ui().detectButton().getButtonText(), "NO KEY FOUND");
+    clockMs += 200.0;
+    ui().tick();
+    EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
+}
+
+TEST_F(EditorDetectTest, APressEndsTheNoKeyNoticeAtOnce)
+{
+    ASSERT_TRUE(job().beginJob(2.0, true));
+    job().publish(tarvix::KeyDetectResult{});
+    ui().tick();
+    ASSERT_EQ(ui().detectButton().getButtonText(), "NO KEY FOUND");
+
+    mouse().press(onButton);
+    hold(0.1);
+    EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
+    hold(1.0);
+    EXPECT_EQ(ui().detectButton().getButtonText(), "Detecting 1s");
+    mouse().release();
+}
+
+TEST_F(EditorDetectTest, AJobWithAKeyShowsNoNotice)
+{
+    ASSERT_TRUE(job().beginJob(2.0, true));
+    tarvix::KeyDetectResult found;
+    found.valid = true;
+    found.root = 2;
+    found.hz = 146.83f;
+    found.count = 1;
+    found.candidates[0] = {2, 0.8f};
+    job().publish(found);
+    ui().tick();
+    EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
 }
 
 TEST_F(EditorDetectTest, ConfidencePreviewOfALongHoldRunsOffTheMessageThread)

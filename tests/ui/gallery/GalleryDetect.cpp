@@ -37,6 +37,9 @@ std::vector<Tile> buttonTiles()
                              b.setEnabled(false);
                          }));
     tiles.push_back(tile("small 90x22", 90, 22, detectButton()));
+    for (const int width : {140, 110, 90})
+        tiles.push_back(tile("no key found, " + juce::String(width) + " wide", width, width == 90 ? 22 : 32,
+                             detectButton(), [](DetectKeyButton& b) { b.setButtonText("NO KEY FOUND"); }));
     return tiles;
 }
 
