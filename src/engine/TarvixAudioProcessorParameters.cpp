@@ -11,8 +11,8 @@ float TarvixAudioProcessor::getShiftHz() const
 
 bool TarvixAudioProcessor::changesAreTheUsers() const
 {
-    return juce::MessageManager::existsAndIsCurrentThread()
-           && blockCallbackThread.load() != juce::Thread::getCurrentThreadId();
+    return juce::MessageManager::existsAndIsCurrentThread() &&
+           blockCallbackThread.load() != juce::Thread::getCurrentThreadId();
 }
 
 // A gesture off the message thread is dropped by one wrapper and posted as a message (an

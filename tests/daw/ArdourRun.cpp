@@ -39,8 +39,9 @@ namespace
 // characters each ("Vosm", "Trvx").
 juce::String vst3ClassId()
 {
-    return "ABCDEF019182FAEB" + juce::String::toHexString(juce::String("Vosm").toRawUTF8(), 4, 0).toUpperCase()
-           + juce::String::toHexString(juce::String("Trvx").toRawUTF8(), 4, 0).toUpperCase();
+    return "ABCDEF019182FAEB" +
+           juce::String::toHexString(juce::String("Vosm").toRawUTF8(), 4, 0).toUpperCase() +
+           juce::String::toHexString(juce::String("Trvx").toRawUTF8(), 4, 0).toUpperCase();
 }
 
 juce::String luaString(const juce::String& s)
@@ -69,8 +70,8 @@ std::vector<std::string> ArdourSession::environment() const
         const juce::String entry(*e);
         const auto name = entry.upToFirstOccurrenceOf("=", false, false);
         // A display, a preloaded library and the machine's own plug-in paths stay out.
-        if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "LD_PRELOAD" || name == "HOME"
-            || name.startsWith("XDG_") || name == "LV2_PATH" || name == "VST3_PATH")
+        if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "LD_PRELOAD" || name == "HOME" ||
+            name.startsWith("XDG_") || name == "LV2_PATH" || name == "VST3_PATH")
             continue;
         env.push_back(entry.toStdString());
     }
@@ -154,9 +155,9 @@ bool ArdourSession::scan(juce::String& log)
     bool timedOut = false;
     // The scanner is a plain executable that needs Ardour's libraries (ardour7-lua sets this up
     // for itself).
-    const juce::StringArray command{"/usr/bin/env", "LD_LIBRARY_PATH=/usr/lib/ardour7",
-                                    setup.vst3Scanner.getFullPathName(), "-f",
-                                    home.getChildFile(".vst3").getChildFile(setup.vst3Bundle.getFileName()).getFullPathName()};
+    const juce::StringArray command{
+        "/usr/bin/env", "LD_LIBRARY_PATH=/usr/lib/ardour7", setup.vst3Scanner.getFullPathName(), "-f",
+        home.getChildFile(".vst3").getChildFile(setup.vst3Bundle.getFileName()).getFullPathName()};
     const int code = runProcess(command, logFile, 120000, timedOut);
     log = logFile.loadFileAsString();
     return code == 0 && !timedOut;
@@ -196,8 +197,8 @@ std::vector<juce::File> ArdourSession::newestTake(const juce::String& recorder, 
 {
     // <take>_rec_<recorder>-<n>.wav for one channel, -<n>%L.wav and -<n>%R.wav for two; each
     // run's takes have a <take> of their own.
-    const auto files = sessionDir.getChildFile("interchange").findChildFiles(
-        juce::File::findFiles, true, "*_rec_" + recorder + "-*.wav");
+    const auto files = sessionDir.getChildFile("interchange")
+                           .findChildFiles(juce::File::findFiles, true, "*_rec_" + recorder + "-*.wav");
     int newest = -1;
     for (const auto& f : files)
         if (f.getLastModificationTime() >= since)
@@ -210,8 +211,8 @@ std::vector<juce::File> ArdourSession::newestTake(const juce::String& recorder, 
         return channels;
     for (const auto* suffix : {"", "%L", "%R"})
         for (const auto& f : files)
-            if (f.getLastModificationTime() >= since
-                && f.getFileNameWithoutExtension().endsWith("-" + juce::String(newest) + suffix))
+            if (f.getLastModificationTime() >= since &&
+                f.getFileNameWithoutExtension().endsWith("-" + juce::String(newest) + suffix))
                 channels.push_back(f);
     return channels;
 }
@@ -228,7 +229,8 @@ juce::StringArray ArdourSession::x11Attempts() const
 std::vector<float> readMonoWav(const juce::File& file, double& sampleRate)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(file.createInputStream().release(), true));
     if (reader == nullptr || reader->lengthInSamples <= 0)
         return {};
     sampleRate = reader->sampleRate;

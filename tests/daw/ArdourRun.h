@@ -24,11 +24,11 @@ struct ArdourSetup
 {
     juce::File luaTool{"/usr/bin/ardour7-lua"};
     juce::File vst3Scanner{"/usr/lib/ardour7/ardour-vst3-scanner"};
-    juce::File script;       // tests/daw/tarvix_session.lua
-    juce::File vst3Bundle;   // .../Tarvix.vst3
-    juce::File lv2Bundle;    // .../Tarvix.lv2
+    juce::File script;     // tests/daw/tarvix_session.lua
+    juce::File vst3Bundle; // .../Tarvix.vst3
+    juce::File lv2Bundle;  // .../Tarvix.lv2
     juce::String lv2Uri;
-    juce::File x11Probe;     // the preloaded library that logs X connections
+    juce::File x11Probe; // the preloaded library that logs X connections
 };
 
 // One run's answer: the key=value lines of the script's report, plus how the process ended.
@@ -63,7 +63,8 @@ public:
     juce::StringArray x11Attempts() const;
 
 private:
-    int runProcess(const juce::StringArray& command, const juce::File& logFile, int timeoutMs, bool& timedOut) const;
+    int runProcess(const juce::StringArray& command, const juce::File& logFile, int timeoutMs,
+                   bool& timedOut) const;
     std::vector<std::string> environment() const;
 
     ArdourSetup setup;

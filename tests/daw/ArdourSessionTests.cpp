@@ -71,14 +71,17 @@ ChannelMeasure measure(const juce::File& file)
 }
 
 // One line of the table the note is made from.
-void printRow(Format f, const char* track, const char* phase, const RunResult& r, const std::vector<ChannelMeasure>& ch)
+void printRow(Format f, const char* track, const char* phase, const RunResult& r,
+              const std::vector<ChannelMeasure>& ch)
 {
     std::string t = std::string(track);
-    std::printf("[daw] %-4s %-6s %-6s found=%s inst=%s io=%s/%s latency=%s shift=%s", formatName(f), track, phase,
-                r.get(t + ".found").c_str(), r.get(t + ".instantiated").c_str(), r.get(t + ".in").c_str(),
-                r.get(t + ".out").c_str(), r.get(t + ".latency").c_str(), r.get(t + ".shift").c_str());
+    std::printf("[daw] %-4s %-6s %-6s found=%s inst=%s io=%s/%s latency=%s shift=%s", formatName(f), track,
+                phase, r.get(t + ".found").c_str(), r.get(t + ".instantiated").c_str(),
+                r.get(t + ".in").c_str(), r.get(t + ".out").c_str(), r.get(t + ".latency").c_str(),
+                r.get(t + ".shift").c_str());
     for (size_t i = 0; i < ch.size(); ++i)
-        std::printf(" | ch%zu %.2f Hz %.1f dB (rest %.1f dB)", i, ch[i].peakHz, ch[i].toneDb, ch[i].leftoverDb);
+        std::printf(" | ch%zu %.2f Hz %.1f dB (rest %.1f dB)", i, ch[i].peakHz, ch[i].toneDb,
+                    ch[i].leftoverDb);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -97,7 +100,8 @@ protected:
     // position through the default knob mapping for the VST3 parameter.
     double shiftControlValue() const
     {
-        return GetParam() == Format::Lv2 ? shiftHz : tarvix::mapToKnob(tarvix::KnobMapSettings{}, (float) shiftHz);
+        return GetParam() == Format::Lv2 ? shiftHz
+                                         : tarvix::mapToKnob(tarvix::KnobMapSettings{}, (float)shiftHz);
     }
 
     void checkRun(ArdourSession& session, const RunResult& r, const char* phase, juce::Time started)
@@ -112,7 +116,8 @@ protected:
         ASSERT_EQ(dryFiles.size(), 1u);
         const auto dry = readMonoWav(dryFiles[0], rate);
         ASSERT_GT(dry.size(), 48000u);
-        const double dryDb = toneLevelDb(dry.data() + 24000, static_cast<int>(dry.size()) - 24000, rate, inputHz);
+        const double dryDb =
+            toneLevelDb(dry.data() + 24000, static_cast<int>(dry.size()) - 24000, rate, inputHz);
 
         for (const char* track : {"mono", "stereo"})
         {
@@ -131,7 +136,8 @@ protected:
             // control shows the default after a reload while the sound (checked below) keeps the
             // shift. A VST3 parameter comes back with the state.
             if (GetParam() == Format::Vst3 || std::string(phase) == "create")
-                EXPECT_NEAR(r.number(t + ".shift"), shiftControlValue(), GetParam() == Format::Lv2 ? 0.001 : 1e-5);
+                EXPECT_NEAR(r.number(t + ".shift"), shiftControlValue(),
+                            GetParam() == Format::Lv2 ? 0.001 : 1e-5);
 
             const auto files = session.newestTake(track, started);
             ASSERT_EQ(files.size(), 2u) << "the recorder's take";
@@ -146,7 +152,8 @@ protected:
                 EXPECT_GT(m.rmsDb, -60.0) << "channel " << ch << " is silent";
                 EXPECT_NEAR(m.peakHz, inputHz + shiftHz, 1.0) << "channel " << ch;
                 // A mono track's panner puts its one channel on both outputs 3 dB down.
-                EXPECT_NEAR(m.toneDb, dryDb - (mono ? 3.0 : 0.0), 1.0) << "channel " << ch << ", input " << dryDb << " dB";
+                EXPECT_NEAR(m.toneDb, dryDb - (mono ? 3.0 : 0.0), 1.0)
+                    << "channel " << ch << ", input " << dryDb << " dB";
                 EXPECT_LT(m.leftoverDb, m.toneDb - 40.0) << "channel " << ch;
             }
         }
