@@ -15,9 +15,9 @@ bool TarvixAudioProcessor::changesAreTheUsers() const
            blockCallbackThread.load() != juce::Thread::getCurrentThreadId();
 }
 
-// A gesture off the message thread is dropped by one wrapper and posted as a message (an
-// allocation) by another, and means nothing to a host anyway: only the user's changes on the
-// message thread are bracketed. The audio thread's (MIDI notes) go to the host as plain values.
+// Only the user's changes, made on the message thread, are bracketed as gestures. A gesture from
+// the audio thread means nothing to a host (JUCE's VST3 wrapper drops it), so the audio thread's
+// changes (MIDI notes) go to the host as plain values.
 void TarvixAudioProcessor::writeShiftHz(float hz)
 {
     if (freqShiftParam == nullptr)
