@@ -110,9 +110,22 @@ void TarvixAudioProcessor::releaseResources()
     detectionJob.stopKeyDetectThread();
 }
 
+// Marks the block callback's thread while it runs, so that what the block changes (a MIDI note
+// moving the shift) is not taken for the user's gesture when a host renders on its message thread.
+struct TarvixAudioProcessor::ScopedBlockCallback
+{
+    explicit ScopedBlockCallback(TarvixAudioProcessor& p) : processor(p)
+    {
+        processor.blockCallbackThread.store(juce::Thread::getCurrentThreadId());
+    }
+    ~ScopedBlockCallback() { processor.blockCallbackThread.store(nullptr); }
+    TarvixAudioProcessor& processor;
+};
+
 void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    const ScopedBlockCallback inBlock(*this);
 
     // Only the last note-on of the block counts; note-ons with velocity 0 are note-offs.
     int lastNote = -1;
@@ -136,6 +149,7 @@ void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
 void TarvixAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    const ScopedBlockCallback inBlock(*this);
     midi.clear();
     noteHostTempo();
     processAudio(buffer, true);

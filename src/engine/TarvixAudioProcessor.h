@@ -128,9 +128,14 @@ private:
 
     // tarvix::KeyModelParameters
     float getShiftHz() const override;
-    void setShiftHzAsGesture(float hz) override;
+    void writeShiftHz(float hz) override;
     void refreshShiftPosition() override;
+    void beginShiftGesture() override;
+    void endShiftGesture() override;
     void pulseKeyStep(int direction) override;
+    // Whether a change made now is the user's, to be bracketed as a gesture: on the message
+    // thread and not inside a block callback (some hosts render offline on that thread).
+    bool changesAreTheUsers() const;
 
     // Key steps a host pressed reach the key model on the message thread. Pressed there, an
     // asynchronous update applies them at once; pressed anywhere else (the host's audio thread),
@@ -171,6 +176,11 @@ private:
     // Set with every rise, also when an up and a down cancel out: the rises must still be put back.
     std::atomic<bool> keyStepRaised{false};
     std::atomic<bool> suppressKeyStepEcho{false};
+    // Open drags on shift controls; message thread only.
+    int shiftGestureDepth = 0;
+    // The thread inside processBlock, if any (none between blocks).
+    std::atomic<juce::Thread::ThreadID> blockCallbackThread{nullptr};
+    struct ScopedBlockCallback;
 
     tarvix::FrequencyShifter shifter;
     std::unique_ptr<tarvix::SpectralPitchShifter> pitchShifter;

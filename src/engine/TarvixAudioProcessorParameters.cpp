@@ -9,13 +9,25 @@ float TarvixAudioProcessor::getShiftHz() const
     return freqShiftParam != nullptr ? freqShiftParam->get() : 0.0f;
 }
 
-void TarvixAudioProcessor::setShiftHzAsGesture(float hz)
+bool TarvixAudioProcessor::changesAreTheUsers() const
+{
+    return juce::MessageManager::existsAndIsCurrentThread() &&
+           blockCallbackThread.load() != juce::Thread::getCurrentThreadId();
+}
+
+// Only the user's changes, made on the message thread, are bracketed as gestures. A gesture from
+// the audio thread means nothing to a host (JUCE's VST3 wrapper drops it), so the audio thread's
+// changes (MIDI notes) go to the host as plain values.
+void TarvixAudioProcessor::writeShiftHz(float hz)
 {
     if (freqShiftParam == nullptr)
         return;
-    freqShiftParam->beginChangeGesture();
+    const bool bracket = changesAreTheUsers();
+    if (bracket)
+        beginShiftGesture();
     *freqShiftParam = hz;
-    freqShiftParam->endChangeGesture();
+    if (bracket)
+        endShiftGesture();
 }
 
 void TarvixAudioProcessor::refreshShiftPosition()
@@ -24,7 +36,24 @@ void TarvixAudioProcessor::refreshShiftPosition()
         return;
     const auto& range = freqShiftParam->getNormalisableRange();
     const float hz = range.snapToLegalValue(freqShiftParam->get());
+    const bool bracket = changesAreTheUsers();
+    if (bracket)
+        beginShiftGesture();
     freqShiftParam->setValueNotifyingHost(range.convertTo0to1(hz));
+    if (bracket)
+        endShiftGesture();
+}
+
+void TarvixAudioProcessor::beginShiftGesture()
+{
+    if (freqShiftParam != nullptr && shiftGestureDepth++ == 0)
+        freqShiftParam->beginChangeGesture();
+}
+
+void TarvixAudioProcessor::endShiftGesture()
+{
+    if (freqShiftParam != nullptr && shiftGestureDepth > 0 && --shiftGestureDepth == 0)
+        freqShiftParam->endChangeGesture();
 }
 
 void TarvixAudioProcessor::pulseKeyStep(int direction)

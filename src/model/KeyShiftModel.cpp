@@ -88,7 +88,7 @@ void KeyShiftModel::setShiftHz(float hz)
     {
         hz = std::clamp(hz, -maxShiftHz, maxShiftHz);
     }
-    parameters.setShiftHzAsGesture(hz);
+    parameters.writeShiftHz(hz);
 }
 
 void KeyShiftModel::applyTarget(int note)
@@ -119,6 +119,16 @@ void KeyShiftModel::stepTargetKey(int direction)
     targetMidi.store(note);
     applyTarget(note);
     keyStateVersion.fetch_add(1);
+}
+
+void KeyShiftModel::beginShiftGesture()
+{
+    parameters.beginShiftGesture();
+}
+
+void KeyShiftModel::endShiftGesture()
+{
+    parameters.endShiftGesture();
 }
 
 void KeyShiftModel::pressKeyStep(int direction)

@@ -46,6 +46,9 @@ public:
     //==============================================================================
     // Commands (message thread unless noted)
     void setShiftHz(float hz);
+    // A drag on a control that moves the shift: the host sees one gesture from begin to end.
+    void beginShiftGesture();
+    void endShiftGesture();
     void setTargetMidi(int note, bool apply, bool recentre);
     void stepTargetKey(int direction);
     void pressKeyStep(int direction);

@@ -13,8 +13,10 @@ class PlainKeyModelParameters : public KeyModelParameters
 {
 public:
     float getShiftHz() const override { return shiftHz; }
-    void setShiftHzAsGesture(float hz) override { shiftHz = std::clamp(hz, -maxShiftHz, maxShiftHz); }
+    void writeShiftHz(float hz) override { shiftHz = std::clamp(hz, -maxShiftHz, maxShiftHz); }
     void refreshShiftPosition() override {}
+    void beginShiftGesture() override {}
+    void endShiftGesture() override {}
     void pulseKeyStep(int) override {}
 
 private:

@@ -5,6 +5,7 @@
 #include "model/NoteMath.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tarvix
 {
@@ -112,6 +113,8 @@ void CompactRangeField::mouseDown(const juce::MouseEvent& e)
     dragging = true;
     dragStartY = e.position.y;
     dragStartValue = currentValue();
+    if (onDragStart)
+        onDragStart();
 }
 
 void CompactRangeField::mouseDrag(const juce::MouseEvent& e)
@@ -130,7 +133,8 @@ void CompactRangeField::mouseDrag(const juce::MouseEvent& e)
 
 void CompactRangeField::mouseUp(const juce::MouseEvent&)
 {
-    dragging = false;
+    if (std::exchange(dragging, false) && onDragEnd)
+        onDragEnd();
 }
 
 void CompactRangeField::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -27,6 +27,7 @@ public:
 
     std::function<float()> getValue;           // empty reads as 0
     std::function<void(float)> onValueEdited;  // empty: gestures change nothing outside the field
+    std::function<void()> onDragStart, onDragEnd; // a drag, from press to release
 
     float minValue = -5000.0f;
     float maxValue = 0.0f;

@@ -191,6 +191,8 @@ void HzReadoutComponent::mouseDown(const juce::MouseEvent& e)
     {
         freeDrag = true;
     }
+    if (onDragStart)
+        onDragStart();
 }
 
 void HzReadoutComponent::mouseDrag(const juce::MouseEvent& e)
@@ -219,11 +221,14 @@ void HzReadoutComponent::mouseDrag(const juce::MouseEvent& e)
 void HzReadoutComponent::mouseUp(const juce::MouseEvent&)
 {
     const bool wasDigitDrag = digitDrag;
+    const bool wasDragging = isDragging();
     digitDrag = freeDrag = false;
     dragDigitIndex = -1;
     lastSteps = 0;
     if (wasDigitDrag)
         repaint(); // the highlight goes back to following the hover
+    if (wasDragging && onDragEnd)
+        onDragEnd();
 }
 
 void HzReadoutComponent::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

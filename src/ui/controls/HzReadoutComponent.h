@@ -26,6 +26,8 @@ public:
     std::function<float()> getHz;              // empty reads as 0
     std::function<void(float)> onHzChange;     // drags, wheel, and typed numbers when onTextEntered is empty
     std::function<void(const juce::String&)> onTextEntered; // typed text, trimmed; the owner interprets it
+    // A drag, from press to release; the changes it sends through onHzChange come in between.
+    std::function<void()> onDragStart, onDragEnd;
 
     // One character of the displayed text, in component coordinates.
     struct DigitCell

@@ -5,6 +5,7 @@
 #include "ui/controls/UiFonts.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tarvix
 {
@@ -63,6 +64,8 @@ void InteractiveCentsReadout::mouseDown(const juce::MouseEvent& e)
     dragging = true;
     dragStartY = e.position.y;
     dragStartValue = currentCents();
+    if (onDragStart)
+        onDragStart();
 }
 
 void InteractiveCentsReadout::mouseDrag(const juce::MouseEvent& e)
@@ -75,7 +78,8 @@ void InteractiveCentsReadout::mouseDrag(const juce::MouseEvent& e)
 
 void InteractiveCentsReadout::mouseUp(const juce::MouseEvent&)
 {
-    dragging = false;
+    if (std::exchange(dragging, false) && onDragEnd)
+        onDragEnd();
 }
 
 void InteractiveCentsReadout::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)

@@ -18,6 +18,7 @@ public:
 
     std::function<float()> getCents;          // empty reads as 0
     std::function<void(float)> onCentsChange; // without it drags, wheel and typing change nothing
+    std::function<void()> onDragStart, onDragEnd; // a drag, from press to release
     float minCents = -100.0f;
     float maxCents = 100.0f;
 

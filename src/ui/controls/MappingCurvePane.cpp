@@ -65,6 +65,8 @@ void MappingCurvePane::mouseDown(const juce::MouseEvent&)
 {
     dragStartAmount = curveAmount;
     lastSentAmount = curveAmount;
+    if (onDragStart)
+        onDragStart();
 }
 
 void MappingCurvePane::mouseDrag(const juce::MouseEvent& e)
@@ -88,6 +90,8 @@ void MappingCurvePane::mouseDrag(const juce::MouseEvent& e)
 void MappingCurvePane::mouseUp(const juce::MouseEvent&)
 {
     lastSentAmount = curveAmount;
+    if (onDragEnd)
+        onDragEnd();
 }
 
 void MappingCurvePane::mouseDoubleClick(const juce::MouseEvent&)

@@ -17,6 +17,7 @@ public:
     MappingCurvePane();
 
     std::function<void(float)> onCurveChange;
+    std::function<void()> onDragStart, onDragEnd; // a drag, from press to release
 
     // Shows `amount` (clamped to -1..1) without calling onCurveChange.
     void setCurve(float amount);

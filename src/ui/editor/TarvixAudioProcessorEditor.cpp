@@ -58,6 +58,8 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
 TarvixAudioProcessorEditor::~TarvixAudioProcessorEditor()
 {
     stopTimer();
+    while (openShiftDrags > 0)
+        endShiftDrag();
     releaseSettingsOnDestruction();
     removeMouseListener(&tooltipForwarder);
     setLookAndFeel(nullptr);

@@ -139,6 +139,15 @@ private:
     void closeTypedEntry(tarvix::NoteKeyComboBox&, juce::TextEditor&, bool apply);
     void touchLane(int lane);
     void wireControls();
+    // A drag on a control that moves the shift is one host gesture, from press to release.
+    void beginShiftDrag();
+    void endShiftDrag();
+    template <typename Control>
+    void bracketDrags(Control& control)
+    {
+        control.onDragStart = [this] { beginShiftDrag(); };
+        control.onDragEnd = [this] { endShiftDrag(); };
+    }
     void updateBpmLabel();
     juce::String knobTooltip() const;
 
@@ -242,6 +251,8 @@ private:
     float layoutScale = 1.0f;
     juce::Rectangle<int> motionRecStripBounds;
     bool knobDragActive = false;
+    // Drags begun and not yet ended, ended by the destructor if the editor goes mid-drag.
+    int openShiftDrags = 0;
     MillisecondClock clock;
     tarvix::ConfidencePreviewWorker confidencePreview;
 

@@ -474,6 +474,20 @@ void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
 //==============================================================================
 // Control callbacks.
 
+void TarvixAudioProcessorEditor::beginShiftDrag()
+{
+    ++openShiftDrags;
+    model.beginShiftGesture();
+}
+
+void TarvixAudioProcessorEditor::endShiftDrag()
+{
+    if (openShiftDrags == 0)
+        return;
+    --openShiftDrags;
+    model.endShiftGesture();
+}
+
 void TarvixAudioProcessorEditor::wireControls()
 {
 
@@ -509,8 +523,23 @@ void TarvixAudioProcessorEditor::wireControls()
         touchLane(tarvix::KnobLane);
         model.setShiftHz(v);
     };
-    freqKnob.onDragStart = [this] { knobDragActive = true; };
-    freqKnob.onDragEnd = [this] { knobDragActive = false; };
+    freqKnob.onDragStart = [this]
+    {
+        knobDragActive = true;
+        beginShiftDrag();
+    };
+    freqKnob.onDragEnd = [this]
+    {
+        knobDragActive = false;
+        endShiftDrag();
+    };
+    bracketDrags(hzReadout);
+    for (auto* field : {&customMinField, &customMaxField, &splitNegField, &splitPosField})
+        bracketDrags(*field);
+    bracketDrags(negCurvePane);
+    bracketDrags(posCurvePane);
+    bracketDrags(systemKeyCents);
+    bracketDrags(setToKeyCents);
     freqKnob.onRightClick = [this](const juce::MouseEvent&) { showKnobModeMenu(); };
     freqKnob.onDoubleClick = [this]
     {
