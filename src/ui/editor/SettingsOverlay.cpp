@@ -141,6 +141,8 @@ void SettingsOverlay::paint(juce::Graphics& g)
 
 void SettingsOverlay::paintOverChildren(juce::Graphics& g)
 {
+    if (inOwnWindow)
+        keyboardNavigation.paint(g);
     hoverHelp.paint(g);
 }
 
@@ -179,6 +181,14 @@ void SettingsOverlay::inputAttemptWhenModal()
                                         if (safe != nullptr)
                                             safe->close();
                                     });
+}
+
+bool SettingsOverlay::isListOpen() const
+{
+    for (auto* box : {&panel->materialBox, &panel->bandBox, &panel->lengthBox, &panel->notesBox})
+        if (box->isPopupActive())
+            return true;
+    return false;
 }
 
 void SettingsOverlay::close()
