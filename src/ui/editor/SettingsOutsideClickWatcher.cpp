@@ -48,10 +48,6 @@ void SettingsOutsideClickWatcher::checkPress(juce::Point<int> screenPosition)
         return;
     if (auto* overlay = editor->getSettingsOverlay(); overlay != nullptr && overlay->getScreenBounds().contains(screenPosition))
         return;
-    // While one of the card's lists is open, a press belongs to the list: on an item it chooses,
-    // elsewhere it closes the list alone.
-    if (auto* overlay = editor->getSettingsOverlay(); overlay != nullptr && overlay->isListOpen())
-        return;
     if (!SettingsHostClickCatcher::areaAround(*editor).contains(screenPosition))
         return;
 

@@ -183,14 +183,6 @@ void SettingsOverlay::inputAttemptWhenModal()
                                     });
 }
 
-bool SettingsOverlay::isListOpen() const
-{
-    for (auto* box : {&panel->materialBox, &panel->bandBox, &panel->lengthBox, &panel->notesBox})
-        if (box->isPopupActive())
-            return true;
-    return false;
-}
-
 void SettingsOverlay::close()
 {
     if (onClose)

@@ -37,9 +37,6 @@ public:
     KeyboardNavigation& getKeyboardNavigation() noexcept { return keyboardNavigation; }
     juce::MouseListener& getHoverForwarder() noexcept { return hoverForwarder; }
 
-    // Whether one of the card's boxes has its list open.
-    bool isListOpen() const;
-
     void resized() override;
     void paint(juce::Graphics&) override;
     void paintOverChildren(juce::Graphics&) override;

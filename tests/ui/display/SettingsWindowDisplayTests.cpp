@@ -259,8 +259,7 @@ TEST_F(SettingsOnScreen, EveryItemOfTheOwnWindowsListsCanBeClicked)
     SettingsTestAccess settings(*host.editor);
     settings.open();
     auto* overlay = settings.overlay();
-    ASSERT_NE(overlay, nullptr);
-    ASSERT_TRUE(settings.inOwnWindow());
+    ASSERT_TRUE(overlay != nullptr && settings.inOwnWindow());
     ASSERT_TRUE(pumpUntil([&] { return overlay->isShowing() && tarvix::screen::isFramedByWindowManager(*overlay); }));
     pumpFor(250);
     auto& panel = settings.panel();

@@ -24,6 +24,21 @@ protected:
         clockMs += ms;
         ui().tick();
     }
+
+    // Opens the card in its own window (beside the default-size editor) and rests the mouse on a
+    // control of it until its tip shows.
+    SettingsOverlay& cardShowingTipOf(juce::Component& (*controlOf)(SettingsPanel&))
+    {
+        view().tooltipsEnabled.store(true);
+        access().open();
+        EXPECT_TRUE(access().inOwnWindow());
+        auto& overlay = *access().overlay();
+        auto& control = controlOf(overlay.getPanel());
+        overlay.getHoverHelp().update(overlay.getLocalArea(&control, control.getLocalBounds()).getCentre());
+        wait(800);
+        EXPECT_FALSE(overlay.getHoverHelp().getTipBounds().isEmpty());
+        return overlay;
+    }
 };
 
 TEST_F(EditorHover, NothingShowsWhileTheOptionIsOff)
@@ -141,18 +156,11 @@ TEST_F(EditorHover, TurningTheOptionOffInTheSettingsRemovesTheTipAtOnce)
 
 TEST_F(EditorHover, TheCardInItsOwnWindowShowsItsOwnTips)
 {
-    view().tooltipsEnabled.store(true);
-    access().open();
-    ASSERT_TRUE(access().inOwnWindow());
-    auto* overlay = access().overlay();
-    auto& label = access().panel().bandLabel;
-    const auto centre = overlay->getLocalArea(&label, label.getLocalBounds()).getCentre();
-    overlay->getHoverHelp().update(centre);
-    wait(800);
-    const auto tip = overlay->getHoverHelp().getTipBounds();
+    auto& overlay = cardShowingTipOf([](SettingsPanel& p) -> juce::Component& { return p.bandLabel; });
+    const auto tip = overlay.getHoverHelp().getTipBounds();
     ASSERT_FALSE(tip.isEmpty());
-    EXPECT_TRUE(overlay->getLocalBounds().contains(tip));
-    EXPECT_TRUE(overlay->getHoverHelp().getShownText().startsWith("Band\n"));
+    EXPECT_TRUE(overlay.getLocalBounds().contains(tip));
+    EXPECT_TRUE(overlay.getHoverHelp().getShownText().startsWith("Band\n"));
 }
 
 // The mouse leaves the window from a control: the control and its listeners hear of it, the editor
@@ -174,16 +182,9 @@ TEST_F(EditorHover, LeavingTheWindowStraightFromAControlRemovesTheTip)
 
 TEST_F(EditorHover, TheCardsOwnWindowLosesItsTipWhenTheMouseLeavesFromARow)
 {
-    view().tooltipsEnabled.store(true);
-    access().open();
-    ASSERT_TRUE(access().inOwnWindow());
-    auto* overlay = access().overlay();
-    auto& toggle = access().panel().tooltipsRow.toggle;
-    overlay->getHoverHelp().update(overlay->getLocalArea(&toggle, toggle.getLocalBounds()).getCentre());
-    wait(800);
-    ASSERT_FALSE(overlay->getHoverHelp().getTipBounds().isEmpty());
-    overlay->getHoverForwarder().mouseExit(listenerEvent(toggle, {-5.0f, -5.0f}));
-    EXPECT_TRUE(overlay->getHoverHelp().getTipBounds().isEmpty());
+    auto& overlay = cardShowingTipOf([](SettingsPanel& p) -> juce::Component& { return p.tooltipsRow.toggle; });
+    overlay.getHoverForwarder().mouseExit(listenerEvent(overlay.getPanel().tooltipsRow.toggle, {-5.0f, -5.0f}));
+    EXPECT_TRUE(overlay.getHoverHelp().getTipBounds().isEmpty());
 }
 
 // A popup (the knob's menu, a box's list, an alert) is modal while it is open: the tip goes at the
@@ -208,21 +209,15 @@ TEST_F(EditorHover, APopupOpeningRemovesTheTipAndNoneShowsWhileItIsOpen)
     wait(800);
     EXPECT_FALSE(access().hover().getTipBounds().isEmpty()) << "back once it has closed";
 
-    access().open();
-    ASSERT_TRUE(access().inOwnWindow());
-    auto* overlay = access().overlay();
-    auto& label = access().panel().bandLabel;
-    const auto centre = overlay->getLocalArea(&label, label.getLocalBounds()).getCentre();
-    overlay->getHoverHelp().update(centre);
-    wait(800);
-    ASSERT_FALSE(overlay->getHoverHelp().getTipBounds().isEmpty());
+    auto& overlay = cardShowingTipOf([](SettingsPanel& p) -> juce::Component& { return p.bandLabel; });
     juce::Component list;
     list.enterModalState(false); // above the card, which is modal itself
     wait(41);
-    EXPECT_TRUE(overlay->getHoverHelp().getTipBounds().isEmpty()) << "a list of the card hides the card's tip";
-    overlay->getHoverHelp().update(centre);
+    EXPECT_TRUE(overlay.getHoverHelp().getTipBounds().isEmpty()) << "a list of the card hides the card's tip";
+    auto& label = overlay.getPanel().bandLabel;
+    overlay.getHoverHelp().update(overlay.getLocalArea(&label, label.getLocalBounds()).getCentre());
     wait(2000);
-    EXPECT_TRUE(overlay->getHoverHelp().getTipBounds().isEmpty());
+    EXPECT_TRUE(overlay.getHoverHelp().getTipBounds().isEmpty());
     list.exitModalState(0);
 }
 
