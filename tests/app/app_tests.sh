@@ -694,8 +694,14 @@ click_card() {
     sleep 0.3
 }
 
-# A box's list is a window of its own named "menu".
-menu_showing() { [ -n "$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -n 1)" ]; }
+# A box's list: a window of its own named "menu", or, from the card's own window, drawn inside the
+# card, where its highlighted row (#205860, a colour nothing else in the card uses) shows it.
+menu_showing() {
+    [ -n "$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -n 1)" ] && return 0
+    geometry_of "$card"
+    import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" txt:- 2>/dev/null | grep -qi '#205860'
+}
+menu_gone() { ! menu_showing; }
 
 # Opens a box's list and takes the item below the current one (the list wraps round at its end).
 # The keys go to the list only while it shows, and a loaded machine can take a while to show it.
@@ -706,7 +712,7 @@ next_item_of_box() {
     xdotool key Down
     sleep 0.1
     xdotool key Return
-    wait_for 10 window_gone '^menu$' || fail "the list of the box at y $2 did not close"
+    wait_for 10 menu_gone || fail "the list of the box at y $2 did not close"
     sleep 0.2
 }
 

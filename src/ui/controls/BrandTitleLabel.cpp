@@ -7,6 +7,8 @@ BrandTitleLabel::BrandTitleLabel() : juce::Label({}, {})
 {
     setInterceptsMouseClicks(true, false);
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    // The owner lets Tab reach it; a click never takes the keyboard.
+    setMouseClickGrabsKeyboardFocus(false);
 }
 
 bool BrandTitleLabel::hitTest(int x, int y)
@@ -32,6 +34,15 @@ void BrandTitleLabel::mouseUp(const juce::MouseEvent& e)
 {
     if (!e.mouseWasDraggedSinceMouseDown() && onClick)
         onClick();
+}
+
+bool BrandTitleLabel::keyPressed(const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress(juce::KeyPress::spaceKey) && key != juce::KeyPress(juce::KeyPress::returnKey))
+        return false;
+    if (onClick)
+        onClick();
+    return true;
 }
 
 } // namespace tarvix

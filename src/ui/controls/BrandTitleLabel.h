@@ -9,7 +9,7 @@ namespace tarvix
 
 // A text label that reports clicks (a press released without dragging, any mouse button). When
 // `clickable` is set only its text counts as the label: presses beside the text fall through to
-// whatever lies behind it.
+// whatever lies behind it. With the keyboard focus, Space or Return is a click.
 class BrandTitleLabel : public juce::Label
 {
 public:
@@ -20,6 +20,7 @@ public:
 
     bool hitTest(int x, int y) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    bool keyPressed(const juce::KeyPress& key) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BrandTitleLabel)

@@ -102,6 +102,20 @@ void DetectKeyButton::mouseUp(const juce::MouseEvent&)
         onRelease();
 }
 
+bool DetectKeyButton::keyPressed(const juce::KeyPress& key)
+{
+    // Space and Return are a click: a press and its release at once, so never a hold.
+    if (key != juce::KeyPress(juce::KeyPress::spaceKey) && key != juce::KeyPress(juce::KeyPress::returnKey))
+        return false;
+    if (!isEnabled() || pressed)
+        return true;
+    if (onPress)
+        onPress();
+    if (onRelease)
+        onRelease();
+    return true;
+}
+
 void DetectKeyButton::settleState()
 {
     if (latched)

@@ -15,6 +15,8 @@ namespace tarvix
 // JUCE drops a right-button press that arrives while the left button is held, so during a left
 // press the button also watches the mouse state itself, on drags and on a short timer, and
 // reports the right button going down from there, once per right press.
+//
+// With the keyboard focus, Space or Return reports a press and its release at once: a click.
 class DetectKeyButton : public juce::TextButton, private juce::Timer
 {
 public:
@@ -46,6 +48,7 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    bool keyPressed(const juce::KeyPress& key) override;
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
 
 private:

@@ -238,6 +238,17 @@ juce::Font FuturisticLookAndFeel::getComboBoxFont(juce::ComboBox& box)
     return UiFonts::font(juce::jlimit(11.0f, 42.0f, (float) juce::jmax(1, box.getHeight()) * 0.48f));
 }
 
+juce::PopupMenu::Options FuturisticLookAndFeel::getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label)
+{
+    auto options = juce::LookAndFeel_V4::getOptionsForComboBoxPopupMenu(box, label);
+    // A list is a window of its own, which the window manager may stack under an always-on-top
+    // window, and a click on it lands outside that window. From a box in such a window (the
+    // settings card's own) the list opens inside the window instead.
+    if (auto* top = box.getTopLevelComponent(); top != nullptr && top != &box && top->isOnDesktop() && top->isAlwaysOnTop())
+        options = options.withParentComponent(top);
+    return options;
+}
+
 void FuturisticLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
 {
     const int boxW = box.getWidth();

@@ -52,6 +52,8 @@ void NoteKeyComboBox::mouseDown(const juce::MouseEvent& e)
     }
 
     selectedIdWhenOpened = getSelectedId();
+    pollsWaited = 0;
+    keyboardWhenOpened = juce::Component::getCurrentlyFocusedComponent() != nullptr;
     showPopup();
     awaitingTypeClick = true;
     startTimer(followUpPollMs);
@@ -78,6 +80,19 @@ void NoteKeyComboBox::timerCallback()
     }
     if (isPopupActive())
         return;
+
+    // A click that closes the list makes the window manager take the pointer (and focus the
+    // window) for a moment, which JUCE sees as the window losing its focus and getting it back.
+    // On getting it back the window hands the keyboard to the control that had it, or, when that
+    // is the box the entry has replaced, to the window itself: an entry opened in between would
+    // lose the keyboard at once and close, and the typing would go nowhere. So the request waits
+    // for the release and for the keyboard to be back (for a while: a host may keep it).
+    const bool focusAway = keyboardWhenOpened && juce::Component::getCurrentlyFocusedComponent() == nullptr;
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || (focusAway && pollsWaited < maxPollsForFocus))
+    {
+        ++pollsWaited;
+        return;
+    }
 
     // The list has closed. The combo box announces a choice asynchronously, so a changed
     // selection may not have reached comboBoxChanged yet: it still counts as a choice.

@@ -10,7 +10,8 @@ namespace tarvix
 // A note list that also leads to typed entry. A plain click opens the list; clicking the box
 // again (or closing the list without a choice while the mouse rests on the box), a right-click
 // or a double-click instead asks the owner for typed entry through onTypeRequest; the owner lays
-// its own text editor over the box. Choices arrive through the combo box's own onChange.
+// its own text editor over the box, once the click that closed the list is over and the window
+// has the keyboard back. Choices arrive through the combo box's own onChange.
 class NoteKeyComboBox : public juce::ComboBox,
                         public juce::ComboBox::Listener,
                         public juce::Timer
@@ -26,6 +27,10 @@ public:
     bool isAwaitingTypeClick() const noexcept { return awaitingTypeClick; }
 
     static constexpr int followUpPollMs = 16;
+    // How long a typing request waits for the window to have the keyboard back: the window
+    // manager answers within milliseconds, a loaded machine in seconds (the owner's entry then
+    // takes the keyboard back itself).
+    static constexpr int maxPollsForFocus = 500 / followUpPollMs;
 
     void mouseDown(const juce::MouseEvent&) override;
     void mouseDoubleClick(const juce::MouseEvent&) override;
@@ -39,6 +44,8 @@ private:
 
     bool awaitingTypeClick = false;
     int selectedIdWhenOpened = 0;
+    int pollsWaited = 0;
+    bool keyboardWhenOpened = false;
 };
 
 } // namespace tarvix

@@ -26,7 +26,27 @@ void ZezodazoAutomationToggle::paint(juce::Graphics& g)
     g.drawLine({hip, {cx + 0.22f * m, cy + 0.32f * m}}, t);
 }
 
+ZezodazoAutomationToggle::ZezodazoAutomationToggle()
+{
+    // Reached with Tab; a click flips it without taking the keyboard from where it was.
+    setWantsKeyboardFocus(true);
+    setMouseClickGrabsKeyboardFocus(false);
+}
+
 void ZezodazoAutomationToggle::mouseDown(const juce::MouseEvent&)
+{
+    flip();
+}
+
+bool ZezodazoAutomationToggle::keyPressed(const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress(juce::KeyPress::spaceKey) && key != juce::KeyPress(juce::KeyPress::returnKey))
+        return false;
+    flip();
+    return true;
+}
+
+void ZezodazoAutomationToggle::flip()
 {
     toggledOn = !toggledOn;
     repaint();

@@ -8,19 +8,23 @@ namespace tarvix
 {
 
 // A small round on/off button with a figure glyph that shows and hides the MotionRec panel.
-// Any mouse button flips it; the owner reads toggledOn in onToggle.
+// Any mouse button flips it, and so do Space and Return while it has the keyboard focus; the
+// owner reads toggledOn in onToggle.
 class ZezodazoAutomationToggle : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    ZezodazoAutomationToggle() = default;
+    ZezodazoAutomationToggle();
 
     std::function<void()> onToggle;
     bool toggledOn = false;
 
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
+    bool keyPressed(const juce::KeyPress& key) override;
 
 private:
+    void flip();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZezodazoAutomationToggle)
 };
 

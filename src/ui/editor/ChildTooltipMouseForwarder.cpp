@@ -9,6 +9,13 @@ void ChildTooltipMouseForwarder::mouseMove(const juce::MouseEvent& e)
     editor.updateHover(e.getEventRelativeTo(&editor).getPosition());
 }
 
+void ChildTooltipMouseForwarder::mouseExit(const juce::MouseEvent&)
+{
+    // The editor's own mouseExit sees only the mouse leaving its background.
+    if (!editor.isMouseOverOrDragging(true))
+        editor.clearHoverTip();
+}
+
 void ChildTooltipMouseForwarder::mouseDown(const juce::MouseEvent& e)
 {
     editor.clearHoverTip();

@@ -5,13 +5,15 @@
 class TarvixAudioProcessorEditor;
 
 // Registered on the editor for all nested children, so that mouse moves over any control reach the
-// editor's hover help, and presses and drags on a control hide it.
+// editor's hover help, presses and drags on a control hide it, and leaving the window straight
+// from a control removes it.
 class ChildTooltipMouseForwarder : public juce::MouseListener
 {
 public:
     explicit ChildTooltipMouseForwarder(TarvixAudioProcessorEditor& owner) : editor(owner) {}
 
     void mouseMove(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
     void mouseDown(const juce::MouseEvent&) override;
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;

@@ -36,6 +36,13 @@ bool HoverHelp::mouseButtonDown() const
                                 : juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
 }
 
+bool HoverHelp::behindPopup() const
+{
+    // A popup menu, a box's list or an alert takes the mouse while it is open: a tip drawn
+    // meanwhile would sit beside it or under it and explain a control that cannot be reached.
+    return host.isCurrentlyBlockedByAnotherModalComponent();
+}
+
 juce::uint32 HoverHelp::now() const
 {
     return millisecondCounter ? millisecondCounter() : juce::Time::getMillisecondCounter();
@@ -91,7 +98,7 @@ void HoverHelp::update(juce::Point<int> position)
         return;
     }
 
-    if (mouseButtonDown() || tipSuppressed)
+    if (mouseButtonDown() || tipSuppressed || behindPopup())
     {
         if (pendingTipText.isNotEmpty() || !tipBounds.isEmpty())
         {
@@ -138,7 +145,7 @@ void HoverHelp::update(juce::Point<int> position)
 
 void HoverHelp::tick()
 {
-    if (!enabled() || tipSuppressed || mouseButtonDown())
+    if (!enabled() || tipSuppressed || mouseButtonDown() || behindPopup())
     {
         if (!tipBounds.isEmpty() || shownTipText.isNotEmpty())
         {
@@ -327,9 +334,10 @@ void HoverHelp::MouseForwarder::mouseMove(const juce::MouseEvent& e)
     help.update(e.getEventRelativeTo(&help.host).getPosition());
 }
 
-void HoverHelp::MouseForwarder::mouseExit(const juce::MouseEvent& e)
+void HoverHelp::MouseForwarder::mouseExit(const juce::MouseEvent&)
 {
-    if (e.eventComponent == &help.host && !help.host.isMouseOverOrDragging(true))
+    // From the host or straight out of one of its controls: the window may be left from either.
+    if (!help.host.isMouseOverOrDragging(true))
         help.clear();
 }
 

@@ -77,6 +77,7 @@ private:
     Metrics metrics() const;
     bool enabled() const;
     bool mouseButtonDown() const;
+    bool behindPopup() const;
     juce::uint32 now() const;
     void dropTexts();
 

@@ -5,6 +5,8 @@
 #include "motionrec/MotionRecTypes.h"
 #include "ui/editor/JuceMotionRecDialogs.h"
 
+#include <cmath>
+
 namespace tarvix
 {
 
@@ -56,6 +58,24 @@ void setArmTooltips(AutomationArmComponent& strip, const ArmTooltips& tips)
 juce::String barChoiceText(int bars)
 {
     return juce::String(bars) + (bars == 1 ? " bar" : " bars");
+}
+
+// The width at which a box shows the longest text it can be given in full, in the font and beside
+// the arrow its look-and-feel gives it at its present height. The box is laid out once at `width`
+// to learn that room; the text's own label lies inside the box.
+int widthShowingEveryChoice(juce::ComboBox& box, const juce::StringArray& texts)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+        {
+            const auto font = label->getLookAndFeel().getLabelFont(*label);
+            float widest = 0.0f;
+            for (const auto& text : texts)
+                widest = std::max(widest, font.getStringWidthFloat(text));
+            const int room = label->getBorderSize().subtractedFrom(label->getLocalBounds()).getWidth();
+            return box.getWidth() - room + static_cast<int>(std::ceil(widest)) + 1;
+        }
+    return box.getWidth();
 }
 
 void hide(juce::Component& c)
@@ -268,7 +288,19 @@ void MotionRecPanel::layout(float scale, juce::Rectangle<int> strip, const Motio
     }
 
     if (anchors.standalone)
+    {
+        // The design's px(56) cuts "4 bars" to an ellipsis in a small window: the box grows to the
+        // left, into the empty middle of the strip, until its longest choice fits.
         show(loopLengthBox, {master.getX() - px(6) - px(56), master.getY(), px(56), master.getHeight()});
+        juce::StringArray choices;
+        for (int i = 0; i < loopLengthBox.getNumItems(); ++i)
+            if (loopLengthBox.getItemId(i) != customTimeItemId)
+                choices.add(loopLengthBox.getItemText(i));
+        choices.add(loopLengthBox.getText());
+        const int width = std::max(px(56), widthShowingEveryChoice(loopLengthBox, choices));
+        if (width != loopLengthBox.getWidth())
+            loopLengthBox.setBounds(master.getX() - px(6) - width, master.getY(), width, master.getHeight());
+    }
     else
         loopLengthBox.setVisible(false);
 }

@@ -141,6 +141,8 @@ void SettingsOverlay::paint(juce::Graphics& g)
 
 void SettingsOverlay::paintOverChildren(juce::Graphics& g)
 {
+    if (inOwnWindow)
+        keyboardNavigation.paint(g);
     hoverHelp.paint(g);
 }
 

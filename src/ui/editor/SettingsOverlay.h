@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/editor/HoverHelp.h"
+#include "ui/editor/KeyboardNavigation.h"
 #include "ui/editor/SettingsPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +34,8 @@ public:
 
     // The hover help of the card while it is a window of its own, where the editor cannot draw.
     HoverHelp& getHoverHelp() noexcept { return hoverHelp; }
+    KeyboardNavigation& getKeyboardNavigation() noexcept { return keyboardNavigation; }
+    juce::MouseListener& getHoverForwarder() noexcept { return hoverForwarder; }
 
     void resized() override;
     void paint(juce::Graphics&) override;
@@ -50,6 +53,8 @@ private:
     juce::Viewport viewport;
     HoverHelp hoverHelp{*this};
     HoverHelp::MouseForwarder hoverForwarder{hoverHelp};
+    // In its own window the card draws its focus ring itself; inside the editor the editor does.
+    KeyboardNavigation keyboardNavigation{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsOverlay)
 };

@@ -47,6 +47,7 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
     freqKnob.setValue(model.getKnobHz(), juce::dontSendNotification);
 
     buildMotionRecPanel();
+    setKeyboardOrder();
 
     configureHoverHelp();
     addMouseListener(&tooltipForwarder, true);
@@ -200,6 +201,9 @@ void TarvixAudioProcessorEditor::configureChildren()
     knobModeLabel.setColour(juce::Label::textColourId, juce::Colour(0xffa8c4cc));
     knobModeLabel.setFont(tarvix::UiFonts::bold(knobModeFontHeight));
     knobModeLabel.clickable = true;
+    // The label is as wide as its text plus 6 (see the layout): JUCE's default border of 5 on each
+    // side would squeeze the text, and one at the top and bottom would cut it in a short row.
+    knobModeLabel.setBorderSize(juce::BorderSize<int>(0, 2, 0, 2));
     setHelp(knobModeLabel, knobModeLabel,
             "Knob mode\nClick to switch Original or Custom range.\nRight-click the knob for the same menu.");
     addAndMakeVisible(knobModeLabel);
@@ -238,6 +242,27 @@ void TarvixAudioProcessorEditor::fillNoteBox(tarvix::NoteKeyComboBox& box, const
         box.addItem(tarvix::noteName(note), note + 13);
     box.setComponentID(componentId);
     box.setJustificationType(juce::Justification::centred);
+}
+
+void TarvixAudioProcessorEditor::setKeyboardOrder()
+{
+    // Tab goes through the controls as they are laid out, row by row and left to right, and
+    // comes round again inside the editor. Without an order of its own it would go by each
+    // control's top edge: the round toggle, centred in the key row, would come after "+".
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    titleLabel.setWantsKeyboardFocus(true);
+    knobModeLabel.setWantsKeyboardFocus(true);
+
+    auto& panel = motionRecPanel;
+    const std::initializer_list<juce::Component*> order{
+        &titleLabel,      &panel.hzGlassArm, &detectButton,      &systemKeyBox,        &systemKeyEditor,
+        &automationToggle, &setToKeyBox,     &setToKeyEditor,    &freezeButton,        &keyMinusButton,
+        &keyPlusButton,   &panel.setToKeyArm, &panel.knobArm,    &panel.negCurveArm,   &panel.customMinArm,
+        &panel.splitNegArm, &panel.customMaxArm, &panel.splitPosArm, &panel.posCurveArm, &knobModeLabel,
+        &panel.importButton, &panel.exportButton, &panel.loopLengthBox, &panel.masterArm};
+    int position = 0;
+    for (auto* c : order)
+        c->setExplicitFocusOrder(++position);
 }
 
 void TarvixAudioProcessorEditor::buildMotionRecPanel()

@@ -19,6 +19,7 @@
 #include "detect/ConfidencePreviewWorker.h"
 #include "ui/editor/EditorTooltipWindow.h"
 #include "ui/editor/HoverHelp.h"
+#include "ui/editor/KeyboardNavigation.h"
 #include "ui/editor/MotionRecPanel.h"
 #include "ui/editor/SettingsOverlay.h"
 #include "ui/editor/SettingsPanel.h"
@@ -104,6 +105,7 @@ private:
     void configureTypedEntryEditor(juce::TextEditor&, const juce::String& componentId);
     void fillNoteBox(tarvix::NoteKeyComboBox&, const juce::String& componentId);
     void buildMotionRecPanel();
+    void setKeyboardOrder();
 
     //==============================================================================
     // Layout (TarvixAudioProcessorEditorLayout.cpp)
@@ -137,6 +139,7 @@ private:
     void afterKnobModeChange();
     void openTypedEntry(tarvix::NoteKeyComboBox&, juce::TextEditor&, int note);
     void closeTypedEntry(tarvix::NoteKeyComboBox&, juce::TextEditor&, bool apply);
+    void typedEntryLostFocus(tarvix::NoteKeyComboBox&, juce::TextEditor&);
     void touchLane(int lane);
     void wireControls();
     // A drag on a control that moves the shift is one host gesture, from press to release.
@@ -235,6 +238,10 @@ private:
     int settingsOpenWidth = 0, settingsOpenHeight = 0;
 
     bool updatingSetToKeyBox = false, updatingSystemKeyBox = false;
+    // When a note box's typed entry last opened: the window getting its keyboard back soon after
+    // is no reason to close it.
+    double typedEntryOpenedMs = 0.0;
+    static constexpr double typedEntryFocusGraceMs = 3000.0;
 
     bool awaitingDetection = false;
     bool detectPressed = false, detectLatched = false, detectHeldLong = false;
@@ -245,6 +252,8 @@ private:
 
     // Hover help state: the control under the mouse, its pending text and the box drawn for it.
     HoverHelp hoverHelp{*this};
+    // The focus ring and Space on the focused button.
+    KeyboardNavigation keyboardNavigation{*this};
 
     //==============================================================================
     int lastKeyStateVersion = 0;

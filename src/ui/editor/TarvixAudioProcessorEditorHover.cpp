@@ -64,5 +64,6 @@ void TarvixAudioProcessorEditor::tickHoverTip()
 
 void TarvixAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
 {
+    keyboardNavigation.paint(g);
     hoverHelp.paint(g);
 }

@@ -3,6 +3,8 @@
 // window only widens the full-width rows.
 #include "ui/editor/TarvixAudioProcessorEditor.h"
 
+#include <cmath>
+
 #include "model/NoteMath.h"
 #include "ui/controls/UiFonts.h"
 
@@ -165,13 +167,21 @@ void TarvixAudioProcessorEditor::layoutKnobArea(juce::Rectangle<int>& area)
     else
         posCurvePane.setBounds(customMaxField.getRight() + px(5), py, std::min(posRoom, px(72)), ph);
 
-    const auto labelFont = tarvix::UiFonts::bold(13.5f * layoutScale);
+    // The label row is what the knob area leaves above the bottom strip; with the cents row, or in a
+    // short window, that is less than the label's font. The label then reaches up into the knob
+    // slot's margin under the knob, and only where even that is too little does its font shrink.
+    auto labelFont = tarvix::UiFonts::bold(13.5f * layoutScale);
+    const int labelBottom = labelRow.getBottom();
+    const int labelTop = std::max(knob.getBottom(),
+                                  std::min(labelRow.getY(), labelBottom - static_cast<int>(std::ceil(labelFont.getHeight()))));
+    const int labelHeight = std::max(0, labelBottom - labelTop);
+    if (labelFont.getHeight() > static_cast<float>(labelHeight))
+        labelFont = labelFont.withHeight(std::max(1.0f, static_cast<float>(labelHeight)));
     knobModeLabel.setFont(labelFont);
     int labelWidth = juce::roundToInt(labelFont.getStringWidthFloat(knobModeLabel.getText())) + 6;
     if (labelWidth < px(72))
         labelWidth = px(86);
-    knobModeLabel.setBounds(knob.getX() + knob.getWidth() / 2 - labelWidth / 2, labelRow.getY(), labelWidth,
-                            labelRow.getHeight());
+    knobModeLabel.setBounds(knob.getX() + knob.getWidth() / 2 - labelWidth / 2, labelTop, labelWidth, labelHeight);
     knobModeLabel.setVisible(true);
     knobModeLabel.toFront(false);
 }

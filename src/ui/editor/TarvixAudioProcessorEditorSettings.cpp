@@ -188,6 +188,9 @@ void TarvixAudioProcessorEditor::openSettings()
     overlay.enterModalState(false);
     overlay.toFront(true);
     createClickCatchers();
+    // The editor keeps its size, so no layout follows by itself: the MotionRec strips, which the
+    // card covers wherever it is, go now.
+    layoutMotionRecPanel(layoutScale, motionRecStripBounds);
 }
 
 int TarvixAudioProcessorEditor::settingsWindowStyleFlags()

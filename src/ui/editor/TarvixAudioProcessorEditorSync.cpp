@@ -412,6 +412,25 @@ void TarvixAudioProcessorEditor::openTypedEntry(tarvix::NoteKeyComboBox& box, ju
     editor.toFront(true);
     editor.grabKeyboardFocus();
     editor.selectAll();
+    typedEntryOpenedMs = nowMs();
+}
+
+void TarvixAudioProcessorEditor::typedEntryLostFocus(tarvix::NoteKeyComboBox& box, juce::TextEditor& editor)
+{
+    // The click that opened the entry closed the box's list, and the window manager, taking the
+    // pointer for that click, took the window's keyboard for a moment too. When it hands the
+    // keyboard back the window gives it to the control that had it, which is the box now hidden
+    // under the entry, and so to the window itself. That is no move of the user's: the entry
+    // takes the keyboard back. Any other loss (a click elsewhere, another control) commits.
+    auto* now = juce::Component::getCurrentlyFocusedComponent();
+    const bool toThisWindow = now != nullptr && (now == this || now->isParentOf(this));
+    if (editor.isVisible() && toThisWindow && nowMs() - typedEntryOpenedMs < typedEntryFocusGraceMs
+        && !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        editor.grabKeyboardFocus();
+        return;
+    }
+    closeTypedEntry(box, editor, true);
 }
 
 void TarvixAudioProcessorEditor::closeTypedEntry(tarvix::NoteKeyComboBox& box, juce::TextEditor& editor, bool apply)
@@ -566,7 +585,7 @@ void TarvixAudioProcessorEditor::wireControls()
         openTypedEntry(systemKeyBox, systemKeyEditor, model.detectedMidi.load());
     };
     systemKeyEditor.onReturnKey = [this] { closeTypedEntry(systemKeyBox, systemKeyEditor, true); };
-    systemKeyEditor.onFocusLost = [this] { closeTypedEntry(systemKeyBox, systemKeyEditor, true); };
+    systemKeyEditor.onFocusLost = [this] { typedEntryLostFocus(systemKeyBox, systemKeyEditor); };
     systemKeyEditor.onEscapeKey = [this] { closeTypedEntry(systemKeyBox, systemKeyEditor, false); };
 
     systemKeyCents.getCents = [this] { return model.detectedCentsValid.load() ? model.detectedCents.load() : 0.0f; };
@@ -590,7 +609,7 @@ void TarvixAudioProcessorEditor::wireControls()
     };
     setToKeyBox.onTypeRequest = [this] { openTypedEntry(setToKeyBox, setToKeyEditor, model.targetMidi.load()); };
     setToKeyEditor.onReturnKey = [this] { closeTypedEntry(setToKeyBox, setToKeyEditor, true); };
-    setToKeyEditor.onFocusLost = [this] { closeTypedEntry(setToKeyBox, setToKeyEditor, true); };
+    setToKeyEditor.onFocusLost = [this] { typedEntryLostFocus(setToKeyBox, setToKeyEditor); };
     setToKeyEditor.onEscapeKey = [this] { closeTypedEntry(setToKeyBox, setToKeyEditor, false); };
 
     setToKeyCents.getCents = [this] { return model.targetCents.load(); };

@@ -99,6 +99,18 @@ inline bool isFramedByWindowManager(juce::Component& c)
     return root.isNotEmpty() && parent.isNotEmpty() && root != parent;
 }
 
+// <build>/artefacts/<name>, where the display tests leave their pictures for a person to look at.
+// The build folder is the one holding CMakeCache.txt above the test executable.
+inline juce::File artefactsFolder(const juce::String& name)
+{
+    auto dir = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    while (dir.getParentDirectory() != dir && !dir.getChildFile("CMakeCache.txt").existsAsFile())
+        dir = dir.getParentDirectory();
+    auto out = dir.getChildFile("artefacts").getChildFile(name);
+    out.createDirectory();
+    return out;
+}
+
 inline juce::Point<int> centreOnScreen(juce::Component& c)
 {
     return c.localPointToGlobal(c.getLocalBounds().getCentre());

@@ -24,6 +24,21 @@ protected:
         clockMs += ms;
         ui().tick();
     }
+
+    // Opens the card in its own window (beside the default-size editor) and rests the mouse on a
+    // control of it until its tip shows.
+    SettingsOverlay& cardShowingTipOf(juce::Component& (*controlOf)(SettingsPanel&))
+    {
+        view().tooltipsEnabled.store(true);
+        access().open();
+        EXPECT_TRUE(access().inOwnWindow());
+        auto& overlay = *access().overlay();
+        auto& control = controlOf(overlay.getPanel());
+        overlay.getHoverHelp().update(overlay.getLocalArea(&control, control.getLocalBounds()).getCentre());
+        wait(800);
+        EXPECT_FALSE(overlay.getHoverHelp().getTipBounds().isEmpty());
+        return overlay;
+    }
 };
 
 TEST_F(EditorHover, NothingShowsWhileTheOptionIsOff)
@@ -141,18 +156,69 @@ TEST_F(EditorHover, TurningTheOptionOffInTheSettingsRemovesTheTipAtOnce)
 
 TEST_F(EditorHover, TheCardInItsOwnWindowShowsItsOwnTips)
 {
-    view().tooltipsEnabled.store(true);
-    access().open();
-    ASSERT_TRUE(access().inOwnWindow());
-    auto* overlay = access().overlay();
-    auto& label = access().panel().bandLabel;
-    const auto centre = overlay->getLocalArea(&label, label.getLocalBounds()).getCentre();
-    overlay->getHoverHelp().update(centre);
-    wait(800);
-    const auto tip = overlay->getHoverHelp().getTipBounds();
+    auto& overlay = cardShowingTipOf([](SettingsPanel& p) -> juce::Component& { return p.bandLabel; });
+    const auto tip = overlay.getHoverHelp().getTipBounds();
     ASSERT_FALSE(tip.isEmpty());
-    EXPECT_TRUE(overlay->getLocalBounds().contains(tip));
-    EXPECT_TRUE(overlay->getHoverHelp().getShownText().startsWith("Band\n"));
+    EXPECT_TRUE(overlay.getLocalBounds().contains(tip));
+    EXPECT_TRUE(overlay.getHoverHelp().getShownText().startsWith("Band\n"));
+}
+
+// The mouse leaves the window from a control: the control and its listeners hear of it, the editor
+// itself does not (it was left when the control was entered).
+TEST_F(EditorHover, LeavingTheWindowStraightFromAControlRemovesTheTip)
+{
+    view().tooltipsEnabled.store(true);
+    auto& detect = access().detectButton();
+    hoverOver(detect);
+    wait(800);
+    ASSERT_FALSE(access().hover().getTipBounds().isEmpty());
+    // No mouse is over anything here, so the editor is left as well.
+    access().forwarder().mouseExit(listenerEvent(detect, {-5.0f, -5.0f}));
+    EXPECT_TRUE(access().hover().getTipBounds().isEmpty());
+    EXPECT_TRUE(access().hover().getPendingText().isEmpty()) << "nothing comes back after the delay";
+    wait(800);
+    EXPECT_TRUE(access().hover().getTipBounds().isEmpty());
+}
+
+TEST_F(EditorHover, TheCardsOwnWindowLosesItsTipWhenTheMouseLeavesFromARow)
+{
+    auto& overlay = cardShowingTipOf([](SettingsPanel& p) -> juce::Component& { return p.tooltipsRow.toggle; });
+    overlay.getHoverForwarder().mouseExit(listenerEvent(overlay.getPanel().tooltipsRow.toggle, {-5.0f, -5.0f}));
+    EXPECT_TRUE(overlay.getHoverHelp().getTipBounds().isEmpty());
+}
+
+// A popup (the knob's menu, a box's list, an alert) is modal while it is open: the tip goes at the
+// next tick and none comes up while it stays open, in the editor and in the card's own window.
+TEST_F(EditorHover, APopupOpeningRemovesTheTipAndNoneShowsWhileItIsOpen)
+{
+    view().tooltipsEnabled.store(true);
+    auto& knob = access().knob();
+    hoverOver(knob);
+    wait(800);
+    ASSERT_FALSE(access().hover().getTipBounds().isEmpty());
+
+    juce::Component popup;
+    popup.enterModalState(false);
+    wait(41);
+    EXPECT_TRUE(access().hover().getTipBounds().isEmpty()) << "gone at the next tick";
+    hoverOver(knob);
+    wait(2000);
+    EXPECT_TRUE(access().hover().getTipBounds().isEmpty()) << "none while the popup is open";
+    popup.exitModalState(0);
+    hoverOver(access().detectButton());
+    wait(800);
+    EXPECT_FALSE(access().hover().getTipBounds().isEmpty()) << "back once it has closed";
+
+    auto& overlay = cardShowingTipOf([](SettingsPanel& p) -> juce::Component& { return p.bandLabel; });
+    juce::Component list;
+    list.enterModalState(false); // above the card, which is modal itself
+    wait(41);
+    EXPECT_TRUE(overlay.getHoverHelp().getTipBounds().isEmpty()) << "a list of the card hides the card's tip";
+    auto& label = overlay.getPanel().bandLabel;
+    overlay.getHoverHelp().update(overlay.getLocalArea(&label, label.getLocalBounds()).getCentre());
+    wait(2000);
+    EXPECT_TRUE(overlay.getHoverHelp().getTipBounds().isEmpty());
+    list.exitModalState(0);
 }
 
 TEST_F(EditorHover, LabelsThatLetClicksThroughStillExplainThemselves)

@@ -3,8 +3,13 @@
 // leaves the window and no two controls a user can press overlap.
 #include "EditorTestSupport.h"
 
+#include "ui/bench/Snapshot.h"
+#include "ui/bench/UiEvents.h"
+#include "ui/display/ScreenInput.h"
+
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -162,10 +167,13 @@ TEST_F(EditorLayoutTest, BottomStripProgressBarAndKnobModeLabel)
     EXPECT_EQ(editor->getMotionRecStripBounds(), Rect(18, 324, 484, 34));
     EXPECT_EQ(editor->getProgressBarBounds(), Rect(18, 141, 110, 3));
 
-    // With the cents row, the label row under the knob shrinks to what is left above the strip.
+    // With the cents row, the label row under the knob shrinks to the 12 pixels left above the
+    // strip, less than the 13.5 px font: the label reaches up into the knob slot's margin.
     const auto label = ui().knobModeLabel().getBounds();
-    EXPECT_EQ(label.getY(), 312);
-    EXPECT_EQ(label.getHeight(), 12);
+    EXPECT_EQ(label.getY(), 310);
+    EXPECT_EQ(label.getHeight(), 14);
+    EXPECT_EQ(label.getBottom(), editor->getMotionRecStripBounds().getY());
+    EXPECT_GT(label.getY(), ui().knob().getBottom());
     EXPECT_NEAR(label.getCentreX(), ui().knob().getBounds().getCentreX(), 1);
     EXPECT_GE(label.getWidth(), 72);
 
@@ -226,4 +234,76 @@ TEST_F(EditorLayoutTest, NoControlLeavesTheWindowOrOverlapsAnotherAtAnySize)
                 ASSERT_EQ(shown.size(), custom ? 18u : 15u) << w << " x " << h;
             }
     }
+}
+
+namespace
+{
+// The text a label draws fits the room inside its border: every line as tall as the font and no
+// wider than the room, so nothing is cut, squeezed or replaced by an ellipsis.
+void expectTextFits(juce::Label& label, const juce::String& text, const juce::String& what)
+{
+    const auto font = label.getLookAndFeel().getLabelFont(label);
+    const auto room = label.getBorderSize().subtractedFrom(label.getLocalBounds()).toFloat();
+    const auto lines = juce::StringArray::fromLines(text);
+    EXPECT_LE(font.getHeight() * static_cast<float>(lines.size()), room.getHeight() + 0.01f)
+        << what << ": a " << font.getHeight() << " px font in " << room.getHeight() << " px";
+    for (const auto& line : lines)
+        EXPECT_LE(font.getStringWidthFloat(line), room.getWidth() + 0.01f)
+            << what << ": \"" << line << "\" is " << font.getStringWidthFloat(line) << " px wide in "
+            << room.getWidth() << " px";
+}
+
+juce::Label& labelOf(juce::ComboBox& box)
+{
+    for (auto* c : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(c))
+            return *label;
+    throw std::runtime_error("combo box without its label");
+}
+
+// Every text a box can show once chosen ("Custom time..." opens a dialog and is never shown).
+juce::StringArray choicesOf(juce::ComboBox& box)
+{
+    juce::StringArray texts;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemText(i) != "Custom time...")
+            texts.add(box.getItemText(i));
+    return texts;
+}
+} // namespace
+
+TEST_F(EditorLayoutTest, NoLabelIsClippedAtAnyAllowedSize)
+{
+    auto standalone = makeStandaloneProcessor();
+    TarvixAudioProcessorEditor standaloneEditor(*standalone);
+    TarvixEditorTestAccess access(standaloneEditor);
+    tarvix::uitest::MouseDriver(access.automationToggle()).click({5.0f, 5.0f});
+    auto& loopBox = access.motionRecPanel().loopLengthBox;
+
+    for (const bool centsRow : {false, true})
+    {
+        standalone->getViewSettings().showDetectCents = centsRow;
+        access.tick();
+        for (const auto size : {juce::Point<int>(400, 280), juce::Point<int>(520, 372), juce::Point<int>(460, 320),
+                                juce::Point<int>(1600, 1200), juce::Point<int>(1600, 280), juce::Point<int>(400, 1200),
+                                juce::Point<int>(700, 500)})
+        {
+            standaloneEditor.setSize(size.x, size.y);
+            access.tick();
+            const auto where = juce::String(size.x) + " x " + juce::String(size.y) + (centsRow ? " with cents" : "");
+            SCOPED_TRACE(where);
+            for (juce::Label* label : std::initializer_list<juce::Label*>{&access.titleLabel(), &access.bpmLabel(), &access.setKeyLabel()})
+                expectTextFits(*label, label->getText(), label->getText());
+            expectTextFits(access.knobModeLabel(), "FREQ SHIFT", "FREQ SHIFT");
+            ASSERT_TRUE(loopBox.isVisible());
+            for (const auto& choice : choicesOf(loopBox))
+                expectTextFits(labelOf(loopBox), choice, "loop length " + choice);
+        }
+    }
+
+    // For a person to look at: the smallest window with everything on (<build>/artefacts/editor).
+    standaloneEditor.setSize(TarvixAudioProcessorEditor::minWidth, TarvixAudioProcessorEditor::minHeight);
+    access.tick();
+    tarvix::uitest::writePng(tarvix::uitest::snapshot(standaloneEditor, 2.0f),
+                             tarvix::screen::artefactsFolder("editor").getChildFile("editor-minimum-size.png"));
 }

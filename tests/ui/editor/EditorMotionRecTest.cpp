@@ -89,8 +89,37 @@ TEST_F(EditorMotionRecTest, TheStandaloneAppAddsTheLoopLengthBeforeTheMasterStri
     openPanel(standaloneEditor);
     auto& panel = TarvixEditorTestAccess(standaloneEditor).motionRecPanel();
     EXPECT_TRUE(panel.loopLengthBox.isVisible());
-    EXPECT_EQ(panel.loopLengthBox.getBounds(), Rect(320, 330, 56, 22));
+    // As wide as its longest choice ("256 bars") needs beside the arrow, not the design's 56.
+    EXPECT_EQ(panel.loopLengthBox.getBounds(), Rect(299, 330, 77, 22));
     EXPECT_EQ(panel.knobArm.getBounds(), Rect(205, 139, 110, 17));
+}
+
+// The card covers the panel wherever it opens: in its own window beside the default-size editor
+// (where nothing else lays the editor out) as well as inside a wide one.
+TEST_F(EditorMotionRecTest, OpeningTheSettingsHidesThePanelAtOnceAndClosingBringsItBack)
+{
+    for (const int width : {520, 700})
+    {
+        SCOPED_TRACE("editor " + juce::String(width) + " wide");
+        editor->setSize(width, 372);
+        configure(processor, *editor, true, false);
+        openPanel(*editor);
+        auto& panel = ui().motionRecPanel();
+        ASSERT_TRUE(panel.masterArm.isVisible());
+
+        editor->openSettings();
+        ASSERT_TRUE(editor->isSettingsOpen());
+        EXPECT_EQ(editor->isSettingsInOwnWindow(), width < 640);
+        for (auto* part : std::initializer_list<juce::Component*>{&panel.hzGlassArm, &panel.knobArm, &panel.setToKeyArm,
+                                                                   &panel.splitNegArm, &panel.splitPosArm,
+                                                                   &panel.masterArm, &panel.importButton,
+                                                                   &panel.exportButton})
+            EXPECT_FALSE(part->isVisible()) << part->getTitle();
+
+        editor->closeSettings();
+        EXPECT_TRUE(panel.masterArm.isVisible());
+        EXPECT_TRUE(panel.hzGlassArm.isVisible());
+    }
 }
 
 TEST_F(EditorMotionRecTest, ARecordedKnobMoveSurvivesExportClearAndImportAndPlaysBack)

@@ -40,6 +40,7 @@ public:
     tarvix::BrandTitleLabel& titleLabel() { return editor.titleLabel; }
     tarvix::ZezodazoAutomationToggle& automationToggle() { return editor.automationToggle; }
     tarvix::MotionRecPanel& motionRecPanel() { return editor.motionRecPanel; }
+    KeyboardNavigation& keyboardNavigation() { return editor.keyboardNavigation; }
 
     bool detectPressed() const { return editor.detectPressed; }
     bool detectLatched() const { return editor.detectLatched; }

@@ -2,6 +2,7 @@
 
 #include "motionrec/MotionRecEngine.h"
 #include "ui/bench/UiEvents.h"
+#include "ui/controls/FuturisticLookAndFeel.h"
 #include "ui/editor/MotionRecPanel.h"
 #include "ui/editor/FakeMotionRecDialogs.h"
 
@@ -32,6 +33,8 @@ class MotionRecPanelTest : public ::testing::Test
 protected:
     MotionRecPanelTest()
     {
+        // The editor's look: the loop length box is sized to the text in its font.
+        host.setLookAndFeel(&lookAndFeel);
         host.setBounds(0, 0, 520, 372);
         host.setVisible(true);
         host.addAndMakeVisible(toggle);
@@ -70,7 +73,11 @@ protected:
             engine.processMotionRecBlock(512, 48000.0, 120.0, true, 0.0, 0.0, 0.0, false, snapshot);
     }
 
-    juce::Component host;
+    tarvix::FuturisticLookAndFeel lookAndFeel;
+    struct Host : juce::Component
+    {
+        ~Host() override { setLookAndFeel(nullptr); }
+    } host;
     tarvix::ZezodazoAutomationToggle toggle;
     tarvix::MotionRecEngine engine;
     std::shared_ptr<MotionRecDialogRecord> dialogs = std::make_shared<MotionRecDialogRecord>();
