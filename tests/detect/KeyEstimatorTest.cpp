@@ -259,20 +259,22 @@ TEST(KeyScaleFit, APlainMajorScaleIsNotTurnedIntoItsRelativeMinor)
 // ---------------------------------------------------------------------------------------------
 // Profiles, chord templates and the bass
 
+
 namespace
 {
-// A chroma of major and minor triads on the semitone grid, each with its weight.
-struct WeightedTriad
+struct Triad
 {
     int root;
     bool minor;
-    float weight;
+    float weight = 1.0f;
 };
 
-Chroma36 triads(std::initializer_list<WeightedTriad> chords)
+// The 36-bin chroma of a progression: every chord tone of every chord, on the semitone grid, with
+// the chord's weight.
+Chroma36 progressionChroma(std::initializer_list<Triad> chords)
 {
     Chroma36 c{};
-    for (const auto& t : chords)
+    for (const Triad& t : chords)
         for (int iv : {0, t.minor ? 3 : 4, 7})
             c[static_cast<size_t>(3 * ((t.root + iv) % 12))] += t.weight;
     return c;
@@ -294,10 +296,11 @@ TEST_F(EstimatorFixture, KeyProfilesAndChordTemplatesNameTheKeyOfPlainHarmony)
         int templatesAlone; // what the best single triad names on its own, -1: the key itself
     };
     const Case cases[] = {
-        {"C F C, I-IV-I in C major", triads({{0, false, 2.0f}, {5, false, 1.0f}}), 0, false, -1, 5},
-        {"C G C, I-V-I in C major", triads({{0, false, 2.0f}, {7, false, 1.0f}}), 0, false, -1, -1},
-        {"C with E minor over it, a C major seventh", triads({{0, false, 1.0f}, {4, true, 0.8f}}), 0, false, 4, -1},
-        {"B flat minor and C major, iv and V of F minor", triads({{10, true, 1.0f}, {0, false, 1.0f}}), 5, true,
+        {"C F C, I-IV-I in C major", progressionChroma({{0, false, 2.0f}, {5, false}}), 0, false, -1, 5},
+        {"C G C, I-V-I in C major", progressionChroma({{0, false, 2.0f}, {7, false}}), 0, false, -1, -1},
+        {"C with E minor over it, a C major seventh", progressionChroma({{0, false}, {4, true, 0.8f}}), 0, false, 4,
+         -1},
+        {"B flat minor and C major, iv and V of F minor", progressionChroma({{10, true}, {0, false}}), 5, true,
          0, -1},
     };
     for (const auto& c : cases)
@@ -357,22 +360,6 @@ TEST_F(EstimatorFixture, TheBassRefinementRunsOnlyWhenAsked)
 
 namespace
 {
-struct Triad
-{
-    int root;
-    bool minor;
-};
-
-// The 36-bin chroma of a progression: every chord tone of every chord, on the semitone grid.
-Chroma36 progressionChroma(std::initializer_list<Triad> chords)
-{
-    Chroma36 c{};
-    for (const Triad& t : chords)
-        for (int iv : {0, t.minor ? 3 : 4, 7})
-            c[static_cast<size_t>(3 * ((t.root + iv) % 12))] += 1.0f;
-    return c;
-}
-
 // A bass estimate on `root` from a line that spent the given numbers of frames on its classes.
 BassEstimate bassLine(int root, std::initializer_list<std::pair<int, int>> framesPerClass)
 {
