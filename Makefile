@@ -26,8 +26,13 @@ build: configure
 run: build
 	$(STANDALONE)
 
+# ctest shows no output of passing tests, so the accuracy figures beside their floors are listed
+# after the run (tests/support/MeasuredFloor.h).
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+	rm -rf $(BUILD)/artefacts/floors
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900; status=$$?; \
+	    if [ -d artefacts/floors ]; then echo "Measured against floors:"; cat artefacts/floors/*.txt; fi; \
+	    exit $$status
 
 bench: build
 	$(BUILD)/bench/tarvix_bench --benchmark_min_time=0.5

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 namespace tarvix
 {
@@ -13,7 +14,21 @@ class AnalysisStop
 public:
     void request() noexcept { requested.store(true); }
     void clear() noexcept { requested.store(false); }
-    bool isRequested() const noexcept { return requested.load(std::memory_order_relaxed); }
+
+    // The estimators' poll between frames.
+    bool isRequested() const noexcept
+    {
+        if (pollHook)
+            pollHook();
+        return requested.load(std::memory_order_relaxed);
+    }
+
+    // Whether a stop was requested, without counting as a poll.
+    bool wasRequested() const noexcept { return requested.load(); }
+
+    // When set, runs on the analysing thread at every poll, so a test can act at a known point in
+    // the middle of an analysis. Set and cleared only while no analysis runs.
+    std::function<void()> pollHook;
 
 private:
     std::atomic<bool> requested{false};

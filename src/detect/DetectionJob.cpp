@@ -33,10 +33,15 @@ bool isBarCount(int bars)
 } // namespace
 
 DetectionJob::DetectionJob(KeyDetector& detectorToUse, Clock clockToUse)
-    : detector(detectorToUse), clock(std::move(clockToUse)), thread(std::make_unique<KeyDetectThread>(*this))
+    : detector(detectorToUse), thread(std::make_unique<KeyDetectThread>(*this))
 {
-    if (!clock)
-        clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    setClock(std::move(clockToUse));
+}
+
+void DetectionJob::setClock(Clock newClock)
+{
+    jassert(!detectRunning.load());
+    clock = newClock ? std::move(newClock) : Clock([] { return juce::Time::getMillisecondCounterHiRes(); });
 }
 
 DetectionJob::~DetectionJob()

@@ -49,6 +49,8 @@ public:
 
     // The tempo the bar and beat lengths follow; 120 BPM until set. Set once before use.
     void setTempoSource(std::function<double()> bpm);
+    // Replaces the clock (an empty one means the wall clock). Only while no job runs.
+    void setClock(Clock newClock);
 
     //==============================================================================
     // Listening length (message thread)

@@ -1,14 +1,17 @@
 // Detection accuracy on a small fixed part of the rendered corpus (sampled instruments through
-// fluidsynth), with floors a little under the figures measured on it. `make accuracy` prints the
+// fluidsynth), with floors one clip under the counts measured on it. `make accuracy` prints the
 // whole corpus.
 #include "AccuracyCorpus.h"
 #include "AccuracyRun.h"
+#include "support/MeasuredFloor.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 
 using namespace tarvix::accuracy;
+using namespace tarvix::test;
 
 namespace
 {
@@ -42,17 +45,21 @@ protected:
 };
 } // namespace
 
+// Floors are the counts measured on this subset when they were set, less one: one clip may flip
+// on a harmless change, two mean the detection got worse. Wrong answers where "none" is the right
+// one allowed have a ceiling of zero. Every check lists its count beside its floor in the run's
+// log (support/MeasuredFloor.h).
 TEST_F(AccuracyFloorTest, KeyRootOfProgressionsOnSampledInstruments)
 {
-    struct Floor
+    // Measured: 20 of 22 in both settings (the two misses: ii-V cut at the V, named by its V).
+    for (const char* setting : {AccuracyRun::mixLoopFull, AccuracyRun::autoFull})
     {
-        const char* setting;
-        double overall;
-    };
-    // Measured on this subset: 20 of 22 in both settings (the two misses: ii-V cut at the V, named
-    // by its V); the floor allows two misses.
-    for (const auto& f : {Floor{AccuracyRun::mixLoopFull, 0.9}, Floor{AccuracyRun::autoFull, 0.9}})
-        EXPECT_GE(tally->keyRootRate(f.setting), f.overall) << f.setting << "\n" << report;
+        const auto roots = tally->keyRootCount(setting);
+        ASSERT_EQ(roots.total, 22) << setting << ": the subset has changed; measure the floors again";
+        expectCountAtLeast(std::string("key root right, ") + setting, roots.part, roots.total, 19);
+    }
+    if (HasFailure())
+        std::cout << report;
 }
 
 TEST_F(AccuracyFloorTest, KeyRootOfLiveCapturesCutFromProgressions)
@@ -72,32 +79,61 @@ TEST_F(AccuracyFloorTest, KeyRootOfLiveCapturesCutFromProgressions)
     struct Floor
     {
         CaptureWindow::Length length;
-        double rate;
+        int floor;
     };
-    for (const auto& f : {Floor{CaptureWindow::Length::TwoBars, 0.68}, Floor{CaptureWindow::Length::FourBars, 0.83},
-                          Floor{CaptureWindow::Length::EightSeconds, 0.75}})
+    for (const auto& f : {Floor{CaptureWindow::Length::TwoBars, 61}, Floor{CaptureWindow::Length::FourBars, 74},
+                          Floor{CaptureWindow::Length::EightSeconds, 67}})
     {
         const char* length = CaptureWindow::lengthName(f.length);
-        EXPECT_GE(windows.count(AccuracyRun::tuningFonts, length, mid).rate(), f.rate) << length << "\n"
-                                                                                        << tables.str();
+        const auto counts = windows.count(AccuracyRun::tuningFonts, length, mid);
+        expectCountAtLeast(std::string("live capture key root right, ") + length + ", mid-progression",
+                           counts.right(), counts.total(), f.floor);
     }
+    if (HasFailure())
+        std::cout << tables.str();
 }
 
 TEST_F(AccuracyFloorTest, SingleNotesAreNamedRightOrNotAtAll)
 {
-    // Measured on this subset: 23 of 23 in both bands, median cents error about 3.
+    // Measured: 23 of 23 in both bands, each with its cents, median cents error about 3.
     for (const char* band : {AccuracyRun::singleOctaves34, AccuracyRun::singleFull})
     {
-        EXPECT_GE(tally->noteClassRate(band), 0.9) << band << "\n" << report;
-        EXPECT_LE(tally->noteWrongClassRate(band), 0.05) << band << "\n" << report;
-        EXPECT_LT(tally->medianCentsError(band), 5.0) << band << "\n" << report;
+        const auto notes = tally->noteCount(band);
+        ASSERT_EQ(notes.total(), 23) << band << ": the subset has changed; measure the floors again";
+        expectCountAtLeast(std::string("note class right, ") + band, notes.right, notes.total(), 22);
+        expectCountAtMost(std::string("note class wrong, ") + band, notes.wrong, notes.total(), 0);
+        // The notes are played in tune, so every right answer comes with its cents.
+        expectCountAtLeast(std::string("right notes with cents, ") + band, notes.withCents, notes.right,
+                           notes.right);
+        expectValueAtMost(std::string("median cents error, ") + band, tally->medianCentsError(band), 5.0,
+                          "cents");
     }
+    if (HasFailure())
+        std::cout << report;
 }
 
 TEST_F(AccuracyFloorTest, TempoOfDrumLoopsAndGrooves)
 {
-    // Measured on this subset: 6 of 8 drum loops within 4 %, 8 of 8 allowing double and half. The
-    // two misses are the 60 and 68 BPM loops, below the tracked range, which read as their double.
-    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, false), 0.6) << report;
-    EXPECT_GE(tally->tempoRate(AccuracyRun::drumLoops, true), 0.85) << report;
+    // Measured on the drum loops: 6 of 8 within 4 %, 8 of 8 allowing double and half. The two
+    // misses are the 60 and 68 BPM loops, below the tracked range, which read as their double.
+    // On the grooves (drums under bass, chords and a pad): 3 of 4 within 4 %, 4 of 4
+    // allowing double and half.
+    struct Floor
+    {
+        const char* group;
+        bool allowOctaves;
+        int clips;
+        int floor;
+    };
+    for (const auto& f : {Floor{AccuracyRun::drumLoops, false, 8, 5}, Floor{AccuracyRun::drumLoops, true, 8, 7},
+                          Floor{AccuracyRun::grooves, false, 4, 2}, Floor{AccuracyRun::grooves, true, 4, 3}})
+    {
+        const auto tempo = tally->tempoCount(f.group, f.allowOctaves);
+        ASSERT_EQ(tempo.total, f.clips) << f.group << ": the subset has changed; measure the floors again";
+        expectCountAtLeast(std::string("tempo within 4 %") + (f.allowOctaves ? " or an octave off" : "") + ", " +
+                               f.group + "s",
+                           tempo.part, tempo.total, f.floor);
+    }
+    if (HasFailure())
+        std::cout << report;
 }

@@ -137,55 +137,32 @@ void AccuracyTally::addTempo(const CorpusItem& item, const TempoOutcome& outcome
     details.push_back(line);
 }
 
-double AccuracyTally::keyRootRate(const std::string& setting, const std::string& style) const
+AccuracyTally::Count AccuracyTally::keyRootCount(const std::string& setting, const std::string& style) const
 {
-    const auto s = keys.find(setting);
-    if (s == keys.end())
-        return 0.0;
-    int right = 0, total = 0;
-    for (const auto& [name, counts] : s->second)
-    {
-        if (!style.empty() && name != style)
-            continue;
-        right += counts.counts[0];
-        total += counts.total();
-    }
-    return total > 0 ? static_cast<double>(right) / total : 0.0;
+    Count count;
+    if (const auto s = keys.find(setting); s != keys.end())
+        for (const auto& [name, counts] : s->second)
+        {
+            if (!style.empty() && name != style)
+                continue;
+            count.part += counts.counts[0];
+            count.total += counts.total();
+        }
+    return count;
 }
 
-double AccuracyTally::lowestStyleRate(const std::string& setting) const
+AccuracyTally::NoteCount AccuracyTally::noteCount(const std::string& band) const
 {
-    double lowest = 1.0;
-    const auto s = keys.find(setting);
-    if (s == keys.end())
-        return 0.0;
-    for (const auto& entry : s->second)
-        lowest = std::min(lowest, keyRootRate(setting, entry.first));
-    return lowest;
-}
-
-double AccuracyTally::noteClassRate(const std::string& band) const
-{
-    int right = 0, total = 0;
+    NoteCount count;
     if (const auto b = notes.find(band); b != notes.end())
         for (const auto& [octave, c] : b->second)
         {
-            right += c.right;
-            total += c.right + c.wrong + c.none;
+            count.right += c.right;
+            count.wrong += c.wrong;
+            count.none += c.none;
+            count.withCents += static_cast<int>(c.centsErrors.size());
         }
-    return total > 0 ? static_cast<double>(right) / total : 0.0;
-}
-
-double AccuracyTally::noteWrongClassRate(const std::string& band) const
-{
-    int wrong = 0, total = 0;
-    if (const auto b = notes.find(band); b != notes.end())
-        for (const auto& [octave, c] : b->second)
-        {
-            wrong += c.wrong;
-            total += c.right + c.wrong + c.none;
-        }
-    return total > 0 ? static_cast<double>(wrong) / total : 0.0;
+    return count;
 }
 
 double AccuracyTally::medianCentsError(const std::string& band) const
@@ -194,31 +171,19 @@ double AccuracyTally::medianCentsError(const std::string& band) const
     if (const auto b = notes.find(band); b != notes.end())
         for (const auto& [octave, c] : b->second)
             all.insert(all.end(), c.centsErrors.begin(), c.centsErrors.end());
-    return median(all);
+    return all.empty() ? std::nan("") : median(all);
 }
 
-double AccuracyTally::tempoRate(const std::string& group, bool allowOctaves) const
+AccuracyTally::Count AccuracyTally::tempoCount(const std::string& group, bool allowOctaves) const
 {
-    int part = 0, total = 0;
+    Count count;
     if (const auto g = tempo.find(group); g != tempo.end())
         for (const auto& [style, c] : g->second)
         {
-            part += allowOctaves ? c.withOctaves : c.exact;
-            total += c.total;
+            count.part += allowOctaves ? c.withOctaves : c.exact;
+            count.total += c.total;
         }
-    return total > 0 ? static_cast<double>(part) / total : 0.0;
-}
-
-double AccuracyTally::tempoSettledRate(const std::string& group) const
-{
-    int part = 0, total = 0;
-    if (const auto g = tempo.find(group); g != tempo.end())
-        for (const auto& [style, c] : g->second)
-        {
-            part += c.settled;
-            total += c.total;
-        }
-    return total > 0 ? static_cast<double>(part) / total : 0.0;
+    return count;
 }
 
 void AccuracyTally::print(std::ostream& out) const

@@ -33,14 +33,25 @@ public:
     void addNote(const std::string& band, const CorpusItem& item, const KeyOutcome& outcome);
     void addTempo(const CorpusItem& item, const TempoOutcome& outcome);
 
-    // Shares 0..1; an empty selection gives 0. An empty style means all styles.
-    double keyRootRate(const std::string& setting, const std::string& style = {}) const;
-    double lowestStyleRate(const std::string& setting) const;
-    double noteClassRate(const std::string& band) const;
-    double noteWrongClassRate(const std::string& band) const;
+    // Counts of clips: `part` of `total` met the condition.
+    struct Count
+    {
+        int part = 0;
+        int total = 0;
+    };
+    // Roots named right; an empty style means all styles.
+    Count keyRootCount(const std::string& setting, const std::string& style = {}) const;
+    struct NoteCount
+    {
+        int right = 0, wrong = 0, none = 0;
+        int withCents = 0; // of the right ones, those that came with their cents
+        int total() const noexcept { return right + wrong + none; }
+    };
+    NoteCount noteCount(const std::string& band) const;
+    // The median cents error of the right notes that came with cents; NaN when none did.
     double medianCentsError(const std::string& band) const;
-    double tempoRate(const std::string& group, bool allowOctaves) const;
-    double tempoSettledRate(const std::string& group) const;
+    // Within the tolerance of the true tempo (or of its double or half with allowOctaves).
+    Count tempoCount(const std::string& group, bool allowOctaves) const;
 
     void print(std::ostream& out) const;
     // One line per clip and setting, for finding out which clips a change moved.

@@ -7,6 +7,7 @@
 //   tarvix_app_probe read-state FILE           prints the state summary of a state file
 //   tarvix_app_probe read-panel FILE|default   prints the settings panel's values held in the
 //                                              app's stored state (or a new processor's)
+//   tarvix_app_probe read-model FILE|default   prints the knob mode and the keys held there
 //   tarvix_app_probe jack-shift IN_PORT OUT_PORT FREQ SECONDS
 //                                              prints the frequency and level that came back
 #include "engine/TarvixAudioProcessor.h"
@@ -151,23 +152,30 @@ int readState(const char* path)
     return 0;
 }
 
+// Restores the app's stored state (a settings file, or "default" for a new processor's).
+bool restoreStoredState(TarvixAudioProcessor& processor, const char* path)
+{
+    if (std::string(path) == "default")
+        return true;
+    juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(path));
+    juce::PropertiesFile settings(file, settingsOptions());
+    juce::MemoryBlock block;
+    if (!file.existsAsFile() || !block.fromBase64Encoding(settings.getValue("filterState")) || block.isEmpty())
+    {
+        std::printf("missing\n");
+        return false;
+    }
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    return true;
+}
+
 // The values the settings panel shows and changes, one "name=value" line each, as the processor
 // restores them from the app's stored state.
 int readPanel(const char* path)
 {
     TarvixAudioProcessor processor;
-    if (std::string(path) != "default")
-    {
-        juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(path));
-        juce::PropertiesFile settings(file, settingsOptions());
-        juce::MemoryBlock block;
-        if (!file.existsAsFile() || !block.fromBase64Encoding(settings.getValue("filterState")) || block.isEmpty())
-        {
-            std::printf("missing\n");
-            return 1;
-        }
-        processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-    }
+    if (!restoreStoredState(processor, path))
+        return 1;
     const auto& view = processor.getViewSettings();
     const auto& detection = processor.getDetectionJob();
     const auto& model = processor.getKeyModel();
@@ -186,6 +194,18 @@ int readPanel(const char* path)
     line("midiNotes", model.midiNoteRangeMode.load());
     line("pitchshifters", model.pitchRatioMode.load());
     line("setToKeyCents", model.setToKeyCentsEnabled.load());
+    return 0;
+}
+
+// The key model's part of the stored state that the editor's main controls change.
+int readModel(const char* path)
+{
+    TarvixAudioProcessor processor;
+    if (!restoreStoredState(processor, path))
+        return 1;
+    const auto& model = processor.getKeyModel();
+    std::printf("customKnobMode=%d\nsystemKey=%d\ntarget=%d\n", static_cast<int>(model.customKnobMode.load()),
+                model.detectedMidi.load(), model.targetMidi.load());
     return 0;
 }
 
@@ -289,6 +309,8 @@ int main(int argc, char** argv)
         return readState(argv[2]);
     if (command == "read-panel" && argc == 3)
         return readPanel(argv[2]);
+    if (command == "read-model" && argc == 3)
+        return readModel(argv[2]);
     if (command == "jack-shift" && argc == 6)
         return jackShift(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
     std::fprintf(stderr, "usage: see the top of AppProbe.cpp\n");

@@ -516,7 +516,8 @@ scenario_no_display() {
     # Without a window the app is stopped from the terminal.
     kill -INT "$app_pid"
     wait_for 20 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the app did not stop on SIGINT"
-    wait "$app_pid" || true
+    # SIGINT is the app's quit: it ends normally, so a crash on the way out shows in the status.
+    wait "$app_pid" || fail "the app exited with status $? on SIGINT"
     app_pid=
     expect_setting filterState "custom shift=150.000"
     expect_setting audioSetup DEVICESETUP
@@ -560,7 +561,7 @@ scenario_editor_screens() {
     "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
     start_display
     start_jack
-    start_app
+    start_app_on_jack
     find_window
     window_geometry
     [ "$WIDTH" -ge 520 ] && [ "$WIDTH" -le 536 ] && [ "$(editor_top)" -ge 0 ] && [ "$(editor_top)" -le 40 ] ||
@@ -572,12 +573,25 @@ scenario_editor_screens() {
     sleep 0.5
     window_screenshot editor-custom
 
-    # A click on DETECT KEY starts listening: the button animates and the bar fills.
+    # A click on DETECT KEY starts listening for two bars (4 s at 120 BPM; a steady tone gives the
+    # tempo tracker nothing to change that): the button animates and the bar fills. An A3 played
+    # into the app meanwhile becomes the system key and the Set to Key target.
     click_editor 73 122
+    "$TARVIX_PROBE" jack-shift "$(app_port in_1)" "$(app_port out_1)" 220 7 >"$run_dir/jack-detect" &
+    local tone_pid=$!
     sleep 1.5
     window_screenshot editor-detecting
+    wait "$tone_pid" || fail "the JACK probe failed"
+    # The editor's timer takes the finished job's answer.
+    sleep 1
+    window_screenshot editor-detected
     app_running || fail "the app died"
     quit_app
+    "$TARVIX_PROBE" read-model "$settings" >"$run_dir/model" || fail "no stored state after quitting"
+    log "stored after custom mode and Detect: $(tr '\n' ' ' <"$run_dir/model")"
+    grep -qx 'customKnobMode=1' "$run_dir/model" || fail "the click on FREQ SHIFT did not store custom mode"
+    grep -qx 'systemKey=57' "$run_dir/model" || fail "Detect on an A3 did not store A3 as the system key"
+    grep -qx 'target=57' "$run_dir/model" || fail "Detect on an A3 did not store A3 as the Set to Key target"
 }
 
 # The shift stored when the app quit: what the knob and the glass showed.

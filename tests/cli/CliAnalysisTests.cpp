@@ -31,10 +31,9 @@ TEST_F(CliAnalysis, DetectFindsTheKeyOfASingleTone)
     ASSERT_TRUE(j["candidates"].is_array());
     ASSERT_GE(j["candidates"].size(), 1u);
     EXPECT_EQ(j["candidates"][0]["pitchClass"].get<int>(), 9) << r.out;
-    if (j["centsValid"].get<bool>())
-    {
-        EXPECT_LE(std::abs(j["cents"].get<double>()), 5.0) << "an in-tune A: " << r.out;
-    }
+    // A single tone is measured, not just named: its cents come with it.
+    ASSERT_TRUE(j["centsValid"].get<bool>()) << r.out;
+    EXPECT_LE(std::abs(j["cents"].get<double>()), 5.0) << "an in-tune A: " << r.out;
 
     const auto text = run({"detect", path("a2.wav")});
     ASSERT_EQ(text.exitCode, 0) << text.err;

@@ -4,7 +4,13 @@
 #include "support/SignalAnalysis.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tarvix::test;
 
@@ -111,7 +117,9 @@ TEST_F(CliErrors, ExistingOutputSurvivesAFailedRender)
     EXPECT_TRUE(leftoverTemporaries().empty());
 }
 
-// Interrupting a render removes the unfinished output.
+// Interrupting a render removes the unfinished output. The signal is sent once the render has
+// opened its temporary output, which it does after installing its handler: a signal sent at a
+// fixed time can arrive before the handler exists (and then kills the program outright).
 TEST_F(CliErrors, InterruptedRenderLeavesNoOutput)
 {
     AudioData longInput;
@@ -119,14 +127,36 @@ TEST_F(CliErrors, InterruptedRenderLeavesNoOutput)
     longInput.channels.assign(2, makeSine(440.0, 48000.0, 48000 * 300));
     writeAudio(file("long.wav"), longInput, 16);
 
-    const auto outPath = path("out.wav");
-    const std::string cmd =
-        std::string("'") + TARVIX_CLI_PATH + "' render '" + path("long.wav") + "' '" + outPath +
-        "' --block 16 </dev/null >/dev/null 2>&1 & pid=$!; sleep 0.5; kill -INT $pid; wait $pid";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130)
-        << "the render should still run after 0.5 s and report the interruption";
+    const std::string in = path("long.wav"), out = path("out.wav");
+    std::vector<std::string> args{TARVIX_CLI_PATH, "render", in, out, "--block", "16"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    for (int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, TARVIX_CLI_PATH, &files, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+
+    int status = 0;
+    bool endedEarly = false;
+    while (leftoverTemporaries().empty())
+    {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+        {
+            endedEarly = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(endedEarly) << "the render ended (status " << status << ") before it opened its output";
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << "an interrupted render reports the interruption";
     EXPECT_FALSE(file("out.wav").exists());
     EXPECT_TRUE(leftoverTemporaries().empty());
 }

@@ -13,7 +13,9 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -397,27 +399,52 @@ TEST(DetectionJobStop, StoppingDuringALongFinalAnalysisEndsTheThreadWithinATenth
     job.detectBandMode.store(DetectBand::Octaves3And4);
     job.keyFromBass.store(true);
 
+    // The analyses poll the stop request between frames; counting the polls of a whole analysis
+    // tells where its middle is.
+    auto& stop = detector.getAnalysisStop();
+    std::atomic<int> fullPolls{0};
+    stop.pollHook = [&] { ++fullPolls; };
     const double fullStart = secondsNow();
     ASSERT_TRUE(job.startKeyDetection(120.0, true));
     ASSERT_TRUE(job.waitForJobToEnd(60000));
     const double fullAnalysis = secondsNow() - fullStart;
     ASSERT_TRUE(job.takeResult().has_value());
-    ASSERT_GT(fullAnalysis, 0.2) << "the analysis is too short to be stopped half-way";
+    const int stopAtPoll = fullPolls.load() / 2;
+    ASSERT_GE(stopAtPoll, 20) << "the analysis polls only " << fullPolls.load() << " times";
 
+    // This time the job's thread is held at the middle poll until the stop has been requested, so
+    // the stop lands half-way through the final analysis; the polls after it show how far the
+    // analysis ran on.
     fillRing();
     LogRecorder log;
+    std::atomic<int> polls{0}, pollsAfterStop{0};
+    std::atomic<bool> held{false};
+    stop.pollHook = [&]
+    {
+        if (stop.wasRequested())
+            ++pollsAfterStop;
+        else if (++polls == stopAtPoll)
+        {
+            held.store(true);
+            while (!stop.wasRequested())
+                std::this_thread::yield();
+        }
+    };
     ASSERT_TRUE(job.startKeyDetection(120.0, true));
-    const double begun = secondsNow();
-    while (job.detectProgress.load() < 0.9f && secondsNow() - begun < 5.0)
+    while (!held.load())
         std::this_thread::yield();
-    ASSERT_GE(job.detectProgress.load(), 0.9f) << "the final analysis did not begin";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_FALSE(job.detectResultReady.load()) << "the analysis ended before it could be interrupted";
+    ASSERT_FALSE(job.detectResultReady.load());
 
     const double start = secondsNow();
     job.stopKeyDetectThread();
     const double took = secondsNow() - start;
+    stop.pollHook = nullptr;
+    std::printf("stopped at poll %d of %d; %d polls after the stop\n", stopAtPoll, fullPolls.load(),
+                pollsAfterStop.load());
     EXPECT_LT(took, 0.1) << "the whole analysis takes " << fullAnalysis << " s";
+    // Each stage still to come looks at the request once on its way out, and no more.
+    EXPECT_LE(pollsAfterStop.load(), 3) << "the analysis ran on after the stop (of " << fullPolls.load()
+                                        << " polls in a whole one)";
     EXPECT_TRUE(job.waitForJobToEnd(0));
     EXPECT_FALSE(log.all().contains("killing")) << log.all();
     EXPECT_FALSE(job.detectRunning.load());

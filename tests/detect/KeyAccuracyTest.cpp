@@ -1,4 +1,5 @@
 #include "ChordSynth.h"
+#include "support/MeasuredFloor.h"
 
 #include "detect/KeyEstimator.h"
 #include "detect/PitchEstimator.h"
@@ -144,7 +145,6 @@ const std::vector<RenderedCase>& renderedSet(double sampleRate)
 struct Tally
 {
     int correct = 0, relative = 0, fifth = 0, other = 0, invalid = 0, total = 0;
-    double accuracy() const { return total > 0 ? static_cast<double>(correct) / total : 0.0; }
 };
 
 struct Setting
@@ -152,10 +152,10 @@ struct Setting
     const char* name;
     int material;
     bool keyFromBass;
-    // What this implementation reaches on each half of the set (bass from the tonic up, roots in
-    // one octave), with a little slack.
-    double minimumTonicLowest;
-    double minimumRootsInOneOctave;
+    // Roots right on each half of the set (bass from the tonic up, roots in one octave): the count
+    // measured when the floor was set, less one.
+    int floorTonicLowest;
+    int floorRootsInOneOctave;
 };
 
 class KeyAccuracy : public ::testing::TestWithParam<Setting>
@@ -217,26 +217,26 @@ TEST_P(KeyAccuracy, FindsTheTonicOfChordProgressionsInAll24Keys)
     }
 
     const char* halves[2] = {"bass from the tonic up", "bass roots in one octave"};
-    const double minimum[2] = {setting.minimumTonicLowest, setting.minimumRootsInOneOctave};
+    const int floors[2] = {setting.floorTonicLowest, setting.floorRootsInOneOctave};
     for (size_t h = 0; h < 2; ++h)
     {
         const Tally& t = tallies[h];
-        std::printf(
-            "[ %s, %s ] root accuracy %.1f %% (%d of %d); relative %d, fifth %d, other %d, invalid %d\n",
-            setting.name, halves[h], 100.0 * t.accuracy(), t.correct, t.total, t.relative, t.fifth, t.other,
-            t.invalid);
-        EXPECT_GE(t.accuracy(), minimum[h])
-            << setting.name << ", " << halves[h] << ": " << t.correct << " of " << t.total << " roots right";
+        std::printf("[ %s, %s ] relative %d, fifth %d, other %d, invalid %d\n", setting.name, halves[h],
+                    t.relative, t.fifth, t.other, t.invalid);
+        expectCountAtLeast(std::string("key root right, ") + setting.name + ", " + halves[h], t.correct, t.total,
+                           floors[h]);
     }
     std::printf("[ %s ] wrong roots on I-IV-V-I in a major key: %d of 24\n", setting.name, cadenceMisses);
     std::printf("%s", misses.c_str());
 }
 
+// Measured: 60 of 72 roots on each half in every setting, except 59 for Auto without key from bass
+// on the roots in one octave; the floors are one under.
 INSTANTIATE_TEST_SUITE_P(
     Settings, KeyAccuracy,
-    ::testing::Values(Setting{"Mix / loop", KeyEstimator::MixLoop, true, 0.79, 0.75},
-                      Setting{"Auto with key from bass", KeyEstimator::Auto, true, 0.79, 0.75},
-                      Setting{"Auto without key from bass", KeyEstimator::Auto, false, 0.8, 0.8}),
+    ::testing::Values(Setting{"Mix / loop", KeyEstimator::MixLoop, true, 59, 59},
+                      Setting{"Auto with key from bass", KeyEstimator::Auto, true, 59, 59},
+                      Setting{"Auto without key from bass", KeyEstimator::Auto, false, 59, 58}),
     [](const auto& info)
     {
         return info.param.material == KeyEstimator::MixLoop ? "MixLoop"

@@ -259,63 +259,62 @@ TEST(KeyScaleFit, APlainMajorScaleIsNotTurnedIntoItsRelativeMinor)
 // ---------------------------------------------------------------------------------------------
 // Profiles, chord templates and the bass
 
-TEST_F(EstimatorFixture, ClearKeyProfilesDecideWithoutTheChordTemplates)
-{
-    // A C major scale with a strong tonic triad: the profiles have a clear winner.
-    const Chroma36 chroma =
-        chromaOf({{0, 1.0f}, {2, 0.4f}, {4, 0.8f}, {5, 0.4f}, {7, 0.9f}, {9, 0.4f}, {11, 0.3f}});
-    const KeyEstimate a = estimator.profileScan(chroma);
-    ASSERT_TRUE(a.valid);
-    ASSERT_GE(a.margin, 0.1f);
-    const KeyEstimate k = estimator.keyProfileAnalysis(chroma);
-    EXPECT_EQ(k.root, 0);
-    EXPECT_FALSE(k.minor);
-    EXPECT_FLOAT_EQ(k.confidence, a.confidence) << "a clear profile answer is taken as it is";
-    EXPECT_EQ(k.candidates[0].pitchClass, 0);
-}
 
-TEST_F(EstimatorFixture, HesitantKeyProfilesConsultTheChordTemplates)
+namespace
 {
-    // Search two-chord mixtures for clips on which the profiles hesitate (margin below 0.1),
-    // and check that the chord templates then have their say.
-    int hesitant = 0, chordsChanged = 0;
-    for (int second = 1; second < 12; ++second)
-        for (float weight : {0.5f, 0.8f, 1.0f})
-            for (bool minorSecond : {false, true})
-            {
-                Chroma36 chroma = chromaOf({{0, 1.0f}, {4, 1.0f}, {7, 1.0f}});
-                for (int iv : {0, minorSecond ? 3 : 4, 7})
-                    chroma[static_cast<size_t>(3 * ((second + iv) % 12))] += weight;
-                const KeyEstimate a = estimator.profileScan(chroma);
-                const KeyEstimate b = estimator.chordTemplateScan(chroma);
-                const KeyEstimate k = estimator.keyProfileAnalysis(chroma);
-                if (!a.valid || a.margin >= 0.1f)
-                {
-                    EXPECT_EQ(k.root, a.root);
-                    continue;
-                }
-                ++hesitant;
-                ASSERT_TRUE(b.valid);
-                if (b.root == a.root)
-                {
-                    EXPECT_EQ(k.root, a.root);
-                    EXPECT_FLOAT_EQ(k.confidence, std::max(a.confidence, b.confidence));
-                    EXPECT_EQ(k.minor, b.confidence > a.confidence ? b.minor : a.minor)
-                        << "the profile keeps its mode unless the chords are more confident";
-                }
-                else if (b.margin > a.margin + 0.04f && b.confidence >= a.confidence - 0.02f)
-                {
-                    EXPECT_EQ(k.root, b.root) << "a clearer chord answer overrides hesitant profiles";
-                    ++chordsChanged;
-                }
-                else
-                {
-                    EXPECT_EQ(k.root, a.root);
-                }
-                EXPECT_EQ(k.candidates[0].pitchClass, k.root);
-            }
-    EXPECT_GT(hesitant, 0) << "the set holds no hesitant clip; the test checks nothing";
-    std::printf("hesitant profile clips: %d, decided by the chord templates: %d\n", hesitant, chordsChanged);
+struct Triad
+{
+    int root;
+    bool minor;
+    float weight = 1.0f;
+};
+
+// The 36-bin chroma of a progression: every chord tone of every chord, on the semitone grid, with
+// the chord's weight.
+Chroma36 progressionChroma(std::initializer_list<Triad> chords)
+{
+    Chroma36 c{};
+    for (const Triad& t : chords)
+        for (int iv : {0, t.minor ? 3 : 4, 7})
+            c[static_cast<size_t>(3 * ((t.root + iv) % 12))] += t.weight;
+    return c;
+}
+} // namespace
+
+// Harmony whose key a musician names at once. The key profiles alone name the wrong key for some
+// of it (and the chord templates alone for another), so the table shows both that the chord
+// templates are heard when the profiles hesitate and that they are not when the profiles are sure.
+TEST_F(EstimatorFixture, KeyProfilesAndChordTemplatesNameTheKeyOfPlainHarmony)
+{
+    struct Case
+    {
+        const char* what;
+        Chroma36 chroma;
+        int root;
+        bool minor;
+        int profilesAlone;  // what the key profiles name on their own, -1: the key itself
+        int templatesAlone; // what the best single triad names on its own, -1: the key itself
+    };
+    const Case cases[] = {
+        {"C F C, I-IV-I in C major", progressionChroma({{0, false, 2.0f}, {5, false}}), 0, false, -1, 5},
+        {"C G C, I-V-I in C major", progressionChroma({{0, false, 2.0f}, {7, false}}), 0, false, -1, -1},
+        {"C with E minor over it, a C major seventh", progressionChroma({{0, false}, {4, true, 0.8f}}), 0, false, 4,
+         -1},
+        {"B flat minor and C major, iv and V of F minor", progressionChroma({{10, true}, {0, false}}), 5, true,
+         0, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(estimator.profileScan(c.chroma).root, c.profilesAlone < 0 ? c.root : c.profilesAlone);
+        EXPECT_EQ(estimator.chordTemplateScan(c.chroma).root, c.templatesAlone < 0 ? c.root : c.templatesAlone);
+        const KeyEstimate k = estimator.keyProfileAnalysis(c.chroma);
+        ASSERT_TRUE(k.valid);
+        EXPECT_EQ(k.root, c.root);
+        EXPECT_EQ(k.minor, c.minor);
+        ASSERT_GE(k.count, 1);
+        EXPECT_EQ(k.candidates[0].pitchClass, c.root);
+    }
 }
 
 TEST_F(EstimatorFixture, ABassOnTheKeysRootOrFifthConfirmsTheKey)
@@ -361,22 +360,6 @@ TEST_F(EstimatorFixture, TheBassRefinementRunsOnlyWhenAsked)
 
 namespace
 {
-struct Triad
-{
-    int root;
-    bool minor;
-};
-
-// The 36-bin chroma of a progression: every chord tone of every chord, on the semitone grid.
-Chroma36 progressionChroma(std::initializer_list<Triad> chords)
-{
-    Chroma36 c{};
-    for (const Triad& t : chords)
-        for (int iv : {0, t.minor ? 3 : 4, 7})
-            c[static_cast<size_t>(3 * ((t.root + iv) % 12))] += 1.0f;
-    return c;
-}
-
 // A bass estimate on `root` from a line that spent the given numbers of frames on its classes.
 BassEstimate bassLine(int root, std::initializer_list<std::pair<int, int>> framesPerClass)
 {
@@ -542,10 +525,12 @@ TEST_F(EstimatorFixture, NarrowBandMixWithAClearBassNoteReportsThatNote)
     // A held D3 under changing chords of D major.
     const auto audio =
         renderChords({{{50, 62, 66, 69}, 1.0}, {{50, 67, 71, 74}, 1.0}, {{50, 69, 73, 76}, 1.0}}, options);
+    // The held D3 is the one note of octave 3: the single-note estimator must find it, or the
+    // narrow band has nothing to decide the root with.
     const auto probe =
         pitch.estimateSingleNote(audio.data(), static_cast<int>(audio.size()), KeyEstimator::Octave3);
-    if (!probe.valid)
-        GTEST_SKIP() << "the single-note estimator finds no note yet";
+    ASSERT_TRUE(probe.valid) << "the single-note estimator found no note in octave 3";
+    EXPECT_EQ(pitchClass(hzToMidi(probe.f0)), 2) << "it found " << probe.f0 << " Hz";
 
     const KeyDetectResult r =
         estimator.analyseMixOrLoop(audio.data(), static_cast<int>(audio.size()), sampleRate, true,

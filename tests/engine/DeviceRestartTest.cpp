@@ -4,17 +4,20 @@
 // out, and nothing far above full scale.
 #include "engine/TarvixAudioProcessor.h"
 #include "support/ProcessorHarness.h"
+#include "support/MeasuredFloor.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace tarvix::test;
 
 namespace
 {
-// +24 dBFS, as the soak checks: a shift of a full-scale input comes nowhere near it.
+// +24 dBFS: nothing a shift of a full-scale input gives comes near it. Each test also bounds the
+// peak it measured.
 const float loudnessLimit = std::pow(10.0f, 24.0f / 20.0f);
 
 class DeviceRestart : public ::testing::TestWithParam<double>
@@ -95,7 +98,10 @@ TEST_P(DeviceRestart, SpectralEngineThroughRestartsAndRatioJumpsStaysBounded)
             run(1, blockSize * 3); // larger than announced
         }
     }
-    EXPECT_LT(peak, loudnessLimit) << "loudest sample " << peak;
+    // Measured: 2.25, 2.29 and 2.88 at 44.1, 48 and 96 kHz (the shifted harmonics of a square
+    // add up to more than its own peak); a quarter above the loudest of them is a change.
+    expectValueAtMost("loudest sample through spectral restarts at " + std::to_string(static_cast<int>(sr)) + " Hz",
+                      peak, 3.6, "full scale");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DeviceRestart, ::testing::Values(44100.0, 48000.0, 96000.0),

@@ -96,26 +96,28 @@ TEST_F(ProcessorDetection, PreviewRefreshesOnlyTheConfidenceKeys)
         EXPECT_EQ(p.getKeyModel().confidenceKeyPitchClass[static_cast<size_t>(k)].load(), -1);
 }
 
-TEST_F(ProcessorDetection, DestroyingTheProcessorWhileListeningIsQuick)
+// The job's clock stands still in these two, so its listening would never end by itself: only the
+// processor ending the job ends its thread, and a processor that waited for the job would hang here.
+TEST_F(ProcessorDetection, DestroyingTheProcessorWhileListeningEndsTheJob)
 {
-    processor->getDetectionJob().setDetectLengthBars(16); // 32 s of listening
+    processor->getDetectionJob().setClock([] { return 0.0; });
+    processor->getDetectionJob().setDetectLengthBars(16); // 32 s of listening, by a clock that never moves
     ASSERT_TRUE(processor->getDetectionJob().startKeyDetectionWithSettings());
-    const double start = nowSeconds();
     processor.reset();
-    EXPECT_LT(nowSeconds() - start, 1.0);
 }
 
 TEST_F(ProcessorDetection, ReleasingResourcesEndsTheJobWithoutAnAnswer)
 {
     auto& p = *processor;
+    p.getDetectionJob().setClock([] { return 0.0; });
     p.getDetectionJob().setDetectLengthBars(16);
     ASSERT_TRUE(p.getDetectionJob().startKeyDetectionWithSettings());
-    const double start = nowSeconds();
+    ASSERT_TRUE(p.getDetectionJob().detectListening.load());
     p.releaseResources();
-    EXPECT_LT(nowSeconds() - start, 1.0);
     EXPECT_FALSE(p.getDetectionJob().detectRunning.load()) << "a stopped job must not block the next one";
     EXPECT_FALSE(p.getDetectionJob().detectListening.load());
     EXPECT_FALSE(p.applyDetectionResult());
+    p.getDetectionJob().setClock({});
     p.prepareToPlay(rate, block);
     EXPECT_TRUE(p.getDetectionJob().startKeyDetection(0.2, false));
     ASSERT_TRUE(p.getDetectionJob().waitForJobToEnd(5000));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The LV2 plug-in's own window in a real LV2 host with a GUI: jalv.gtk3 on a virtual display,
 # as a JACK client of a dummy server. Saves a screenshot of its window to $3 and checks that the
-# window holds an editor of at least the minimum size. Exit 77 = skipped (tools missing).
+# window holds the plug-in's own editor, at least at its minimum size. Exit 77 = skipped (tools
+# missing).
 #
 #   lv2_gui_test.sh BUNDLE URI SCREENSHOT
 set -euo pipefail
@@ -10,7 +11,7 @@ bundle="$1"
 uri="$2"
 shot="$3"
 
-for tool in jalv.gtk3 jackd jack_wait xdotool xwininfo import; do
+for tool in jalv.gtk3 jackd jack_wait xdotool xwininfo xprop import; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -68,4 +69,19 @@ width="$(sed -n 's/^ *Width: *//p' <<<"$info")"
 height="$(sed -n 's/^ *Height: *//p' <<<"$info")"
 echo "jalv.gtk3 window ${width}x$height, screenshot $shot"
 [ "$width" -ge 400 ] && [ "$height" -ge 280 ] || fail "the host window (${width}x$height) is smaller than the editor"
+
+# The plug-in's own editor: an X window of at least the editor's minimum size inside the host's,
+# made by JUCE (which marks its windows with _MOTIF_WM_HINTS; GTK draws its widgets inside its own
+# windows and makes no such child). A host that fell back to its generic controls has none.
+editor=""
+while read -r id size; do
+  w="${size%%x*}"
+  h="${size#*x}"
+  [ "$w" -ge 400 ] && [ "$h" -ge 280 ] || continue
+  xprop -id "$id" _MOTIF_WM_HINTS 2>/dev/null | grep -q '=' || continue
+  editor="$id ${w}x$h"
+  break
+done < <(xwininfo -tree -id "$window" | sed -n 's/^ *\(0x[0-9a-f]*\) .* \([0-9]*x[0-9]*\)+-*[0-9]*+-*[0-9]*  *+-*[0-9]*+-*[0-9]*$/\1 \2/p')
+[ -n "$editor" ] || { xwininfo -tree -id "$window"; fail "no window of the plug-in's editor inside the host's window"; }
+echo "the plug-in's editor window: $editor"
 echo "PASS"

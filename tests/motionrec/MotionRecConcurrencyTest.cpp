@@ -1,7 +1,8 @@
-// The audio thread never waits on a file operation: imports and exports run on another thread
-// while processBlock runs with every lane recording and playing. The worst block time is
-// reported, not asserted (it depends on the machine's load).
+// The audio thread never waits on a file operation: exports and imports read and write the file
+// without the lanes' lock, which they hold only for their copies. And file operations on another
+// thread, racing processBlock with every lane recording and playing, all succeed.
 #include "engine/TarvixAudioProcessor.h"
+#include "motionrec/MotionRecFile.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,77 @@
 using namespace tarvix;
 
 
-TEST(MotionRecConcurrency, FileOperationsOnAnotherThreadDoNotHoldUpTheAudioThread)
+namespace
+{
+// Runs one audio block of the engine, on the calling thread, each time the file's bytes move. A
+// block that finds the lanes' lock taken gives up after its bounded wait and plays nothing, so a
+// read or write made while holding the lock shows as a block without output.
+struct AudioBlocks
+{
+    explicit AudioBlocks(MotionRecEngine& e) : engine(e) {}
+
+    void run()
+    {
+        const auto output =
+            engine.processMotionRecBlock(512, 48000.0, 120.0, true, 0.0, 0.0, 0.0, false, MotionRecSnapshot{});
+        ++blocks;
+        if (!output.valid)
+            ++blocksWithoutTheLock;
+    }
+
+    MotionRecEngine& engine;
+    int blocks = 0;
+    int blocksWithoutTheLock = 0;
+};
+
+struct BlockPerWrite : juce::MemoryOutputStream
+{
+    explicit BlockPerWrite(AudioBlocks& b) : audio(b) {}
+    bool write(const void* data, size_t size) override
+    {
+        audio.run();
+        return juce::MemoryOutputStream::write(data, size);
+    }
+    AudioBlocks& audio;
+};
+
+struct BlockPerRead : juce::MemoryInputStream
+{
+    BlockPerRead(const juce::MemoryBlock& data, AudioBlocks& b) : juce::MemoryInputStream(data, true), audio(b) {}
+    int read(void* dest, int size) override
+    {
+        audio.run();
+        return juce::MemoryInputStream::read(dest, size);
+    }
+    AudioBlocks& audio;
+};
+} // namespace
+
+TEST(MotionRecConcurrency, FilesAreReadAndWrittenWithoutHoldingTheAudioThreadsLock)
+{
+    MotionRecEngine engine;
+    engine.setMasterArm(true, true, false);
+    for (int lane = 0; lane < motionRecLaneCount; ++lane)
+        engine.setLaneArm(lane, true, true, false);
+    AudioBlocks audio(engine);
+    audio.run();
+    ASSERT_EQ(audio.blocksWithoutTheLock, 0) << "a block with every lane playing must play";
+
+    BlockPerWrite file(audio);
+    ASSERT_TRUE(MotionRecFile::exportToStream(engine, file));
+    const int blocksWhileWriting = audio.blocks - 1;
+    EXPECT_GT(blocksWhileWriting, 0);
+
+    BlockPerRead reading(file.getMemoryBlock(), audio);
+    ASSERT_TRUE(MotionRecFile::importFromStream(engine, reading));
+    EXPECT_GT(audio.blocks - 1 - blocksWhileWriting, 0);
+    EXPECT_EQ(audio.blocksWithoutTheLock, 0)
+        << "of " << audio.blocks << " audio blocks run while the file moved, " << audio.blocksWithoutTheLock
+        << " found the lock held";
+}
+
+// Block times are printed for the reader, not asserted: they depend on the machine's load.
+TEST(MotionRecConcurrency, FileOperationsRacingTheAudioThreadAllSucceed)
 {
     TarvixAudioProcessor processor;
     test::TestPlayHead head;

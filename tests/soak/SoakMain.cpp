@@ -1,6 +1,7 @@
 // The soak: one processor per sample rate (44.1, 48, 96 kHz) and channel layout (mono, stereo),
 // each on an audio thread of its own, driven as hosts and users drive it while this thread acts as
-// the message thread. Every block is checked for NaN or Inf, for samples above +24 dBFS and for
+// the message thread. Every block is checked for NaN or Inf, for samples above 6.0 (a third above
+// the loudest measured; see SoakRig.cpp) and for
 // allocations; at the end every processor is destroyed and the heap must be back where it was.
 //
 //   tarvix_soak [--seconds S] [--seed N] [--inline] [--rig I]
@@ -211,7 +212,7 @@ int main(int argc, char** argv)
     if (leaked > tolerableLeftover)
         ++totalFindings;
     std::printf("columns: bad = restores that left a setting out of range, .more = exports and imports,\n"
-                "peak = loudest output sample, loud = blocks above +24 dBFS, alloc = blocks that allocated\n");
+                "peak = loudest output sample, loud = blocks above 6.0, alloc = blocks that allocated\n");
     std::printf("%s\n", totalFindings == 0 ? "soak: nothing found" : "soak: FOUND PROBLEMS (see above)");
     return totalFindings == 0 ? 0 : 1;
 }

@@ -13,9 +13,10 @@ namespace tarvix::soak
 
 namespace
 {
-// +24 dBFS: far above anything a frequency or pitch shift of a full-scale input should give, yet
-// low enough to catch a filter or an overlap-add that blows up.
-const float loudnessLimit = std::pow(10.0f, 24.0f / 20.0f);
+// The loudest output sample measured: 4.52 (44.1 kHz mono, 20 s with the default seed; 3.33 in
+// 30 s with seed 7), from full-scale input whose shifted partials add up. The limit is a third
+// above it, so a filter or an overlap-add that gains even a few dB is caught.
+const float loudnessLimit = 6.0f;
 constexpr double twoPi = 6.283185307179586;
 constexpr int maxRestartBlockSize = 1024;
 
@@ -63,7 +64,7 @@ const char* findingName(Finding finding)
     case Finding::NotFinite:
         return "NaN or Inf in the output";
     case Finding::TooLoud:
-        return "sample above +24 dBFS";
+        return "sample above 6.0 (+15.6 dBFS)";
     case Finding::AudioAllocated:
         return "allocation on the audio thread";
     }

@@ -121,62 +121,77 @@ TEST_F(StripFixture, SetStatesAndClearNeverReportAStateChange)
     EXPECT_EQ(stateChanges, 0);
 }
 
-double msSince(double start)
-{
-    return juce::Time::getMillisecondCounterHiRes() - start;
-}
-
-// Runs the real message loop until `done` holds or `limitMs` passes; returns the time it took.
-template <typename Predicate>
-double runLoopUntil(double start, double limitMs, Predicate done)
-{
-    while (!done() && msSince(start) < limitMs)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-    return msSince(start);
-}
-
 // Each click has its own 90 ms flash: the first one ends 90 ms after the first click even when a
-// second click came 50 ms later, and the second one ends at 140 ms.
-TEST_F(StripFixture, EachClearClickHasItsOwnFlashOnTheRealMessageLoop)
+// second click came 50 ms later, and the second one ends at 140 ms. The strip's clock is the
+// test's, and its timer is run by hand.
+TEST_F(StripFixture, EachClearClickHasItsOwnFlash)
 {
-    const double start = juce::Time::getMillisecondCounterHiRes();
+    double now = 1000.0;
+    strip->millisecondClock = [&now] { return now; };
+    auto* watched = static_cast<WatchedStrip*>(strip.get());
     click(strip->clearButton);
-    runLoopUntil(start, 50.0, [] { return false; });
-    ASSERT_LT(msSince(start), 85.0) << "the machine was too slow to click twice within the flash";
+    now = 1050.0;
     click(strip->clearButton);
     EXPECT_TRUE(strip->clearButton.getToggleState());
     EXPECT_EQ(clears, 2);
 
-    const double firstOff = runLoopUntil(start, 2000.0, [this] { return !strip->clearButton.getToggleState(); });
-    EXPECT_GE(firstOff, 85.0);
-
-    EXPECT_LT(firstOff, 140.0);
-
-    // Light it again: the second click's timer is still pending and puts it out.
-    strip->clearButton.setToggleState(true, juce::dontSendNotification);
-    const double secondOff = runLoopUntil(start, 2000.0, [this] { return !strip->clearButton.getToggleState(); });
-    EXPECT_GE(secondOff, 135.0);
-    EXPECT_LT(secondOff, 1000.0);
+    struct Step
+    {
+        double at;
+        bool relight; // lit again by hand, to see whether a pending flash still puts it out
+        bool lit;
+    };
+    const Step steps[] = {
+        {1089.0, false, true},  // a timer that fires early (JUCE 7's can) waits out the rest
+        {1090.0, false, false}, // the first flash's end
+        {1139.0, true, true},   // the second click's flash is still pending
+        {1140.0, false, false}, // and ends 90 ms after that click
+        {5000.0, true, true},   // nothing pending any more: the light stays as it was put
+    };
+    for (const auto& step : steps)
+    {
+        now = step.at;
+        if (step.relight)
+            strip->clearButton.setToggleState(true, juce::dontSendNotification);
+        watched->timerCallback();
+        EXPECT_EQ(strip->clearButton.getToggleState(), step.lit) << "at " << step.at - 1000.0 << " ms";
+    }
     EXPECT_EQ(stateChanges, 0);
+}
+
+// Runs the real message loop until `done` holds; false if it has not after `limitMs` (a hang).
+template <typename Predicate>
+bool runLoopUntil(double limitMs, Predicate done)
+{
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - start > limitMs)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    return true;
 }
 
 // The flash is the strip's own: its timer puts the light out, and a strip deleted during a flash
 // leaves nothing behind that runs later (or lingers to the end of the process).
 TEST_F(StripFixture, StripDeletedDuringItsFlashLeavesNothingBehind)
 {
-    double start = juce::Time::getMillisecondCounterHiRes();
+    double now = 1000.0;
+    strip->millisecondClock = [&now] { return now; };
     click(strip->clearButton);
-    runLoopUntil(start, 2000.0, [this] { return !strip->clearButton.getToggleState(); });
-    EXPECT_FALSE(strip->clearButton.getToggleState());
+    now += AutomationArmComponent::clearFlashMs; // over by the strip's clock: its timer ends it
+    EXPECT_TRUE(runLoopUntil(10000.0, [this] { return !strip->clearButton.getToggleState(); }))
+        << "the flash never ended";
     EXPECT_GE(timerRuns, 1) << "the flash did not end on the strip's own timer";
 
-    start = juce::Time::getMillisecondCounterHiRes();
+    // The strip's clock stands still from here, so this flash lasts until the strip goes.
     click(strip->clearButton);
-    runLoopUntil(start, 10.0, [] { return false; });
-    ASSERT_TRUE(strip->clearButton.getToggleState()) << "the machine was too slow to delete the strip during its flash";
+    ASSERT_TRUE(strip->clearButton.getToggleState());
     const int runsBefore = timerRuns;
     strip.reset();
-    runLoopUntil(start, 3.0 * AutomationArmComponent::clearFlashMs, [] { return false; });
+    // Three times the flash's length for a timer that would wrongly survive its strip to fire.
+    runLoopUntil(3.0 * AutomationArmComponent::clearFlashMs, [] { return false; });
     EXPECT_EQ(timerRuns, runsBefore) << "the flash ran on after its strip was deleted";
     EXPECT_EQ(clears, 2);
 }

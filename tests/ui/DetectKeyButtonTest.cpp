@@ -165,8 +165,13 @@ TEST(DetectKeyButtonDots, OneMoreDotEvery400MsCycling)
         juce::uint32 ms;
         int dots;
     };
+    // Past 2^31 the counter is negative as a signed int; at 2^32 - 1 it is about to wrap to 0.
     for (const auto& c : {Case{0, 1}, Case{399, 1}, Case{400, 2}, Case{799, 2}, Case{800, 3}, Case{1199, 3},
-                          Case{1200, 1}, Case{4000000000u, 1 + (int) ((4000000000u / 400u) % 3u)}})
+                          Case{1200, 1},
+                          Case{2147483648u, 3},  // 5368709 whole periods, 5368709 mod 3 = 2
+                          Case{4000000000u, 2},  // 10000000 whole periods, mod 3 = 1
+                          Case{4294967199u, 1},  // 10737417 whole periods, mod 3 = 0
+                          Case{4294967295u, 2}}) // 10737418 whole periods, mod 3 = 1
         EXPECT_EQ(DetectKeyButton::dotCountAt(c.ms), c.dots) << c.ms;
 }
 

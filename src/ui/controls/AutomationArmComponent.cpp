@@ -24,6 +24,7 @@ AutomationArmComponent::AutomationArmComponent(int style, int layoutKind) : butt
     writeButton.onClick = reportStateChange;
     powerButton.onClick = reportStateChange;
     clearButton.onClick = [this] { flashClear(); };
+    millisecondClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 }
 
 AutomationArmComponent::~AutomationArmComponent()
@@ -64,10 +65,15 @@ void AutomationArmComponent::setStates(bool power, bool read, bool write)
     writeButton.setToggleState(write, juce::dontSendNotification);
 }
 
+double AutomationArmComponent::now() const
+{
+    return millisecondClock ? millisecondClock() : juce::Time::getMillisecondCounterHiRes();
+}
+
 void AutomationArmComponent::flashClear()
 {
     clearButton.setToggleState(true, juce::dontSendNotification);
-    clearFlashEnds.push_back(juce::Time::getMillisecondCounterHiRes() + clearFlashMs);
+    clearFlashEnds.push_back(now() + clearFlashMs);
     // A flash already pending keeps the timer on its own, earlier end.
     if (!isTimerRunning())
         waitForNextFlashEnd();
@@ -83,7 +89,7 @@ void AutomationArmComponent::waitForNextFlashEnd()
         stopTimer();
         return;
     }
-    const double waitMs = clearFlashEnds.front() - juce::Time::getMillisecondCounterHiRes();
+    const double waitMs = clearFlashEnds.front() - now();
     startTimer(juce::jmax(1, (int) std::ceil(waitMs)));
 }
 
@@ -91,10 +97,10 @@ void AutomationArmComponent::timerCallback()
 {
     // JUCE 7's timer thread counts time that passed before a timer was started against it, so
     // the timer can fire early: then it waits out the rest.
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    if (!clearFlashEnds.empty() && now >= clearFlashEnds.front())
+    const double time = now();
+    if (!clearFlashEnds.empty() && time >= clearFlashEnds.front())
     {
-        while (!clearFlashEnds.empty() && now >= clearFlashEnds.front())
+        while (!clearFlashEnds.empty() && time >= clearFlashEnds.front())
             clearFlashEnds.pop_front();
         clearButton.setToggleState(false, juce::dontSendNotification);
     }

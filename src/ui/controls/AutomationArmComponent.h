@@ -31,6 +31,9 @@ public:
     // Shows the owner's flags; no click handler runs and onStateChange is not called.
     void setStates(bool power, bool read, bool write);
 
+    // The flash's clock in milliseconds; Time::getMillisecondCounterHiRes unless replaced.
+    std::function<double()> millisecondClock;
+
     void resized() override;
 
 protected:
@@ -44,8 +47,10 @@ private:
 
     const int buttonStyle;
     const int layout;
-    // When each pending flash ends (Time::getMillisecondCounterHiRes), earliest first: every click
-    // has its own 90 ms.
+    double now() const;
+
+    // When each pending flash ends (on millisecondClock), earliest first: every click has its own
+    // 90 ms.
     std::deque<double> clearFlashEnds;
 
 public:

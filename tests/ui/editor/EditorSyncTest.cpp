@@ -5,6 +5,7 @@
 
 #include "ui/bench/RepaintCounter.h"
 #include "ui/bench/UiEvents.h"
+#include "support/ProcessorHarness.h"
 
 namespace
 {
@@ -110,14 +111,40 @@ TEST_F(EditorSyncTest, PitchshiftersModeChangesTheKnobTooltip)
 
 TEST_F(EditorSyncTest, KnobFollowsMotionRecPlaybackOfTheRangeWithThePanelClosed)
 {
+    // The range's lower end is edited to -120 Hz while its lane records over four beats of the
+    // host's transport; then it is put to -300 Hz by hand and the lane plays the same beats back
+    // through the audio blocks. The knob's range follows playback, with the panel never opened.
+    tarvix::test::TestPlayHead head;
+    processor.setPlayHead(&head);
+    const double beatsPerBlock = blockSize * head.bpm.load() / (sampleRate * 60.0);
+    const auto playFourBeats = [&]
+    {
+        for (double ppq = 0.0; ppq < 4.0; ppq += beatsPerBlock)
+        {
+            head.ppq = ppq;
+            processBlock();
+        }
+    };
+
     model().setCustomKnobMode(true);
     ui().tick();
+    ASSERT_FALSE(ui().motionRecPanel().isOpen());
     auto& rec = processor.getMotionRec();
+    rec.setMasterArm(true, false, true);
+    rec.setLaneArm(tarvix::RangeMinLane, true, false, true);
+    ui().customMinField().onValueEdited(-120.0f);
+    playFourBeats();
+    EXPECT_FLOAT_EQ(rec.timelineValue(tarvix::RangeMinLane, 24), -120.0f) << "the lane recorded the edit";
+
     rec.setMasterArm(true, true, false);
     rec.setLaneArm(tarvix::RangeMinLane, true, true, false);
-    model().setCustomMinHz(-120.0f); // what playback of the lane writes
+    model().setCustomMinHz(-300.0f);
+    ui().tick();
+    ASSERT_DOUBLE_EQ(ui().knob().getMinimum(), -300.0);
+    playFourBeats();
     ui().tick();
     EXPECT_DOUBLE_EQ(ui().knob().getMinimum(), -120.0);
+    processor.setPlayHead(nullptr);
 }
 
 TEST_F(EditorSyncTest, TimerNeverOverwritesAKnobDrag)

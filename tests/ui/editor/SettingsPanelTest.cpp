@@ -197,6 +197,9 @@ TEST(SettingsPanel, RowsStayInsideTheCardAndApart)
                 EXPECT_FALSE(other.intersects(child->getBounds())) << child->getTitle() << " width " << c.width;
             placed.push_back(child->getBounds());
         }
+        // Eight rows of a label and a toggle, the latency note, four labelled boxes, the three
+        // labelled time digits of the custom length, the title, the version and four headers.
+        EXPECT_EQ(placed.size(), 8u * 2 + 1 + 4 * 2 + 3 * 2 + 2 + 4) << "children shown at width " << c.width;
     }
 }
 

@@ -31,6 +31,8 @@ struct Tile
     std::function<void(juce::Component&)> prepare;
     // Keeps whatever the control's callbacks read (values, flags) alive until the snapshot.
     std::shared_ptr<void> state;
+    // A state in which the control must paint nothing; every other tile must paint something.
+    bool paintsNothing = false;
 };
 
 // A tile for a control of type C; `prepare` receives the control as C&.

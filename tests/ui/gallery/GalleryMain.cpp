@@ -3,7 +3,7 @@
 //   tarvix_ui_gallery OUTPUT_FOLDER [SCALE]
 //
 // SCALE (default 2) is pixels per component unit, so details can be seen. Exits 1 when a sheet
-// could not be written or has no tiles.
+// could not be written or has no tiles, or when a control painted nothing in its tile.
 #include "ui/bench/Snapshot.h"
 #include "ui/bench/StyledStage.h"
 #include "ui/controls/UiFonts.h"
@@ -31,8 +31,17 @@ namespace
 constexpr int padding = 12;
 constexpr int captionHeight = 16;
 constexpr int minimumCaptionWidth = 110;
+// A tile painted with fewer pixels of another colour than its corner's is taken as blank; the
+// sparsest control in the gallery paints hundreds.
+constexpr int minimumPaintedPixels = 20;
 
-juce::Image renderSheet(const Sheet& sheet, float scale)
+int paintedPixels(const juce::Image& shot)
+{
+    const auto corner = uitest::pixel(shot, 0, 0);
+    return uitest::countPixels(shot, shot.getBounds(), [corner](juce::Colour c) { return !uitest::isNear(c, corner, 8); });
+}
+
+juce::Image renderSheet(const Sheet& sheet, float scale, juce::StringArray& blankTiles, juce::String& sparsest)
 {
     auto tiles = sheet.makeTiles();
     if (tiles.empty())
@@ -47,6 +56,20 @@ juce::Image renderSheet(const Sheet& sheet, float scale)
         if (t.prepare)
             t.prepare(*t.component);
         shots.push_back(uitest::snapshot(*t.component, scale));
+        const int painted = paintedPixels(shots.back());
+        const auto name = sheet.name + ": \"" + t.caption + "\" (" + juce::String(painted) + " pixels painted)";
+        if (t.paintsNothing)
+        {
+            if (painted > 0)
+                blankTiles.add(name + ", which should paint nothing");
+        }
+        else
+        {
+            if (painted < minimumPaintedPixels)
+                blankTiles.add(name);
+            if (sparsest.isEmpty() || painted < sparsest.fromLastOccurrenceOf("(", false, false).getIntValue())
+                sparsest = name;
+        }
         stage.removeChildComponent(t.component.get());
         cellW = juce::jmax(cellW, t.width);
         cellH = juce::jmax(cellH, t.height);
@@ -99,9 +122,11 @@ int main(int argc, char** argv)
     const float scale = argc > 2 ? juce::jlimit(1.0f, 4.0f, (float) std::atof(argv[2])) : 2.0f;
 
     int failures = 0;
+    juce::StringArray blankTiles;
+    juce::String sparsest;
     for (const auto& sheet : tarvix::gallery::sheets())
     {
-        const auto image = tarvix::gallery::renderSheet(sheet, scale);
+        const auto image = tarvix::gallery::renderSheet(sheet, scale, blankTiles, sparsest);
         const auto file = folder.getChildFile(sheet.name + ".png");
         if (!image.isValid() || !tarvix::uitest::writePng(image, file))
         {
@@ -111,5 +136,8 @@ int main(int argc, char** argv)
         }
         std::cout << file.getFullPathName() << "\n";
     }
-    return failures == 0 ? 0 : 1;
+    std::cout << "sparsest tile: " << sparsest << "\n";
+    for (const auto& blank : blankTiles)
+        std::cerr << "gallery: wrongly painted tile " << blank << "\n";
+    return failures == 0 && blankTiles.isEmpty() ? 0 : 1;
 }

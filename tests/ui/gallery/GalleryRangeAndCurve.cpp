@@ -55,6 +55,7 @@ std::vector<Tile> curveTiles()
         tiles.push_back(tile("curve " + juce::String(amount, 1), 44, 44, pane(amount)));
     tiles.push_back(tile("7x7, smallest drawn", 7, 7, pane(0.5f)));
     tiles.push_back(tile("6x6, too small: nothing", 6, 6, pane(0.5f)));
+    tiles.back().paintsNothing = true;
     tiles.push_back(tile("wide 90x40, 0.5", 90, 40, pane(0.5f)));
     return tiles;
 }
