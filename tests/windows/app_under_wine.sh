@@ -17,17 +17,28 @@ for tool in xdotool import; do
 done
 [ -n "${DISPLAY:-}" ] || { echo "skipped: no display (run through run_with_display.sh)"; exit 77; }
 
+fail() { echo "FAIL: $*"; [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null; exit 1; }
+
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX" "$artefacts"
 # Create the prefix first, so the app's own start is what is timed below.
 "$root/scripts/wine-run" wineboot --init >/dev/null 2>&1 || true
 /usr/lib/wine/wineserver -w || true
 
-profile="$WINEPREFIX/drive_c/users/$(id -un)"
-settings="$profile/AppData/Roaming/Vosmara Audio/Tarvix/Tarvix.settings"
-startup_log="$profile/AppData/Local/Temp/Pondrel-standalone-startup.log"
+# The folders as Windows programs see them (%APPDATA%, %TEMP%), mapped back into the prefix.
+windows_folder() {
+    local folder
+    folder=$("$root/scripts/wine-run" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r' | tail -n 1 | sed 's/[[:space:]]*$//')
+    echo "$folder" >&2
+    [[ "$folder" =~ ^[Cc]:\\ ]] || fail "%$1% is '$folder', not on drive C:"
+    echo "$WINEPREFIX/drive_c/${folder:3}" | tr '\\' /
+}
+appdata=$(windows_folder APPDATA)
+temp=$(windows_folder TEMP)
+[ -n "$appdata" ] && [ -n "$temp" ] || exit 1
+settings="$appdata/Vosmara Audio/Tarvix/Tarvix.settings"
+startup_log="$temp/Pondrel-standalone-startup.log"
 
-fail() { echo "FAIL: $*"; [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null; exit 1; }
 wait_for() {
     local seconds=$1
     shift
