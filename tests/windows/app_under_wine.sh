@@ -66,11 +66,16 @@ echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
 import -window root "$artefacts/windows-app-screen.png"
 import -window "$wid" "$artefacts/windows-app-window.png"
 
-# The editor fills the window below JUCE's title bar (and the notification bar while the input is
-# muted): its size is read from the window's own picture, as the area right of and below the
-# bars, by the editor's background colour at its corners. Here the window's size is checked
-# against the editor's default size plus those bars, as the Linux app measures them.
-echo "editor area: ${TARVIX_EDITOR_SIZE:-}"
+# The window is JUCE's: its own title bar (26 pixels), on a first start the notification bar
+# (30 pixels: the input starts muted against feedback), the editor, and a border of b pixels on
+# each side (1, or 4 when the window is resizable). So the editor is W - 2b wide and
+# H - 26 - 30 - 2b high.
+border=$(((WIDTH - 520) / 2))
+editor_width=$((WIDTH - 2 * border))
+editor_height=$((HEIGHT - 26 - 30 - 2 * border))
+echo "editor ${editor_width}x$editor_height (border $border)"
+case $border in 0 | 1 | 4) ;; *) fail "window width $WIDTH is not the editor's 520 plus a border" ;; esac
+[ "$editor_height" -eq 372 ] || fail "editor height is $editor_height, expected 372 (window ${WIDTH}x$HEIGHT)"
 
 log_lines() { [ -f "$startup_log" ] && wc -l <"$startup_log" || echo 0; }
 has_eleven_lines() { [ "$(log_lines)" -ge 11 ]; }

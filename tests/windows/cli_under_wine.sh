@@ -55,7 +55,7 @@ compare_answer() {
     windows=$(windows_cli "$name" "$(win_path "$work/$file")" "$@" --json | tr -d '\r')
     echo "$name Linux:   $linux"
     echo "$name Windows: $windows"
-    [ -n "$linux" ] && [ "$linux" = "$windows" ] || fail "$name answers differ"
+    [ -n "$linux" ] && python3 "$here/wav_tool.py" same-json "$linux" "$windows" || fail "$name answers differ"
 }
 
 compare_answer detect tone.wav --material single

@@ -4,7 +4,10 @@
   wav_tool.py tone OUT.wav HZ SECONDS         a 48 kHz mono 24-bit sine at half scale
   wav_tool.py clicks OUT.wav BPM SECONDS      a 48 kHz mono 24-bit click track
   wav_tool.py compare A.wav B.wav             largest sample difference and the peak of A
+  wav_tool.py same-json A B                   exit 0 when two JSON answers agree: the same
+                                              keys, texts and flags, numbers within 0.01
 """
+import json
 import math
 import struct
 import sys
@@ -47,6 +50,19 @@ def read_float_wav(path):
     return struct.unpack(f"<{len(samples) // 4}f", samples)
 
 
+def same(a, b):
+    # Numbers may differ in their last digits between the builds' maths libraries.
+    if isinstance(a, bool) or isinstance(b, bool) or a is None or b is None:
+        return a == b
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)):
+        return abs(a - b) <= 0.01
+    if isinstance(a, dict) and isinstance(b, dict):
+        return a.keys() == b.keys() and all(same(a[k], b[k]) for k in a)
+    if isinstance(a, list) and isinstance(b, list):
+        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    return a == b
+
+
 def main():
     cmd = sys.argv[1]
     if cmd == "tone":
@@ -74,6 +90,8 @@ def main():
         diff = max(abs(x - y) for x, y in zip(a, b))
         peak = max(abs(x) for x in a)
         print(f"samples={len(a)} peak={peak:.6f} maxdiff={diff:.3e}")
+    elif cmd == "same-json":
+        sys.exit(0 if same(json.loads(sys.argv[2]), json.loads(sys.argv[3])) else 1)
     else:
         raise SystemExit(__doc__)
 
