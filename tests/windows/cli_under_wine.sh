@@ -28,24 +28,26 @@ python3 "$here/wav_tool.py" clicks "$work/clicks.wav" 120 12
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-# Largest sample difference allowed between the builds, on a tone of peak 0.5: float rounding
-# (different FFTs and maths libraries) stays far below it, a real difference in the DSP does not.
-limit=1e-4
+# The shifter's output must match sample for sample within float rounding (largest difference on
+# a tone of peak 0.5). The pitch shifter runs on the FFT, whose backends differ in rounding (FFTW on
+# Linux, the portable one on Windows), and carries each frame's phases into the next, so their
+# rounding adds up: there the difference's RMS is held 60 dB below the output's.
 compare_render() {
-    local name=$1
-    shift
+    local name=$1 check=$2 limit=$3
+    shift 3
     "$linux_cli" render "$work/tone.wav" "$work/$name-linux.wav" --bits 32f "$@"
     windows_cli render "$(win_path "$work/tone.wav")" "$(win_path "$work/$name-windows.wav")" --bits 32f "$@"
     local result diff
     result=$(python3 "$here/wav_tool.py" compare "$work/$name-linux.wav" "$work/$name-windows.wav")
     echo "render $name ($*): $result"
-    diff=${result##*maxdiff=}
+    diff=${result##*$check=}
+    diff=${diff%% *}
     python3 -c "import sys; sys.exit(0 if float('$diff') <= $limit else 1)" ||
-        fail "render $name differs by $diff (limit $limit)"
+        fail "render $name: $check $diff (limit $limit)"
 }
 
-compare_render shift --shift 100 --tail
-compare_render pitch --pitch-mode --system-key A3 --target C4 --tail
+compare_render shift maxdiff 1e-4 --shift 100 --tail
+compare_render pitch rmsdiffdb -60 --pitch-mode --system-key A3 --target C4 --tail
 
 compare_answer() {
     local name=$1 file=$2

@@ -3,7 +3,8 @@
 
   wav_tool.py tone OUT.wav HZ SECONDS         a 48 kHz mono 24-bit sine at half scale
   wav_tool.py clicks OUT.wav BPM SECONDS      a 48 kHz mono 24-bit click track
-  wav_tool.py compare A.wav B.wav             largest sample difference and the peak of A
+  wav_tool.py compare A.wav B.wav             largest sample difference, the difference's RMS
+                                              relative to A's (dB) and the peak of A
   wav_tool.py same-json A B                   exit 0 when two JSON answers agree: the same
                                               keys, texts and flags, numbers within 0.01
 """
@@ -89,7 +90,10 @@ def main():
             raise SystemExit(f"lengths differ: {len(a)} and {len(b)} samples")
         diff = max(abs(x - y) for x, y in zip(a, b))
         peak = max(abs(x) for x in a)
-        print(f"samples={len(a)} peak={peak:.6f} maxdiff={diff:.3e}")
+        signal = math.sqrt(sum(x * x for x in a) / len(a))
+        error = math.sqrt(sum((x - y) ** 2 for x, y in zip(a, b)) / len(a))
+        ratio = 20 * math.log10(error / signal) if error > 0 else -999.0
+        print(f"samples={len(a)} peak={peak:.6f} rmsdiffdb={ratio:.1f} maxdiff={diff:.3e}")
     elif cmd == "same-json":
         sys.exit(0 if same(json.loads(sys.argv[2]), json.loads(sys.argv[3])) else 1)
     else:
