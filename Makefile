@@ -12,7 +12,7 @@ export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 
 STANDALONE := $(BUILD)/Tarvix_artefacts/$(BUILD_TYPE)/Standalone/Tarvix
 
-.PHONY: setup configure build run test bench accuracy tsan fuzz soak clean format screenshot
+.PHONY: setup configure build run test bench accuracy tsan fuzz soak clean format screenshot windows test-windows
 
 setup:
 	bash scripts/setup
@@ -79,8 +79,21 @@ screenshot: build
 	mkdir -p docs
 	cp $(BUILD)/artefacts/app-editor-default.png docs/tarvix-window.png
 
+# Windows x64: tarvix-cli.exe, Tarvix.exe and Tarvix.vst3 cross-compiled with MinGW-w64 into
+# build-windows, and checked there under Wine (see the README). Batch work on a shared machine,
+# so the compiler runs niced.
+WINDOWS_BUILD ?= build-windows
+windows:
+	bash scripts/setup-windows
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	      -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake
+	nice -n 15 cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows build
+	cd $(WINDOWS_BUILD) && TARVIX_LINUX_BUILD=$(CURDIR)/$(BUILD) ctest --output-on-failure --timeout 900
+
 format:
 	find src tests cli bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-tsan build-fuzz
+	rm -rf $(BUILD) build-tsan build-fuzz $(WINDOWS_BUILD)

@@ -39,10 +39,20 @@ std::unique_ptr<juce::AudioFormat> makeFormat(Container c)
         return std::make_unique<juce::WavAudioFormat>();
     case Container::Aiff:
         return std::make_unique<juce::AiffAudioFormat>();
+    // A build without the FLAC or Ogg Vorbis codecs (Windows: Debian builds neither for MinGW)
+    // has no format for those containers.
     case Container::Flac:
+#if JUCE_USE_FLAC
         return std::make_unique<juce::FlacAudioFormat>();
+#else
+        break;
+#endif
     case Container::Ogg:
+#if JUCE_USE_OGGVORBIS
         return std::make_unique<juce::OggVorbisAudioFormat>();
+#else
+        break;
+#endif
     case Container::Unknown:
         break;
     }
@@ -96,6 +106,8 @@ std::unique_ptr<juce::AudioFormatReader> openAudioReader(const juce::File& file)
     for (auto c : {Container::Wav, Container::Aiff, Container::Flac, Container::Ogg})
     {
         auto format = makeFormat(c);
+        if (format == nullptr)
+            continue;
         stream->setPosition(0);
         // The reader takes the stream only when it succeeds.
         std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(stream.get(), false));
@@ -126,6 +138,9 @@ void AudioOutputFile::checkFormat(const juce::File& target, SampleFormat format)
     if (c == Container::Unknown)
         throw CliError("unknown output format " + quoted(target) +
                            ": use a .wav, .aif, .aiff, .flac or .ogg name",
+                       exitUsage);
+    if (makeFormat(c) == nullptr)
+        throw CliError("this build cannot write " + quoted(target) + ": use a .wav, .aif or .aiff name",
                        exitUsage);
     if (format == SampleFormat::Float32 && (c == Container::Aiff || c == Container::Flac))
         throw CliError("32-bit float output needs a .wav file; AIFF and FLAC hold 16 or 24 bits", exitUsage);

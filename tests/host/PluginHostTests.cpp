@@ -1,9 +1,12 @@
 // The built VST3 and LV2 bundles, loaded through JUCE's own hosting classes as a host would load
 // them: identity, buses, latency, parameters, the shift measured on the output, and the state
-// saved by one instance restored in a fresh one.
-#include "support/AllocationCounter.h"
+// saved by one instance restored in a fresh one. The Windows build runs the VST3 half under Wine
+// (tests/windows).
 #include "support/ParameterReport.h"
 #include "support/SignalAnalysis.h"
+#ifndef _WIN32
+#include "support/AllocationCounter.h"
+#endif
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -60,6 +63,7 @@ Loaded findPlugin(Format f)
         l.format = std::make_unique<juce::VST3PluginFormat>();
         l.format->findAllTypesForFile(found, bundlePath("TARVIX_HOST_VST3_BUNDLE", TARVIX_VST3_BUNDLE));
     }
+#if JUCE_PLUGINHOST_LV2
     else
     {
         l.format = std::make_unique<juce::LV2PluginFormat>();
@@ -69,6 +73,7 @@ Loaded findPlugin(Format f)
                                         true, false);
         l.format->findAllTypesForFile(found, TARVIX_LV2_URI);
     }
+#endif
     if (found.size() == 1)
         l.description = *found[0];
     return l;
@@ -243,6 +248,8 @@ TEST_P(PluginInHost, FreqShiftMovesASineAndTheStateRestoresInAFreshInstance)
     fresh->releaseResources();
 }
 
+#ifndef _WIN32
+// (Not on Windows: a DLL has its own allocator, which a counter in the host cannot see.)
 // What a block callback allocated, counted on the thread that ran it.
 struct BlockAllocations
 {
@@ -335,6 +342,7 @@ TEST_P(PluginInHost, BlockCallbackAllocatesNothingWithOrWithoutMidiNotes)
     }
     p->releaseResources();
 }
+#endif
 
 // Every layout the plug-in accepts (mono and stereo, the same in and out) carries the shifted
 // signal on every output channel; each channel gets its own tone, so a channel mix-up shows too.
@@ -397,8 +405,13 @@ TEST_P(PluginInHost, EveryAcceptedLayoutShiftsEveryOutputChannel)
     }
 }
 
+#if JUCE_PLUGINHOST_LV2
 INSTANTIATE_TEST_SUITE_P(Formats, PluginInHost, ::testing::Values(Format::Vst3, Format::Lv2),
                          [](const auto& info) { return formatName(info.param); });
+#else
+INSTANTIATE_TEST_SUITE_P(Formats, PluginInHost, ::testing::Values(Format::Vst3),
+                         [](const auto& info) { return formatName(info.param); });
+#endif
 
 // Hosts open and close a plug-in's window whenever the user asks, while the audio keeps running;
 // the plug-in must come through any number of such cycles and then be deleted cleanly. Needs a

@@ -62,7 +62,7 @@ FuturisticLookAndFeel::FuturisticLookAndFeel()
     : juce::LookAndFeel_V4(juce::LookAndFeel_V4::getDarkColourScheme())
 {
     UiFonts::pinDefaultSansSerif();
-    setDefaultSansSerifTypefaceName(UiFonts::typefaceName);
+    setDefaultSansSerifTypefaceName(UiFonts::typefaceName());
 
     setColour(juce::ComboBox::backgroundColourId, juce::Colour(C::comboBackground));
     setColour(juce::ComboBox::outlineColourId, juce::Colour(C::comboOutline));
@@ -145,7 +145,7 @@ void FuturisticLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& 
     if (!button.isEnabled())
         colour = colour.withMultipliedAlpha(0.45f);
 
-    const auto font = UiFonts::font(juce::jlimit(10.0f, 64.0f, (float) juce::jmax(1, button.getHeight()) * 0.72f));
+    const auto font = UiFonts::symbolFont(juce::jlimit(10.0f, 64.0f, (float) juce::jmax(1, button.getHeight()) * 0.72f));
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText(font, juce::String::charToString((juce::juce_wchar) 0x2744), 0.0f, 0.0f);
     juce::Path snowflake;

@@ -19,7 +19,13 @@ std::mutex& plannerMutex()
 }
 } // namespace
 
-RealFft::RealFft(int sizeToUse) : size(std::max(2, sizeToUse))
+struct RealFft::Backend
+{
+    fftwf_plan forwardPlan = nullptr;
+    fftwf_plan inversePlan = nullptr;
+};
+
+RealFft::RealFft(int sizeToUse) : size(std::max(2, sizeToUse)), backend(std::make_unique<Backend>())
 {
     const std::lock_guard<std::mutex> lock(plannerMutex());
 
@@ -37,27 +43,27 @@ RealFft::RealFft(int sizeToUse) : size(std::max(2, sizeToUse))
     std::fill(freq, freq + getNumBins(), std::complex<float>{});
 
     // ESTIMATE keeps planning fast and deterministic; the transforms here are small.
-    forwardPlan = fftwf_plan_dft_r2c_1d(size, time, complexBins, FFTW_ESTIMATE);
-    inversePlan = fftwf_plan_dft_c2r_1d(size, complexBins, time, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    backend->forwardPlan = fftwf_plan_dft_r2c_1d(size, time, complexBins, FFTW_ESTIMATE);
+    backend->inversePlan = fftwf_plan_dft_c2r_1d(size, complexBins, time, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
 }
 
 RealFft::~RealFft()
 {
     const std::lock_guard<std::mutex> lock(plannerMutex());
-    fftwf_destroy_plan(static_cast<fftwf_plan>(forwardPlan));
-    fftwf_destroy_plan(static_cast<fftwf_plan>(inversePlan));
+    fftwf_destroy_plan(backend->forwardPlan);
+    fftwf_destroy_plan(backend->inversePlan);
     fftwf_free(time);
     fftwf_free(freq);
 }
 
 void RealFft::forward() noexcept
 {
-    fftwf_execute(static_cast<fftwf_plan>(forwardPlan));
+    fftwf_execute(backend->forwardPlan);
 }
 
 void RealFft::inverse() noexcept
 {
-    fftwf_execute(static_cast<fftwf_plan>(inversePlan));
+    fftwf_execute(backend->inversePlan);
 }
 
 } // namespace tarvix
