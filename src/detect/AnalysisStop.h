@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 namespace tarvix
 {
@@ -13,7 +14,16 @@ class AnalysisStop
 public:
     void request() noexcept { requested.store(true); }
     void clear() noexcept { requested.store(false); }
-    bool isRequested() const noexcept { return requested.load(std::memory_order_relaxed); }
+    bool isRequested() const noexcept
+    {
+        if (onCheck)
+            onCheck();
+        return requested.load(std::memory_order_relaxed);
+    }
+
+    // Runs on the analysing thread at every check, before the request is read: a test counts the
+    // frames an analysis runs, and where they are, with it. Set only while no analysis runs.
+    std::function<void()> onCheck;
 
 private:
     std::atomic<bool> requested{false};

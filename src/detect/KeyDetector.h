@@ -48,6 +48,7 @@ public:
     // with an invalid result, so its thread can be stopped without waiting minutes or killing it.
     void requestAnalysisStop() noexcept { analysisStop.request(); }
     void clearAnalysisStop() noexcept { analysisStop.clear(); }
+    AnalysisStop& getAnalysisStop() noexcept { return analysisStop; }
 
     int getCaptureCapacity() const noexcept;
     std::int64_t getCapturedCount() const noexcept;

@@ -13,7 +13,8 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
+#include <string>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -367,62 +368,71 @@ private:
     juce::StringArray lines;
 };
 
-double secondsNow()
-{
-    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
-}
+// Once told to stop, each stage of the analysis still on the stack checks once more on its way out.
+constexpr int maxChecksAfterAStop = 2;
+
 } // namespace
 
-TEST(DetectionJobStop, StoppingDuringALongFinalAnalysisEndsTheThreadWithinATenthOfASecond)
+TEST(DetectionJobStop, AStopDuringALongFinalAnalysisEndsItWithinAFewFrames)
 {
     // A device change stops the job while the final analysis of a two-minute hold may still be
-    // running. The thread must end by itself, quickly: a killed thread leaves its locks and
-    // buffers half-way.
-    constexpr double highRate = 96000.0;
+    // running. The thread must end by itself: a killed thread leaves its locks and buffers
+    // half-way. The analysis checks its stop request at every frame, so what it controls is how
+    // many frames it still runs once told; how long that takes is the benchmark's to show.
     KeyDetector detector;
-    detector.setSampleRate(highRate);
+    detector.setSampleRate(rate);
     DetectionJob job{detector, {}};
     detector.prepareCapture(121.0);
-    const auto second = makeHarmonicTone(110.0, highRate, static_cast<int>(highRate), 0.4f);
-    const auto fillRing = [&]
-    {
-        for (int s = 0; s < 120; ++s)
-            for (size_t i = 0; i < second.size(); i += 480)
-                detector.writeCapture(second.data() + i,
-                                      static_cast<int>(std::min<size_t>(480, second.size() - i)));
-    };
-    fillRing();
+    const auto second = makeHarmonicTone(110.0, rate, static_cast<int>(rate), 0.4f);
+    for (int s = 0; s < 120; ++s)
+        for (size_t i = 0; i < second.size(); i += 480)
+            detector.writeCapture(second.data() + i, static_cast<int>(std::min<size_t>(480, second.size() - i)));
     // The longest analysis there is: a mix in the narrow band, with the bass.
     job.detectMaterialMode.store(DetectMaterial::MixLoop);
     job.detectBandMode.store(DetectBand::Octaves3And4);
     job.keyFromBass.store(true);
 
-    const double fullStart = secondsNow();
+    // Every check is a frame about to be analysed (or the way out after the last one).
+    auto& stop = detector.getAnalysisStop();
+    std::atomic<int> checks{0};
+    stop.onCheck = [&] { checks.fetch_add(1); };
     ASSERT_TRUE(job.startKeyDetection(120.0, true));
-    ASSERT_TRUE(job.waitForJobToEnd(60000));
-    const double fullAnalysis = secondsNow() - fullStart;
-    ASSERT_TRUE(job.takeResult().has_value());
-    ASSERT_GT(fullAnalysis, 0.2) << "the analysis is too short to be stopped half-way";
+    ASSERT_TRUE(job.waitForJobToEnd(-1));
+    const int fullRun = checks.load();
+    const auto full = job.takeResult();
+    ASSERT_TRUE(full.has_value() && full->count > 0) << "the analysis to be interrupted finds a key";
+    ASSERT_GT(fullRun, 1000) << "the analysis is too short to be stopped half-way";
 
-    fillRing();
-    LogRecorder log;
-    ASSERT_TRUE(job.startKeyDetection(120.0, true));
-    const double begun = secondsNow();
-    while (job.detectProgress.load() < 0.9f && secondsNow() - begun < 5.0)
-        std::this_thread::yield();
-    ASSERT_GE(job.detectProgress.load(), 0.9f) << "the final analysis did not begin";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_FALSE(job.detectResultReady.load()) << "the analysis ended before it could be interrupted";
+    // Stopped at its first frame, at each quarter of the way (each of its stages), at its last check.
+    for (const int stopAt : {1, fullRun / 4, fullRun / 2, 3 * fullRun / 4, fullRun})
+    {
+        SCOPED_TRACE("stopped at check " + std::to_string(stopAt) + " of " + std::to_string(fullRun));
+        // The analysis waits at that check until it is told to stop, so the stop lands there
+        // however the two threads happen to run.
+        checks.store(0);
+        std::atomic<bool> reached{false};
+        stop.onCheck = [&]
+        {
+            if (checks.fetch_add(1) + 1 != stopAt)
+                return;
+            reached.store(true);
+            while (!juce::Thread::currentThreadShouldExit())
+                std::this_thread::yield();
+        };
+        LogRecorder log;
+        ASSERT_TRUE(job.startKeyDetection(120.0, true));
+        while (!reached.load())
+            std::this_thread::yield();
+        job.stopKeyDetectThread();
 
-    const double start = secondsNow();
-    job.stopKeyDetectThread();
-    const double took = secondsNow() - start;
-    EXPECT_LT(took, 0.1) << "the whole analysis takes " << fullAnalysis << " s";
-    EXPECT_TRUE(job.waitForJobToEnd(0));
-    EXPECT_FALSE(log.all().contains("killing")) << log.all();
-    EXPECT_FALSE(job.detectRunning.load());
-    const auto interrupted = job.takeResult();
-    EXPECT_TRUE(!interrupted.has_value() || interrupted->count == 0) << "an interrupted analysis gives no answer";
+        EXPECT_LE(checks.load() - stopAt, maxChecksAfterAStop) << "frames analysed after the stop";
+        EXPECT_TRUE(job.waitForJobToEnd(0));
+        EXPECT_FALSE(log.all().contains("killing")) << log.all();
+        EXPECT_FALSE(job.detectRunning.load());
+        const auto interrupted = job.takeResult();
+        EXPECT_TRUE(!interrupted.has_value() || interrupted->count == 0) << "an interrupted analysis gives no answer";
+    }
+    stop.onCheck = nullptr;
 
     // The next analysis runs in full again.
     job.detectMaterialMode.store(DetectMaterial::SingleNote);
