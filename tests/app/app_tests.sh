@@ -84,6 +84,12 @@ wait_for() {
 }
 
 #==================================================================================================
+wm_ready() {
+    local root
+    root=$(xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null) || return 1
+    grep -q 'window id' <<<"$root" && grep -q '^_NET_WORKAREA(CARDINAL)' <<<"$root"
+}
+
 start_display() {
     # -displayfd picks a free display number, so parallel tests never collide.
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$run_dir/display" >"$run_dir/xvfb.out" 2>&1 &
@@ -93,7 +99,9 @@ start_display() {
     export DISPLAY=:$(head -n 1 "$run_dir/display")
     openbox --sm-disable >"$run_dir/openbox.out" 2>&1 &
     wm_pid=$!
-    wait_for 60 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
+    # openbox announces itself before it publishes the work area, and JUCE takes a display without
+    # one for an empty one: an app started in between is placed at 0,0 and shrunk to its minimum.
+    wait_for 60 wm_ready || fail "openbox did not start"
     log "display $DISPLAY"
 }
 

@@ -42,10 +42,13 @@ done
 export DISPLAY=:$(head -n 1 "$scratch/display")
 
 # Without a window manager JUCE's top-level windows abort with an X error outside a JUCE app.
+# openbox announces itself before it publishes the work area, and JUCE takes a display without
+# one for an empty one: wait for both.
 openbox --sm-disable >"$scratch/openbox.out" 2>&1 &
 wm_pid=$!
 for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+    xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null >"$scratch/root" || true
+    grep -q 'window id' "$scratch/root" && grep -q '^_NET_WORKAREA(CARDINAL)' "$scratch/root" && break
     sleep 0.05
 done
 

@@ -30,7 +30,8 @@ make_bin() {
         case $tool in
         Xvfb) printf '#!%s\necho 42 >&3\nexec sleep 30\n' "$bash_exe" >"$dir/Xvfb" ;;
         openbox) printf '#!%s\nexec sleep 30\n' "$bash_exe" >"$dir/openbox" ;;
-        xprop) printf '#!%s\necho "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # 0x1"\n' "$bash_exe" >"$dir/xprop" ;;
+        xprop) printf '#!%s\necho "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # 0x1"\necho "_NET_WORKAREA(CARDINAL) = 0, 0, 1024, 768"\n' \
+            "$bash_exe" >"$dir/xprop" ;;
         *) printf '#!%s\nexit 0\n' "$bash_exe" >"$dir/$tool" ;;
         esac
         chmod +x "$dir/$tool"
