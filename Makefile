@@ -34,8 +34,12 @@ test: build
 	    if [ -d artefacts/floors ]; then echo "Measured against floors:"; cat artefacts/floors/*.txt; fi; \
 	    exit $$status
 
+# The benchmarks, then the app's idle CPU use with the editor open (on a virtual display).
 bench: build
 	$(BUILD)/bench/tarvix_bench --benchmark_min_time=0.5
+	TARVIX_APP=$(STANDALONE) TARVIX_PROBE=$(BUILD)/tests/app/tarvix_app_probe \
+	TARVIX_ARTEFACTS=$(CURDIR)/$(BUILD)/artefacts TARVIX_TEST_ROOT=$(CURDIR)/$(BUILD)/bench-runs \
+	    bash bench/editor_idle_cpu.sh
 
 # Key, note and tempo detection measured on the whole rendered corpus (sampled instruments through
 # fluidsynth; the audio is rendered once into $(BUILD)/accuracy-corpus). Per-clip answers go to

@@ -1,11 +1,17 @@
 // Key detection speed: the confidence preview runs analyseRecentAudio on the message thread up to
 // every 0.28 s while the Detect button is held, on up to two minutes of audio, so single-note
 // analysis has to stay far faster than real time (target: 1000x, 120 s in under 120 ms).
+#include "detect/DetectionJob.h"
 #include "detect/KeyDetector.h"
 
 #include <benchmark/benchmark.h>
 
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -57,3 +63,52 @@ void BM_AnalyseSingleNote(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AnalyseSingleNote)->Arg(30)->Arg(120)->Unit(benchmark::kMillisecond);
+
+// How long the message thread waits in stopKeyDetectThread when a device change stops a job in the
+// middle of the final analysis of a two-minute mix (the longest analysis there is): the analysis
+// checks its stop request at every frame, so this is about one frame's work. The stop lands
+// half-way through the analysis's frames.
+static void BM_StopDuringFinalAnalysis(benchmark::State& state)
+{
+    const double rate = 96000.0;
+    tarvix::KeyDetector detector;
+    detector.setSampleRate(rate);
+    tarvix::DetectionJob job{detector, {}};
+    detector.prepareCapture(121.0);
+    fillWithMelody(detector, 120.5, rate);
+    job.detectMaterialMode.store(tarvix::DetectMaterial::MixLoop);
+    job.detectBandMode.store(tarvix::DetectBand::Octaves3And4);
+    job.keyFromBass.store(true);
+
+    auto& stop = detector.getAnalysisStop();
+    std::atomic<int> checks{0};
+    stop.onCheck = [&] { checks.fetch_add(1); };
+    job.startKeyDetection(120.0, true);
+    job.waitForJobToEnd(-1);
+    job.takeResult();
+    const int stopAt = checks.load() / 2;
+
+    double longestMs = 0.0;
+    for (auto _ : state)
+    {
+        checks.store(0);
+        std::atomic<bool> reached{false};
+        stop.onCheck = [&]
+        {
+            if (checks.fetch_add(1) + 1 == stopAt)
+                reached.store(true);
+        };
+        job.startKeyDetection(120.0, true);
+        while (!reached.load())
+            std::this_thread::yield();
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        job.stopKeyDetectThread();
+        const double tookMs = juce::Time::getMillisecondCounterHiRes() - start;
+        state.SetIterationTime(tookMs / 1000.0);
+        longestMs = std::max(longestMs, tookMs);
+        job.takeResult();
+    }
+    stop.onCheck = nullptr;
+    state.counters["longest_ms"] = longestMs;
+}
+BENCHMARK(BM_StopDuringFinalAnalysis)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

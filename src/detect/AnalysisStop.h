@@ -14,21 +14,16 @@ class AnalysisStop
 public:
     void request() noexcept { requested.store(true); }
     void clear() noexcept { requested.store(false); }
-
-    // The estimators' poll between frames.
     bool isRequested() const noexcept
     {
-        if (pollHook)
-            pollHook();
+        if (onCheck)
+            onCheck();
         return requested.load(std::memory_order_relaxed);
     }
 
-    // Whether a stop was requested, without counting as a poll.
-    bool wasRequested() const noexcept { return requested.load(); }
-
-    // When set, runs on the analysing thread at every poll, so a test can act at a known point in
-    // the middle of an analysis. Set and cleared only while no analysis runs.
-    std::function<void()> pollHook;
+    // Runs on the analysing thread at every check, before the request is read: a test counts the
+    // frames an analysis runs, and where they are, with it. Set only while no analysis runs.
+    std::function<void()> onCheck;
 
 private:
     std::atomic<bool> requested{false};

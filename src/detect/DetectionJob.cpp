@@ -231,8 +231,9 @@ std::optional<DetectedKey> DetectionJob::previewConfidenceKeys(double seconds)
 
 void DetectionJob::stopKeyDetectThread()
 {
-    thread->signalThreadShouldExit();
+    // The analysis is told first, so a thread that sees it must exit knows its analysis was told.
     detector.requestAnalysisStop();
+    thread->signalThreadShouldExit();
     thread->notify();
     // No time limit: JUCE kills a thread that outlasts stopThread's time-out, leaving its locks
     // and buffers half-way. The analyses stop within a frame once asked, so this returns quickly.

@@ -48,7 +48,6 @@ public:
     // with an invalid result, so its thread can be stopped without waiting minutes or killing it.
     void requestAnalysisStop() noexcept { analysisStop.request(); }
     void clearAnalysisStop() noexcept { analysisStop.clear(); }
-    // The stop request the analyses poll (tests watch the polls through it).
     AnalysisStop& getAnalysisStop() noexcept { return analysisStop; }
 
     int getCaptureCapacity() const noexcept;

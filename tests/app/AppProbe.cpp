@@ -10,6 +10,9 @@
 //   tarvix_app_probe read-model FILE|default   prints the knob mode and the keys held there
 //   tarvix_app_probe jack-shift IN_PORT OUT_PORT FREQ SECONDS
 //                                              prints the frequency and level that came back
+//   tarvix_app_probe count-repaints WINDOW SECONDS
+//                                              prints how often the X window was drawn into
+#include "RepaintWatch.h"
 #include "engine/TarvixAudioProcessor.h"
 #include "support/SignalAnalysis.h"
 
@@ -313,6 +316,12 @@ int main(int argc, char** argv)
         return readModel(argv[2]);
     if (command == "jack-shift" && argc == 6)
         return jackShift(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
+    if (command == "count-repaints" && argc == 4)
+    {
+        const int count = countRepaints(std::strtoul(argv[2], nullptr, 0), std::atof(argv[3]), stdout);
+        std::printf("repaints=%d\n", count);
+        return count < 0 ? 1 : 0;
+    }
     std::fprintf(stderr, "usage: see the top of AppProbe.cpp\n");
     return 2;
 }

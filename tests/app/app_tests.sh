@@ -6,11 +6,21 @@
 #   app_tests.sh SCENARIO
 #
 # Needs TARVIX_APP (the standalone binary), TARVIX_PROBE (tarvix_app_probe), TARVIX_ARTEFACTS
-# (where screenshots go) and TARVIX_TEST_ROOT (scratch space); CTest sets them.
+# (where screenshots go) and TARVIX_TEST_ROOT (scratch space); CTest sets them. Exits 77 (skipped)
+# when a tool it drives the app with is missing.
 set -euo pipefail
 
 scenario=${1:?scenario name}
-: "${TARVIX_APP:?}" "${TARVIX_PROBE:?}" "${TARVIX_ARTEFACTS:?}" "${TARVIX_TEST_ROOT:?}"
+: "${TARVIX_APP:?}" "${TARVIX_ARTEFACTS:?}" "${TARVIX_TEST_ROOT:?}"
+
+skip() {
+    echo "[$scenario] SKIP: $*"
+    exit 77
+}
+for tool in Xvfb openbox xprop xdotool xwininfo import convert jackd jack_lsp python3; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/setup installs it)"
+done
+[ -n "${TARVIX_PROBE:-}" ] || skip "tarvix_app_probe was not built (scripts/setup installs the JACK and X damage headers it needs)"
 
 run_dir=$TARVIX_TEST_ROOT/$scenario
 rm -rf "$run_dir"
@@ -74,26 +84,46 @@ wait_for() {
 }
 
 #==================================================================================================
+wm_ready() {
+    local root
+    root=$(xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null) || return 1
+    grep -q 'window id' <<<"$root" && grep -q '^_NET_WORKAREA(CARDINAL)' <<<"$root"
+}
+
 start_display() {
     # -displayfd picks a free display number, so parallel tests never collide.
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$run_dir/display" >"$run_dir/xvfb.out" 2>&1 &
     xvfb_pid=$!
-    wait_for 20 test -s "$run_dir/display" || fail "Xvfb did not start"
+    # The bounds on these waits only catch a hang: on a starved machine starting Xvfb has taken 20 s.
+    wait_for 60 test -s "$run_dir/display" || fail "Xvfb did not start"
     export DISPLAY=:$(head -n 1 "$run_dir/display")
     openbox --sm-disable >"$run_dir/openbox.out" 2>&1 &
     wm_pid=$!
-    wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
+    # openbox announces itself before it publishes the work area, and JUCE takes a display without
+    # one for an empty one: an app started in between is placed at 0,0 and shrunk to its minimum.
+    wait_for 60 wm_ready || fail "openbox did not start"
     log "display $DISPLAY"
 }
 
 start_jack() {
     jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 2 >"$run_dir/jackd.out" 2>&1 &
     jackd_pid=$!
-    wait_for 20 jack_lsp >/dev/null 2>&1 || { cat "$run_dir/jackd.out" >&2; fail "jackd did not start"; }
+    wait_for 60 jack_lsp >/dev/null 2>&1 || { cat "$run_dir/jackd.out" >&2; fail "jackd did not start"; }
 }
 
+# JUCE's file chooser asks `which` for zenity and kdialog and, when one is there, uses it instead of
+# its own dialog, which is the one these scenarios drive: the app gets a `which` that finds neither.
+own_file_dialogs() {
+    mkdir -p "$run_dir/bin"
+    printf '#!/bin/sh\ncase "$1" in zenity | kdialog) exit 1 ;; esac\nexec %s "$@"\n' "$(command -v which)" \
+        >"$run_dir/bin/which"
+    chmod +x "$run_dir/bin/which"
+    app_path=$run_dir/bin:$PATH
+}
+app_path=$PATH
+
 start_app() {
-    "$TARVIX_APP" >>"$run_dir/app.out" 2>&1 &
+    PATH=$app_path "$TARVIX_APP" >>"$run_dir/app.out" 2>&1 &
     app_pid=$!
 }
 
@@ -128,6 +158,8 @@ find_window() {
     window=$(search_window '^Tarvix$' 30) || fail "the app window did not appear"
     # Let it settle at its final place and size.
     sleep 0.5
+    window_geometry
+    log "window at $X,$Y size ${WIDTH}x$HEIGHT"
 }
 
 # Sets X, Y, WIDTH, HEIGHT of a window's client area in screen coordinates (xwininfo is exact
@@ -226,8 +258,6 @@ answer_file_dialog() {
     xdotool key Return
     wait_for 10 window_gone "^$title\$" || fail "the '$title' dialog did not close"
 }
-
-native_file_dialogs() { [ -x /usr/bin/zenity ] || [ -x /usr/bin/kdialog ]; }
 
 #==================================================================================================
 # Scenarios
@@ -381,7 +411,7 @@ scenario_reset_to_default() {
 }
 
 scenario_state_file_round_trip() {
-    native_file_dialogs && { log "SKIP: a native file dialog is installed; this test drives JUCE's own"; exit 0; }
+    own_file_dialogs
     "$TARVIX_PROBE" make-settings "$settings" --shift 432.125
     start_display
     start_jack
@@ -637,7 +667,6 @@ scenario_editor_drive() {
         fail "the drag did not move the sound to what the knob shows ($shown Hz shown, $peak Hz heard)"
 }
 
-# CPU use of the app with the editor open and nothing happening, over 10 s, in % of one core.
 # CPU time of the app's threads, one "tid name ticks" line each.
 thread_ticks() {
     local task
@@ -652,15 +681,21 @@ thread_ticks() {
 
 # The app left alone with the editor open: no mouse, and by default no audio device (no JACK and no
 # ALSA devices here, so nothing calls the processor). TARVIX_IDLE_AUDIO=1 runs it on JACK's dummy
-# driver instead, processing silence. TARVIX_IDLE_SECONDS sets the measuring time.
-scenario_editor_idle_cpu() {
+# driver instead, processing silence. TARVIX_IDLE_SECONDS sets the measuring time. Prints the CPU
+# use in % of one core, per thread too, and writes it to app-idle-cpu-audio<0|1>.txt. A
+# measurement for the benchmarks (bench/editor_idle_cpu.sh), not a test.
+scenario_idle_cpu() {
     local seconds=${TARVIX_IDLE_SECONDS:-10} audio=${TARVIX_IDLE_AUDIO:-0}
     if [ "$audio" = 1 ]; then
         "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
     fi
     start_display
-    [ "$audio" = 1 ] && start_jack
-    start_app
+    if [ "$audio" = 1 ]; then
+        start_jack
+        start_app_on_jack
+    else
+        start_app
+    fi
     find_window
     xdotool mousemove 0 0
     sleep 2
@@ -678,7 +713,33 @@ scenario_editor_idle_cpu() {
         awk -v hz="$hz" -v s="$seconds" -v main="$app_pid" \
             '{ d = $5 - $3; if (d > 0) printf "%s%s %.2f %%\n", $2, ($1 == main ? "[message-thread]" : ""), d * 100.0 / hz / s }' |
         sort -k2,2 -rn | tee "$run_dir/threads" | sed "s/^/[$scenario]   /"
-    echo "$percent" >"$TARVIX_ARTEFACTS/app-editor-idle-cpu.txt"
+    echo "$percent" >"$TARVIX_ARTEFACTS/app-idle-cpu-audio$audio.txt"
+    quit_app
+}
+
+# How often the app window was drawn into over $1 seconds.
+repaints_over() {
+    "$TARVIX_PROBE" count-repaints "$window" "$1" >"$run_dir/repaints" || fail "the repaint probe failed"
+    sed -n 's/^repaints=//p' "$run_dir/repaints"
+}
+quiet_for_a_second() { [ "$(repaints_over 1)" -eq 0 ]; }
+
+# An open editor with nothing changing draws nothing, while the audio runs through it: once the
+# window has settled, not one repaint in five seconds. (What the idle editor costs in CPU is
+# measured by bench/editor_idle_cpu.sh.)
+scenario_editor_idle() {
+    "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
+    start_display
+    start_jack
+    start_app_on_jack
+    find_window
+    xdotool mousemove 0 0
+    wait_for 15 quiet_for_a_second || { cat "$run_dir/repaints" >&2; fail "the window keeps repainting itself"; }
+    local count
+    count=$(repaints_over 5)
+    log "repaints in 5 s with nothing changing: $count"
+    [ "$count" -eq 0 ] || { cat "$run_dir/repaints" >&2; fail "the idle window repainted $count times"; }
+    app_running || fail "the app died"
     quit_app
 }
 
@@ -817,7 +878,7 @@ knob_lane_value() {
 }
 
 scenario_motionrec_round_trip() {
-    native_file_dialogs && { log "SKIP: a native file dialog is installed; this test drives JUCE's own"; exit 0; }
+    own_file_dialogs
     "$TARVIX_PROBE" make-settings "$settings" --unmuted --jack
     start_display
     start_jack

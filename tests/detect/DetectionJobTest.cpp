@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
+#include <string>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -369,87 +369,71 @@ private:
     juce::StringArray lines;
 };
 
-double secondsNow()
-{
-    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
-}
+// Once told to stop, each stage of the analysis still on the stack checks once more on its way out.
+constexpr int maxChecksAfterAStop = 2;
+
 } // namespace
 
-TEST(DetectionJobStop, StoppingDuringALongFinalAnalysisEndsTheThreadWithinATenthOfASecond)
+TEST(DetectionJobStop, AStopDuringALongFinalAnalysisEndsItWithinAFewFrames)
 {
     // A device change stops the job while the final analysis of a two-minute hold may still be
-    // running. The thread must end by itself, quickly: a killed thread leaves its locks and
-    // buffers half-way.
-    constexpr double highRate = 96000.0;
+    // running. The thread must end by itself: a killed thread leaves its locks and buffers
+    // half-way. The analysis checks its stop request at every frame, so what it controls is how
+    // many frames it still runs once told; how long that takes is the benchmark's to show.
     KeyDetector detector;
-    detector.setSampleRate(highRate);
+    detector.setSampleRate(rate);
     DetectionJob job{detector, {}};
     detector.prepareCapture(121.0);
-    const auto second = makeHarmonicTone(110.0, highRate, static_cast<int>(highRate), 0.4f);
-    const auto fillRing = [&]
-    {
-        for (int s = 0; s < 120; ++s)
-            for (size_t i = 0; i < second.size(); i += 480)
-                detector.writeCapture(second.data() + i,
-                                      static_cast<int>(std::min<size_t>(480, second.size() - i)));
-    };
-    fillRing();
+    const auto second = makeHarmonicTone(110.0, rate, static_cast<int>(rate), 0.4f);
+    for (int s = 0; s < 120; ++s)
+        for (size_t i = 0; i < second.size(); i += 480)
+            detector.writeCapture(second.data() + i, static_cast<int>(std::min<size_t>(480, second.size() - i)));
     // The longest analysis there is: a mix in the narrow band, with the bass.
     job.detectMaterialMode.store(DetectMaterial::MixLoop);
     job.detectBandMode.store(DetectBand::Octaves3And4);
     job.keyFromBass.store(true);
 
-    // The analyses poll the stop request between frames; counting the polls of a whole analysis
-    // tells where its middle is.
+    // Every check is a frame about to be analysed (or the way out after the last one).
     auto& stop = detector.getAnalysisStop();
-    std::atomic<int> fullPolls{0};
-    stop.pollHook = [&] { ++fullPolls; };
-    const double fullStart = secondsNow();
+    std::atomic<int> checks{0};
+    stop.onCheck = [&] { checks.fetch_add(1); };
     ASSERT_TRUE(job.startKeyDetection(120.0, true));
-    ASSERT_TRUE(job.waitForJobToEnd(60000));
-    const double fullAnalysis = secondsNow() - fullStart;
-    ASSERT_TRUE(job.takeResult().has_value());
-    const int stopAtPoll = fullPolls.load() / 2;
-    ASSERT_GE(stopAtPoll, 20) << "the analysis polls only " << fullPolls.load() << " times";
+    ASSERT_TRUE(job.waitForJobToEnd(-1));
+    const int fullRun = checks.load();
+    const auto full = job.takeResult();
+    ASSERT_TRUE(full.has_value() && full->count > 0) << "the analysis to be interrupted finds a key";
+    ASSERT_GT(fullRun, 1000) << "the analysis is too short to be stopped half-way";
 
-    // This time the job's thread is held at the middle poll until the stop has been requested, so
-    // the stop lands half-way through the final analysis; the polls after it show how far the
-    // analysis ran on.
-    fillRing();
-    LogRecorder log;
-    std::atomic<int> polls{0}, pollsAfterStop{0};
-    std::atomic<bool> held{false};
-    stop.pollHook = [&]
+    // Stopped at its first frame, at each quarter of the way (each of its stages), at its last check.
+    for (const int stopAt : {1, fullRun / 4, fullRun / 2, 3 * fullRun / 4, fullRun})
     {
-        if (stop.wasRequested())
-            ++pollsAfterStop;
-        else if (++polls == stopAtPoll)
+        SCOPED_TRACE("stopped at check " + std::to_string(stopAt) + " of " + std::to_string(fullRun));
+        // The analysis waits at that check until it is told to stop, so the stop lands there
+        // however the two threads happen to run.
+        checks.store(0);
+        std::atomic<bool> reached{false};
+        stop.onCheck = [&]
         {
-            held.store(true);
-            while (!stop.wasRequested())
+            if (checks.fetch_add(1) + 1 != stopAt)
+                return;
+            reached.store(true);
+            while (!juce::Thread::currentThreadShouldExit())
                 std::this_thread::yield();
-        }
-    };
-    ASSERT_TRUE(job.startKeyDetection(120.0, true));
-    while (!held.load())
-        std::this_thread::yield();
-    ASSERT_FALSE(job.detectResultReady.load());
+        };
+        LogRecorder log;
+        ASSERT_TRUE(job.startKeyDetection(120.0, true));
+        while (!reached.load())
+            std::this_thread::yield();
+        job.stopKeyDetectThread();
 
-    const double start = secondsNow();
-    job.stopKeyDetectThread();
-    const double took = secondsNow() - start;
-    stop.pollHook = nullptr;
-    std::printf("stopped at poll %d of %d; %d polls after the stop\n", stopAtPoll, fullPolls.load(),
-                pollsAfterStop.load());
-    EXPECT_LT(took, 0.1) << "the whole analysis takes " << fullAnalysis << " s";
-    // Each stage still to come looks at the request once on its way out, and no more.
-    EXPECT_LE(pollsAfterStop.load(), 3) << "the analysis ran on after the stop (of " << fullPolls.load()
-                                        << " polls in a whole one)";
-    EXPECT_TRUE(job.waitForJobToEnd(0));
-    EXPECT_FALSE(log.all().contains("killing")) << log.all();
-    EXPECT_FALSE(job.detectRunning.load());
-    const auto interrupted = job.takeResult();
-    EXPECT_TRUE(!interrupted.has_value() || interrupted->count == 0) << "an interrupted analysis gives no answer";
+        EXPECT_LE(checks.load() - stopAt, maxChecksAfterAStop) << "frames analysed after the stop";
+        EXPECT_TRUE(job.waitForJobToEnd(0));
+        EXPECT_FALSE(log.all().contains("killing")) << log.all();
+        EXPECT_FALSE(job.detectRunning.load());
+        const auto interrupted = job.takeResult();
+        EXPECT_TRUE(!interrupted.has_value() || interrupted->count == 0) << "an interrupted analysis gives no answer";
+    }
+    stop.onCheck = nullptr;
 
     // The next analysis runs in full again.
     job.detectMaterialMode.store(DetectMaterial::SingleNote);

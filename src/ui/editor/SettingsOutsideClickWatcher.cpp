@@ -2,6 +2,7 @@
 
 #include "ui/editor/SettingsHostClickCatcher.h"
 #include "ui/editor/SettingsOverlay.h"
+#include "ui/editor/StrandedWindowEvents.h"
 #include "ui/editor/TarvixAudioProcessorEditor.h"
 
 SettingsOutsideClickWatcher::SettingsOutsideClickWatcher(TarvixAudioProcessorEditor& owner) : editor(&owner)
@@ -32,6 +33,9 @@ void SettingsOutsideClickWatcher::poll()
         return;
     const bool down = isButtonDown ? isButtonDown() : [] {
         const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
+        // Asking for the buttons is a round trip to the X server: a click on the card that came in
+        // meanwhile must not wait in Xlib's queue for the next event.
+        tarvix::dispatchStrandedWindowEvents();
         return mods.isLeftButtonDown() || mods.isRightButtonDown();
     }();
     const bool pressed = down && !wasDown;

@@ -4,6 +4,7 @@
 #include "model/NoteMath.h"
 #include "ui/controls/UiFonts.h"
 #include "ui/editor/SettingsOutsideClickWatcher.h"
+#include "ui/editor/StrandedWindowEvents.h"
 
 namespace
 {
@@ -372,6 +373,9 @@ void TarvixAudioProcessorEditor::timerCallback()
     hzReadout.followValue();
     updateBpmLabel();
     tickHoverTip();
+    // The controls ask the X server where the pointer is (the hover help, the boxes, Detect): what
+    // came in meanwhile is handed on now rather than when the next event arrives.
+    tarvix::dispatchStrandedWindowEvents();
 }
 
 void TarvixAudioProcessorEditor::updateBpmLabel()

@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
 # Runs a command on its own virtual X display with a window manager, for UI tests that need real
-# windows (popup menus, keyboard focus). Usage: run_with_display.sh COMMAND [ARGS...]
+# windows (popup menus, keyboard focus).
+#
+#   run_with_display.sh [--needs TOOL]... COMMAND [ARGS...]
+#
+# Exits 77 (CTest's skip code for these tests) when a tool is missing: Xvfb, openbox and xprop
+# always, and each TOOL named with --needs. A GoogleTest run that passes but skipped some of its
+# tests exits 77 too, so the summary shows the skip; a run that fails stays a failure whatever it
+# skipped (a skip pattern on the output would hide that), and so does a run whose filter matched
+# no test.
 set -euo pipefail
+
+needs=(Xvfb openbox xprop)
+while [ $# -gt 0 ] && [ "$1" = --needs ]; do
+    needs+=("$2")
+    shift 2
+done
+for tool in "${needs[@]}"; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup installs it)"; exit 77; }
+done
 
 scratch=$(mktemp -d)
 xvfb_pid=
@@ -25,11 +42,24 @@ done
 export DISPLAY=:$(head -n 1 "$scratch/display")
 
 # Without a window manager JUCE's top-level windows abort with an X error outside a JUCE app.
+# openbox announces itself before it publishes the work area, and JUCE takes a display without
+# one for an empty one: wait for both.
 openbox --sm-disable >"$scratch/openbox.out" 2>&1 &
 wm_pid=$!
 for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+    xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null >"$scratch/root" || true
+    grep -q 'window id' "$scratch/root" && grep -q '^_NET_WORKAREA(CARDINAL)' "$scratch/root" && break
     sleep 0.05
 done
 
-"$@"
+status=0
+"$@" 2>&1 | tee "$scratch/output" || status=${PIPESTATUS[0]}
+[ "$status" -eq 0 ] || exit "$status"
+if grep -q '^\[==========\] 0 tests from' "$scratch/output"; then
+    echo "FAIL: no test ran"
+    exit 1
+fi
+if grep -q '\[  SKIPPED \]' "$scratch/output"; then
+    echo "SKIP: some tests above were skipped"
+    exit 77
+fi

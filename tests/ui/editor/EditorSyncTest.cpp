@@ -314,3 +314,59 @@ TEST_F(EditorSyncTest, AnIdleTickRepaintsNothingAndAMovedShiftRepaintsTheGlass)
     ui().tick();
     EXPECT_EQ(glassRepaints, 0);
 }
+
+namespace
+{
+// Counts the editor's layouts: every call of resized(), the editor's own calls included.
+class LayoutCountingEditor : public TarvixAudioProcessorEditor
+{
+public:
+    using TarvixAudioProcessorEditor::TarvixAudioProcessorEditor;
+    void resized() override
+    {
+        ++layouts;
+        TarvixAudioProcessorEditor::resized();
+    }
+    int layouts = 0;
+};
+} // namespace
+
+TEST(EditorIdleTest, WhileOnlySilenceRunsThroughNothingIsRepaintedOrLaidOut)
+{
+    // The standalone app's editor, which also shows the tempo of what it hears.
+    constexpr int blockSize = 512;
+    auto processor = makeStandaloneProcessor();
+    processor->prepareToPlay(48000.0, blockSize);
+    double clockMs = 1000.0;
+    auto editor = std::make_unique<LayoutCountingEditor>(*processor);
+    editor->setClock([&clockMs] { return clockMs; });
+    const auto repaints = std::make_shared<int>(0);
+    editor->setCachedComponentImage(new tarvix::uitest::RepaintCounter(repaints)); // the editor owns it
+    TarvixEditorTestAccess ui(*editor);
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    // Four blocks (43 ms of audio) per tick of the editor's timer, as they come in real time.
+    const auto run = [&](int ticks)
+    {
+        for (int t = 0; t < ticks; ++t)
+        {
+            for (int b = 0; b < 4; ++b)
+            {
+                buffer.clear();
+                processor->processBlock(buffer, midi);
+            }
+            clockMs += TarvixAudioProcessorEditor::timerIntervalMs;
+            ui.tick();
+        }
+    };
+    run(5);
+    *repaints = 0;
+    editor->layouts = 0;
+    run(250); // ten seconds
+    EXPECT_EQ(*repaints, 0) << "an idle window paints nothing";
+    EXPECT_EQ(editor->layouts, 0) << "an idle window lays nothing out";
+
+    editor.reset();
+    processor->getDetectionJob().stopKeyDetectThread();
+}
