@@ -48,11 +48,13 @@ accuracy: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tarvix_accuracy
 	nice $(BUILD)/tests/accuracy/tarvix_accuracy --cache $(BUILD)/accuracy-corpus --details $(BUILD)/accuracy-details.tsv
 
+# The one tolerated overlap (tests/tsan.supp) is matched on the reader's stack; the longest access
+# history keeps that stack restorable when a long test has moved on since the read.
 tsan: setup
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIX_TSAN=ON \
 	      -DTARVIX_BUILD_PLUGIN=OFF -DTARVIX_BUILD_HOST_TESTS=OFF
 	cmake --build build-tsan -j $(JOBS) --target tarvix_tests_detect tarvix_tests_engine
-	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
+	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 history_size=7" \
 	    ctest --output-on-failure -L "detect|engine" --timeout 900
 
 # The soak: every processor configuration at once under random automation, state restores,

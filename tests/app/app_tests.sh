@@ -774,7 +774,9 @@ click_card() {
 menu_showing() {
     [ -n "$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -n 1)" ] && return 0
     geometry_of "$card"
-    import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" txt:- 2>/dev/null | grep -qi '#205860'
+    # (import reads the screen at 16 bits a channel unless told; grep reads to the end: with -q it
+    # would leave early, and pipefail would count import's broken pipe as no list.)
+    import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" -depth 8 txt:- 2>/dev/null | grep -i '#205860' >/dev/null
 }
 menu_gone() { ! menu_showing; }
 
