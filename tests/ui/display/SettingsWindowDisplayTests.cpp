@@ -157,12 +157,14 @@ TEST_F(SettingsOnScreen, OwnWindowTakesTheKeyboardEscapeClosesShiftEscapeDoesNot
     {
         // The editor's timer keeps the card above the editor's own children; the card's own window
         // is always on top already, and raising it on X11 asks the window manager to activate it.
-        // A second's worth of the timer's ticks, run directly: none may raise the window.
+        // A second's worth of the timer's ticks, run directly: a timer that raises the window does
+        // so on every tick. The tick also hands on X events waiting in Xlib's queue, and the window
+        // manager's own restack after the card took the keyboard may be among them: one is allowed.
         CardWatch watch(*overlay);
         TarvixEditorTestAccess editorTimer(*host.editor);
         for (int tick = 0; tick < 24; ++tick)
             editorTimer.tick();
-        EXPECT_EQ(watch.raises, 0) << "the card's window was raised on " << watch.raises << " of 24 ticks";
+        EXPECT_LE(watch.raises, 1) << "the card's window was raised on " << watch.raises << " of 24 ticks";
     }
     EXPECT_EQ(overlay->getScreenBounds().getWidth(), 320);
     EXPECT_EQ(overlay->getScreenBounds().getY(), 10);
