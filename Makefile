@@ -30,8 +30,9 @@ run: build
 # after the run (tests/support/MeasuredFloor.h).
 test: build
 	rm -rf $(BUILD)/artefacts/floors
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900; status=$$?; \
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 --output-log ctest-output.log; status=$$?; \
 	    if [ -d artefacts/floors ]; then echo "Measured against floors:"; cat artefacts/floors/*.txt; fi; \
+	    grep -E '^[0-9]+% tests passed' ctest-output.log | tail -n 1; \
 	    exit $$status
 
 # The benchmarks, then the app's idle CPU use with the editor open (on a virtual display).
