@@ -136,6 +136,17 @@ private:
     // Whether a change made now is the user's, to be bracketed as a gesture: on the message
     // thread and not inside a block callback (some hosts render offline on that thread).
     bool changesAreTheUsers() const;
+    // Runs a change of the shift, bracketed as a gesture when it is the user's.
+    template <typename Change>
+    void changeShift(Change&& change)
+    {
+        const bool bracket = changesAreTheUsers();
+        if (bracket)
+            beginShiftGesture();
+        change();
+        if (bracket)
+            endShiftGesture();
+    }
 
     // Key steps a host pressed reach the key model on the message thread. Pressed there, an
     // asynchronous update applies them at once; pressed anywhere else (the host's audio thread),

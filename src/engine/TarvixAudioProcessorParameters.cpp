@@ -22,12 +22,7 @@ void TarvixAudioProcessor::writeShiftHz(float hz)
 {
     if (freqShiftParam == nullptr)
         return;
-    const bool bracket = changesAreTheUsers();
-    if (bracket)
-        beginShiftGesture();
-    *freqShiftParam = hz;
-    if (bracket)
-        endShiftGesture();
+    changeShift([&] { *freqShiftParam = hz; });
 }
 
 void TarvixAudioProcessor::refreshShiftPosition()
@@ -36,12 +31,7 @@ void TarvixAudioProcessor::refreshShiftPosition()
         return;
     const auto& range = freqShiftParam->getNormalisableRange();
     const float hz = range.snapToLegalValue(freqShiftParam->get());
-    const bool bracket = changesAreTheUsers();
-    if (bracket)
-        beginShiftGesture();
-    freqShiftParam->setValueNotifyingHost(range.convertTo0to1(hz));
-    if (bracket)
-        endShiftGesture();
+    changeShift([&] { freqShiftParam->setValueNotifyingHost(range.convertTo0to1(hz)); });
 }
 
 void TarvixAudioProcessor::beginShiftGesture()
