@@ -28,6 +28,12 @@ protected:
         editor->setVisible(true);
         editor->toFront(true);
         ASSERT_TRUE(pumpUntil([this] { return editor->isShowing(); }));
+        // The keys below are handed to the window directly, so they could arrive before the window
+        // manager has answered the raise: its late focus-out and focus-in would then hand the
+        // keyboard back to whatever had it before the keys (seen as a Tab round that bounces back to
+        // the window). A person's keys reach the window only once it holds the X focus; so do these.
+        ASSERT_TRUE(tarvix::screen::giveKeyboardToWindowOf(*editor));
+        ASSERT_TRUE(focusHeldFor(300));
         editor->grabKeyboardFocus();
         ASSERT_TRUE(pumpUntil([this] { return editor->hasKeyboardFocus(false); }));
     }
@@ -37,6 +43,21 @@ protected:
         if (editor != nullptr && editor->isOnDesktop())
             editor->removeFromDesktop();
         EditorTest::TearDown();
+    }
+
+    // True once the window has held the X focus without a break for the given time.
+    bool focusHeldFor(double ms)
+    {
+        auto* peer = editor->getPeer();
+        auto heldSince = juce::Time::getMillisecondCounterHiRes();
+        return pumpUntil(
+            [&] {
+                const auto now = juce::Time::getMillisecondCounterHiRes();
+                if (!peer->isFocused())
+                    heldSince = now;
+                return now - heldSince >= ms;
+            },
+            5000);
     }
 
     void press(const juce::KeyPress& key)
@@ -87,10 +108,7 @@ protected:
     }
 };
 
-// Off for now: run after the other display tests, the window manager's late focus replies can move
-// the keyboard mid-round (seen as focus bouncing between the title and the window itself). Run it
-// with --gtest_also_run_disabled_tests.
-TEST_F(EditorKeyboard, DISABLED_TabGoesThroughTheControlsRowByRowAndComesRound)
+TEST_F(EditorKeyboard, TabGoesThroughTheControlsRowByRowAndComesRound)
 {
     SettingsTestAccess access(*editor);
     const std::vector<juce::Component*> original{&ui().titleLabel(),     &ui().detectButton(), &ui().systemKeyBox(),

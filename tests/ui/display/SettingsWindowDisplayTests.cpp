@@ -385,12 +385,10 @@ TEST_F(SettingsOnScreen, ClosingTheEditorWhileTheOwnWindowIsOpenFiftyTimes)
 }
 
 // "Click again to type", with real clicks: the second click lands while the list is open (the
-// list takes it for itself and closes), and what follows is typed into the box's entry.
-// Disabled: on this heavily loaded build machine the window manager has taken up to two seconds to
-// hand the window its keyboard back after the second click, and keys typed meanwhile are lost;
-// it passes on an idle machine and about half the time under load. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(SettingsOnScreen, DISABLED_ANoteBoxClickedAgainTakesTypedNotes)
+// list takes it for itself and closes), and what follows is typed into the box's entry. Typing
+// starts once the window manager has handed the window its keyboard back after the click, as a
+// person's keys only reach the window then.
+TEST_F(SettingsOnScreen, ANoteBoxClickedAgainTakesTypedNotes)
 {
     HostWindow host(processor);
     SettingsTestAccess access(*host.editor);
