@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 #include <functional>
 #include <memory>
 #include <optional>
@@ -469,6 +471,7 @@ TEST_P(PluginInHost, EditorOpensAndClosesWhileTheAudioRuns)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 }
 
+#ifndef _WIN32 // X11 only
 // Rendering, parameters and state need no display: loading, processing, saving and restoring the
 // plug-in must not try to reach an X server, nor may closing it. The host_no_display test runs
 // this with DISPLAY unset and the X probe (tests/support/X11ConnectProbe.c) preloaded, which logs
@@ -501,6 +504,7 @@ TEST_P(PluginInHost, NothingReachesForADisplayBeforeAnEditorOpens)
     attempts.removeEmptyStrings();
     EXPECT_EQ(attempts.joinIntoString("\n"), "") << "X connection attempts";
 }
+#endif
 
 namespace
 {
