@@ -325,7 +325,7 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
 
     const bool running = detection.detectRunning.load();
     const bool ready = detection.detectResultReady.load();
-    if ((awaitingDetection || running || ready) && progressBarBounds.getWidth() > 1)
+    if ((detectGesture.isAwaitingJob() || running || ready) && progressBarBounds.getWidth() > 1)
     {
         const float progress = ready ? 1.0f : (running ? detection.detectProgress.load() : 0.0f);
         const auto bar = progressBarBounds.toFloat();
@@ -357,9 +357,9 @@ void TarvixAudioProcessorEditor::timerCallback()
 
     followRestoredSettings();
 
-    if (detectPressed)
+    if (detectGesture.isPressed())
         tickDetectHold();
-    else if (awaitingDetection || detection.detectRunning.load() || detection.detectResultReady.load())
+    else if (detectGesture.isAwaitingJob() || detection.detectRunning.load() || detection.detectResultReady.load())
         tickDetectJob();
     else
     {

@@ -62,7 +62,7 @@ void TarvixAudioProcessorEditor::syncSystemKeyControls()
     const bool targetCentsWereVisible = setToKeyCents.isVisible();
     const bool centsLocked = model.customKnobMode.load() && model.customKeyFrozen.load();
 
-    if (!systemKeyEditor.isVisible() && !awaitingDetection && !running && !ready)
+    if (!systemKeyEditor.isVisible() && !detectGesture.isAwaitingJob() && !running && !ready)
     {
         const juce::ScopedValueSetter<bool> guard(updatingSystemKeyBox, true);
         shownKeys.detectedMidi = model.detectedMidi.load();
@@ -70,7 +70,7 @@ void TarvixAudioProcessorEditor::syncSystemKeyControls()
     }
 
     // While a detection runs the cents keep whatever state they had.
-    if (!awaitingDetection && !running && !ready)
+    if (!detectGesture.isAwaitingJob() && !running && !ready)
     {
         if (view.showDetectCents.load() && model.detectedCentsValid.load())
             showCents(systemKeyCents, !centsLocked, model.detectedCents.load() != shownKeys.detectedCents);
@@ -269,7 +269,7 @@ void TarvixAudioProcessorEditor::refreshConfidenceStrip()
         }
         return;
     }
-    if (!detectPressed && !detectHeldLong && !awaitingDetection && !detection.detectRunning.load()
+    if (!detectGesture.holdsConfidenceStrip() && !detectGesture.isAwaitingJob() && !detection.detectRunning.load()
         && !detection.detectResultReady.load())
         confidenceStrip.clearKeys();
 }
@@ -529,7 +529,7 @@ void TarvixAudioProcessorEditor::wireControls()
     detectButton.onRelease = [this]
     {
         // A latched hold outlives the left button; only the next press ends it.
-        if (!detectLatched)
+        if (!detectGesture.isLatched())
             detectButtonReleased();
     };
     detectButton.onRightClick = [this] { latchDetect(); };
@@ -580,7 +580,7 @@ void TarvixAudioProcessorEditor::wireControls()
     };
     systemKeyBox.onTypeRequest = [this]
     {
-        if (awaitingDetection || detection.detectRunning.load() || detection.detectResultReady.load())
+        if (detectGesture.isAwaitingJob() || detection.detectRunning.load() || detection.detectResultReady.load())
             return;
         openTypedEntry(systemKeyBox, systemKeyEditor, model.detectedMidi.load());
     };
@@ -641,7 +641,7 @@ void TarvixAudioProcessorEditor::wireControls()
 
     confidenceStrip.onSelect = [this](int index)
     {
-        if (detectPressed || detectHeldLong)
+        if (detectGesture.holdsConfidenceStrip())
             return;
         model.selectConfidenceKey(index);
         confidenceStrip.repaint(); // the strip has selected the chip itself
@@ -649,7 +649,7 @@ void TarvixAudioProcessorEditor::wireControls()
     };
     confidenceStrip.onTick = [this]
     {
-        if (detectPressed || detectHeldLong)
+        if (detectGesture.holdsConfidenceStrip())
             return;
         hideConfidenceStrip();
     };
