@@ -239,8 +239,7 @@ void TarvixAudioProcessorEditor::configureTypedEntryEditor(juce::TextEditor& edi
 
 void TarvixAudioProcessorEditor::fillNoteBox(tarvix::NoteKeyComboBox& box, const juce::String& componentId)
 {
-    for (int note = tarvix::minNote; note <= tarvix::maxNote; ++note)
-        box.addItem(tarvix::noteName(note), note + 13);
+    box.addNotes();
     box.setComponentID(componentId);
     box.setJustificationType(juce::Justification::centred);
 }

@@ -51,7 +51,7 @@ void TarvixAudioProcessorEditor::syncSetToKeyBox()
         return;
     const juce::ScopedValueSetter<bool> guard(updatingSetToKeyBox, true);
     shownKeys.targetMidi = model.targetMidi.load();
-    setToKeyBox.setSelectedId(tarvix::clampNote(shownKeys.targetMidi) + 13, juce::dontSendNotification);
+    setToKeyBox.setSelectedNote(shownKeys.targetMidi, juce::dontSendNotification);
 }
 
 void TarvixAudioProcessorEditor::syncSystemKeyControls()
@@ -66,7 +66,7 @@ void TarvixAudioProcessorEditor::syncSystemKeyControls()
     {
         const juce::ScopedValueSetter<bool> guard(updatingSystemKeyBox, true);
         shownKeys.detectedMidi = model.detectedMidi.load();
-        systemKeyBox.setSelectedId(tarvix::clampNote(shownKeys.detectedMidi) + 13, juce::dontSendNotification);
+        systemKeyBox.setSelectedNote(shownKeys.detectedMidi, juce::dontSendNotification);
     }
 
     // While a detection runs the cents keep whatever state they had.
@@ -571,10 +571,10 @@ void TarvixAudioProcessorEditor::wireControls()
     {
         if (updatingSystemKeyBox)
             return;
-        const int id = systemKeyBox.getSelectedId();
-        if (id < 1)
+        const auto note = systemKeyBox.getSelectedNote();
+        if (!note)
             return;
-        model.setSystemKeyMidi(id - 13);
+        model.setSystemKeyMidi(*note);
         hideConfidenceStrip();
         keyRefresh();
     };
@@ -601,10 +601,10 @@ void TarvixAudioProcessorEditor::wireControls()
     {
         if (updatingSetToKeyBox)
             return;
-        const int id = setToKeyBox.getSelectedId();
-        if (id < 1)
+        const auto note = setToKeyBox.getSelectedNote();
+        if (!note)
             return;
-        model.setTargetMidi(std::min(id - 13, tarvix::maxNote), true, true);
+        model.setTargetMidi(*note, true, true);
         keyRefresh();
     };
     setToKeyBox.onTypeRequest = [this] { openTypedEntry(setToKeyBox, setToKeyEditor, model.targetMidi.load()); };

@@ -9,9 +9,9 @@
 
 namespace
 {
-int noteOf(const juce::ComboBox& box)
+int noteOf(const tarvix::NoteKeyComboBox& box)
 {
-    return box.getSelectedId() - 13;
+    return box.getSelectedNote().value_or(-1000);
 }
 } // namespace
 
@@ -60,7 +60,7 @@ TEST_F(EditorSyncTest, FinishedDetectionSetsBothKeysAndShowsItsCandidates)
     EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
 
     // Picking a system key by hand puts the candidates away.
-    ui().systemKeyBox().setSelectedId(57 + 13, juce::sendNotificationSync);
+    ui().systemKeyBox().setSelectedNote(57, juce::sendNotificationSync);
     EXPECT_EQ(model().detectedMidi.load(), 57);
     EXPECT_FALSE(ui().confidenceStrip().isVisible());
     EXPECT_EQ(model().confidenceKeyCount.load(), 0);
