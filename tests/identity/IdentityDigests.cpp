@@ -7,6 +7,7 @@
 #include "engine/TarvixAudioProcessor.h"
 #include "motionrec/MotionRecTestSupport.h"
 #include "support/ProcessorHarness.h"
+#include "support/StateBytes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,40 +18,19 @@
 
 namespace
 {
+using tarvix::test::restore;
+using tarvix::test::stateOf;
 using tarvix::test::TestPlayHead;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
 constexpr int blocks = 200; // two seconds
 
-// 64-bit FNV-1a, the same hash as the state fixtures' digests.txt.
-struct Digest
+// Digests are printed as text.
+struct Digest : tarvix::test::Fnv1a
 {
-    juce::uint64 hash = 14695981039346656037ull;
-
-    void add(const void* data, size_t size)
-    {
-        for (size_t i = 0; i < size; ++i)
-        {
-            hash ^= static_cast<const juce::uint8*>(data)[i];
-            hash *= 1099511628211ull;
-        }
-    }
-    void add(const juce::MemoryBlock& block) { add(block.getData(), block.getSize()); }
-    std::string text() const { return juce::String::toHexString(static_cast<juce::int64>(hash)).paddedLeft('0', 16).toStdString(); }
+    std::string text() const { return hex().toStdString(); }
 };
-
-juce::MemoryBlock stateOf(TarvixAudioProcessor& proc)
-{
-    juce::MemoryBlock block;
-    proc.getStateInformation(block);
-    return block;
-}
-
-void restore(TarvixAudioProcessor& proc, const juce::MemoryBlock& block)
-{
-    proc.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-}
 
 // A signal with tones, a glide and noise, the same on every run.
 float inputSample(int channel, juce::int64 n)
