@@ -22,6 +22,15 @@ int noteOfPitchClass(int pitchClass)
 {
     return pitchClass < 0 ? tarvix::minNote : 48 + pitchClass % 12;
 }
+
+// A custom range that no longer holds the shift: the shift is written again, and the model puts
+// it inside the range. Only then: a write of an unchanged shift would reach the host as an edit.
+void keepShiftInCustomRange(tarvix::KeyShiftModel& model)
+{
+    const float hz = model.getKnobHz();
+    if (hz < model.customMinHz.load() || hz > model.customMaxHz.load())
+        model.setShiftHz(hz);
+}
 } // namespace
 
 //==============================================================================
@@ -181,12 +190,7 @@ void TarvixAudioProcessorEditor::syncKnobMode()
         c->repaint();
 
     if (custom)
-    {
-        const float v = model.getKnobHz();
-        const float lo = model.customMinHz.load(), hi = model.customMaxHz.load();
-        if (v < lo || v > hi)
-            model.setShiftHz(juce::jlimit(lo, hi, v));
-    }
+        keepShiftInCustomRange(model);
 
     freqKnob.setTooltip(knobTooltip());
     freqKnob.setDescription(knobTooltip().fromFirstOccurrenceOf("\n", false, false));
@@ -228,12 +232,7 @@ void TarvixAudioProcessorEditor::refreshFineZones()
 void TarvixAudioProcessorEditor::clampKnobToCustomRange()
 {
     if (model.customKnobMode.load())
-    {
-        const float v = model.getKnobHz();
-        const float lo = model.customMinHz.load(), hi = model.customMaxHz.load();
-        if (v < lo || v > hi)
-            model.setShiftHz(juce::jlimit(lo, hi, v));
-    }
+        keepShiftInCustomRange(model);
     keyRefresh();
 }
 
@@ -481,11 +480,9 @@ void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
     }
     else if (holdsNumber(text))
     {
-        float hz = tarvix::parseHzText(text.toStdString());
-        if (model.customKnobMode.load())
-            hz = juce::jlimit(model.customMinHz.load(), model.customMaxHz.load(), hz);
+        const float hz = tarvix::parseHzText(text.toStdString());
         touchLane(tarvix::HzGlassLane);
-        model.setShiftHz(hz);
+        model.setShiftHz(hz); // the model keeps it inside the custom range
     }
     pushKnob();
 }
@@ -515,8 +512,6 @@ void TarvixAudioProcessorEditor::wireControls()
     hzReadout.getHz = [this] { return static_cast<float>(freqKnob.getValue()); };
     hzReadout.onHzChange = [this](float hz)
     {
-        if (model.customKnobMode.load())
-            hz = juce::jlimit(model.customMinHz.load(), model.customMaxHz.load(), hz);
         tarvixProcessor.getMotionRec().setLaneTouched(tarvix::HzGlassLane, true);
         touchLane(tarvix::HzGlassLane);
         model.setShiftHz(hz);
@@ -536,11 +531,8 @@ void TarvixAudioProcessorEditor::wireControls()
 
     freqKnob.onValueChange = [this]
     {
-        float v = static_cast<float>(freqKnob.getValue());
-        if (model.customKnobMode.load())
-            v = juce::jlimit(model.customMinHz.load(), model.customMaxHz.load(), v);
         touchLane(tarvix::KnobLane);
-        model.setShiftHz(v);
+        model.setShiftHz(static_cast<float>(freqKnob.getValue()));
     };
     freqKnob.onDragStart = [this]
     {

@@ -290,6 +290,28 @@ TEST_F(EditorSyncTest, KeyButtonsFreezeAndRangeFields)
     EXPECT_FALSE(ui().setToKeyCents().isEnabled()) << "cents are locked while frozen";
 }
 
+TEST_F(EditorSyncTest, EveryShiftGestureEndsInsideTheCustomRange)
+{
+    // The model keeps the shift inside the custom range, whichever control asks for more.
+    ui().applyKnobModeChoice(2);
+    ui().customMinField().onValueEdited(-30.0f);
+    ui().customMaxField().onValueEdited(40.0f);
+    ui().tick();
+
+    ui().hzReadout().onTextEntered("300");
+    EXPECT_FLOAT_EQ(model().getKnobHz(), 40.0f) << "typed into the glass";
+    ui().hzReadout().onHzChange(-500.0f);
+    EXPECT_FLOAT_EQ(model().getKnobHz(), -30.0f) << "dragged on the glass";
+    ui().hzReadout().onHzChange(12.5f);
+    EXPECT_FLOAT_EQ(model().getKnobHz(), 12.5f) << "inside the range it is taken as it is";
+
+    ui().knob().setValue(35.0, juce::dontSendNotification);
+    ui().knob().onValueChange();
+    EXPECT_FLOAT_EQ(model().getKnobHz(), 35.0f);
+    ui().customMaxField().onValueEdited(20.0f);
+    EXPECT_FLOAT_EQ(model().getKnobHz(), 20.0f) << "a narrower range pulls the shift in";
+}
+
 TEST_F(EditorSyncTest, AnIdleTickRepaintsNothingAndAMovedShiftRepaintsTheGlass)
 {
     const auto editorCount = std::make_shared<int>(0), glassCount = std::make_shared<int>(0);
