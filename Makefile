@@ -54,9 +54,9 @@ accuracy: configure
 tsan: setup
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIX_TSAN=ON \
 	      -DTARVIX_BUILD_PLUGIN=OFF -DTARVIX_BUILD_HOST_TESTS=OFF
-	cmake --build build-tsan -j $(JOBS) --target tarvix_tests_detect tarvix_tests_engine
+	cmake --build build-tsan -j $(JOBS) --target tarvix_tests_detect tarvix_tests_dsp tarvix_tests_engine
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 history_size=7" \
-	    ctest --output-on-failure -L "detect|engine" --timeout 900
+	    ctest --output-on-failure -L "detect|dsp|engine" --timeout 900
 
 # The soak: every processor configuration at once under random automation, state restores,
 # MotionRec files and detection jobs, checking every block. `make soak SOAK_SECONDS=600`.

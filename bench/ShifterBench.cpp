@@ -2,8 +2,8 @@
 // 48 kHz, 512-sample blocks), the shifter class alone, and a plain per-sample scalar version of
 // the same filter for comparison. Counters: timePerFrame (CPU time per stereo sample frame) and
 // xRealTime (seconds of audio processed per second of CPU time).
-#include "engine/FrequencyShifter.h"
-#include "engine/ShifterReference.h"
+#include "dsp/FrequencyShifter.h"
+#include "dsp/ShifterReference.h"
 #include "engine/TarvixAudioProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Speed and quality of the spectral pitch shifter, side by side with Rubber Band's real-time R2
 // and R3 engines on the same material (stereo, 48 kHz, 512-sample blocks, ratio 1.5). Rubber
 // Band is a yardstick only; the product does not use it.
-#include "engine/SpectralPitchShifter.h"
+#include "dsp/SpectralPitchShifter.h"
 #include "support/SignalAnalysis.h"
 
 #include <benchmark/benchmark.h>

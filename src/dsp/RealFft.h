@@ -10,7 +10,7 @@ namespace tarvix
 // the build is configured: FFTW (RealFftFftw.cpp, the Linux build) or the portable mixed-radix
 // transform (RealFftPortable.cpp, for systems without FFTW, such as the Windows build). Both
 // handle sizes such as 6144 = 3 x 2048 that power-of-two FFTs cannot, and agree within float
-// rounding (tests/engine/RealFftBackendTest.cpp).
+// rounding (tests/dsp/RealFftBackendTest.cpp).
 //
 // Construction plans the transform and allocates the buffers, so it belongs in prepare code,
 // never on the audio thread. forward() and inverse() only run the transform on the object's own

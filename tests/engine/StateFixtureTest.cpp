@@ -2,6 +2,7 @@
 // were written by the code before the settings moved into their table, and digests.txt holds
 // what that code wrote after restoring each block of the fuzz corpus and of the fuzz replay's
 // mutation stream.
+#include "support/StateBytes.h"
 #include "support/StateInvariants.h"
 #include "support/StateMutations.h"
 
@@ -9,23 +10,15 @@
 
 #include <map>
 
+using tarvix::test::digestOf;
+using tarvix::test::restore;
+using tarvix::test::stateOf;
+
 namespace
 {
 juce::File fixtureDir()
 {
     return juce::File(TARVIX_SOURCE_DIR).getChildFile("tests/engine/fixtures/state");
-}
-
-juce::MemoryBlock stateOf(TarvixAudioProcessor& proc)
-{
-    juce::MemoryBlock block;
-    proc.getStateInformation(block);
-    return block;
-}
-
-void restore(TarvixAudioProcessor& proc, const juce::MemoryBlock& block)
-{
-    proc.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 }
 
 std::map<juce::String, juce::String> recordedDigests()
@@ -37,18 +30,6 @@ std::map<juce::String, juce::String> recordedDigests()
         if (line.containsChar(' '))
             digests[line.upToFirstOccurrenceOf(" ", false, false)] = line.fromLastOccurrenceOf(" ", false, false);
     return digests;
-}
-
-// 64-bit FNV-1a of the bytes, as recorded in digests.txt.
-juce::String digestOf(const juce::MemoryBlock& block)
-{
-    juce::uint64 hash = 14695981039346656037ull;
-    for (size_t i = 0; i < block.getSize(); ++i)
-    {
-        hash ^= static_cast<const juce::uint8*>(block.getData())[i];
-        hash *= 1099511628211ull;
-    }
-    return juce::String::toHexString(static_cast<juce::int64>(hash)).paddedLeft('0', 16);
 }
 } // namespace
 

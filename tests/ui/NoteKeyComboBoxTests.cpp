@@ -36,4 +36,29 @@ TEST(NoteKeyComboBox, WithoutAHandlerRequestsAreDropped)
     EXPECT_FALSE(box.isAwaitingTypeClick());
 }
 
+TEST(NoteKeyComboBox, ItemsAreTheNotesAndMapBothWays)
+{
+    NoteKeyComboBox box;
+    box.addNotes();
+    ASSERT_EQ(box.getNumItems(), maxNote - minNote + 1);
+    EXPECT_FALSE(box.getSelectedNote().has_value()) << "nothing chosen yet";
+    for (const int note : {minNote, 0, 57, 60, maxNote})
+    {
+        box.setSelectedNote(note, juce::dontSendNotification);
+        EXPECT_EQ(box.getText(), juce::String(noteName(note))) << note;
+        EXPECT_EQ(box.getSelectedNote(), note);
+    }
+    EXPECT_GE(NoteKeyComboBox::itemIdForNote(minNote), 1) << "0 is a combo box's \"nothing selected\"";
+
+    // Out-of-range notes are shown at the nearest end, as the model clamps them.
+    box.setSelectedNote(maxNote + 5, juce::dontSendNotification);
+    EXPECT_EQ(box.getSelectedNote(), maxNote);
+    box.setSelectedNote(minNote - 5, juce::dontSendNotification);
+    EXPECT_EQ(box.getSelectedNote(), minNote);
+
+    // A box showing other text ("..." while a detection runs) has no note.
+    box.setText("...", juce::dontSendNotification);
+    EXPECT_FALSE(box.getSelectedNote().has_value());
+}
+
 } // namespace

@@ -13,6 +13,25 @@ NoteKeyComboBox::~NoteKeyComboBox()
     removeListener(this);
 }
 
+void NoteKeyComboBox::addNotes()
+{
+    for (int note = minNote; note <= maxNote; ++note)
+        addItem(noteName(note), itemIdForNote(note));
+}
+
+std::optional<int> NoteKeyComboBox::getSelectedNote() const
+{
+    const int id = getSelectedId();
+    if (id < 1)
+        return std::nullopt;
+    return id - itemIdForNote(0);
+}
+
+void NoteKeyComboBox::setSelectedNote(int note, juce::NotificationType notification)
+{
+    setSelectedId(itemIdForNote(clampNote(note)), notification);
+}
+
 void NoteKeyComboBox::requestTyping()
 {
     if (onTypeRequest)

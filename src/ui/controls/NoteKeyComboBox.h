@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/NoteMath.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 namespace tarvix
 {
@@ -21,6 +24,15 @@ public:
     ~NoteKeyComboBox() override;
 
     std::function<void()> onTypeRequest;
+
+    // The list: every note from minNote to maxNote by name. An item's id is its note counted from
+    // 1, since a combo box takes id 0 for "nothing selected".
+    void addNotes();
+    // The note shown, or none while the box shows other text.
+    std::optional<int> getSelectedNote() const;
+    // Shows `note`, clamped to the list.
+    void setSelectedNote(int note, juce::NotificationType notification);
+    static constexpr int itemIdForNote(int note) noexcept { return note - minNote + 1; }
 
     // True while the list was opened by a plain click and a follow-up may still turn it into a
     // typing request.

@@ -239,8 +239,7 @@ void TarvixAudioProcessorEditor::configureTypedEntryEditor(juce::TextEditor& edi
 
 void TarvixAudioProcessorEditor::fillNoteBox(tarvix::NoteKeyComboBox& box, const juce::String& componentId)
 {
-    for (int note = tarvix::minNote; note <= tarvix::maxNote; ++note)
-        box.addItem(tarvix::noteName(note), note + 13);
+    box.addNotes();
     box.setComponentID(componentId);
     box.setJustificationType(juce::Justification::centred);
 }
@@ -325,7 +324,7 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
 
     const bool running = detection.detectRunning.load();
     const bool ready = detection.detectResultReady.load();
-    if ((awaitingDetection || running || ready) && progressBarBounds.getWidth() > 1)
+    if ((detectGesture.isAwaitingJob() || running || ready) && progressBarBounds.getWidth() > 1)
     {
         const float progress = ready ? 1.0f : (running ? detection.detectProgress.load() : 0.0f);
         const auto bar = progressBarBounds.toFloat();
@@ -357,9 +356,9 @@ void TarvixAudioProcessorEditor::timerCallback()
 
     followRestoredSettings();
 
-    if (detectPressed)
+    if (detectGesture.isPressed())
         tickDetectHold();
-    else if (awaitingDetection || detection.detectRunning.load() || detection.detectResultReady.load())
+    else if (detectGesture.isAwaitingJob() || detection.detectRunning.load() || detection.detectResultReady.load())
         tickDetectJob();
     else
     {

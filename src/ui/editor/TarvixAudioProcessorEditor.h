@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detect/DetectionJob.h"
+#include "ui/editor/DetectButtonGesture.h"
 #include "engine/TarvixAudioProcessor.h"
 #include "model/KeyShiftModel.h"
 #include "model/ViewSettings.h"
@@ -165,7 +166,7 @@ private:
     void tickDetectJob();
     void tickNoKeyNotice();
     void takeConfidencePreview();
-    double heldSeconds() const;
+    tarvix::DetectJobStatus detectJobStatus() const;
     double nowMs() const;
 
     //==============================================================================
@@ -243,11 +244,7 @@ private:
     double typedEntryOpenedMs = 0.0;
     static constexpr double typedEntryFocusGraceMs = 3000.0;
 
-    bool awaitingDetection = false;
-    bool detectPressed = false, detectLatched = false, detectHeldLong = false;
-    double detectPressTimeMs = 0.0;
-    double lastPreviewSeconds = -1.0;
-    double noKeyNoticeEndMs = 0.0; // while the button says a job found no key; 0 when it does not
+    tarvix::DetectButtonGesture detectGesture;
     juce::Rectangle<int> progressBarBounds;
 
     // Hover help state: the control under the mouse, its pending text and the box drawn for it.

@@ -1,47 +1,37 @@
-// The Detect button: a click starts a job of the configured length, a hold listens for as long as
-// it is held (and makes that the new length), and the right button latches a hold so it outlives
-// the left button until the next press.
+// The Detect button: the gesture (DetectButtonGesture) decides, this file carries it out on the
+// button, the detection job, the confidence preview and the key boxes.
 #include "ui/editor/TarvixAudioProcessorEditor.h"
 
 namespace
 {
-constexpr double holdThresholdSeconds = 0.25;
-constexpr double firstPreviewSeconds = 0.35;
-constexpr double previewIntervalSeconds = 0.28;
 constexpr double captureSecondsForHold = 120.0;
-// A job that heard no key (silence, noise) says so on the button for this long.
-constexpr double noKeyNoticeMs = 2500.0;
 const char* const noKeyNotice = "NO KEY FOUND";
 } // namespace
 
-double TarvixAudioProcessorEditor::heldSeconds() const
+tarvix::DetectJobStatus TarvixAudioProcessorEditor::detectJobStatus() const
 {
-    return (nowMs() - detectPressTimeMs) / 1000.0;
+    return {detection.detectListening.load(), detection.detectRunning.load(), detection.detectResultReady.load()};
 }
 
 void TarvixAudioProcessorEditor::detectButtonPressed()
 {
-    if (detectPressed && detectLatched)
+    const auto press = detectGesture.press(nowMs(), detectJobStatus());
+    switch (press.action)
     {
-        detectButtonReleased(); // this press ends a latched hold
+    case tarvix::DetectButtonGesture::PressAction::EndLatchedHold:
+        detectButtonReleased();
         return;
-    }
-    if (detection.detectListening.load())
-    {
+    case tarvix::DetectButtonGesture::PressAction::StopListening:
         detection.requestDetectStop();
         return;
-    }
-    if (detection.detectRunning.load() || detection.detectResultReady.load() || awaitingDetection)
+    case tarvix::DetectButtonGesture::PressAction::Ignore:
         return;
-
-    if (noKeyNoticeEndMs > 0.0)
+    case tarvix::DetectButtonGesture::PressAction::BeginHold:
+        break;
+    }
+    if (press.endsNoKeyNotice)
         resetDetectButton();
-    detectPressed = true;
-    detectLatched = false;
     detectButton.setLatched(false);
-    detectHeldLong = false;
-    detectPressTimeMs = nowMs();
-    lastPreviewSeconds = -1.0;
     // A hold can last up to two minutes; the ring must already hold that much when it ends.
     // Growing it takes too long for a press, so the worker does it while the hold begins.
     confidencePreview.prepareCapture(captureSecondsForHold);
@@ -49,35 +39,32 @@ void TarvixAudioProcessorEditor::detectButtonPressed()
 
 void TarvixAudioProcessorEditor::latchDetect()
 {
-    if (!detectPressed || detectLatched)
-        return;
-    detectLatched = true;
-    detectButton.setLatched(true);
+    if (detectGesture.latch())
+        detectButton.setLatched(true);
 }
 
 void TarvixAudioProcessorEditor::tickDetectHold()
 {
     // JUCE drops a right press while the left button is held, so the latch is also polled here.
-    if (!detectLatched && juce::ModifierKeys::currentModifiers.isRightButtonDown())
+    if (!detectGesture.isLatched() && juce::ModifierKeys::currentModifiers.isRightButtonDown())
         latchDetect();
 
-    const double held = heldSeconds();
-    if (detectLatched || held >= holdThresholdSeconds)
+    const auto tick = detectGesture.holdTick(nowMs(), view.showConfidenceKeys.load());
+    if (tick.showsHoldText)
     {
-        auto text = "Detecting " + juce::String(std::max(0, static_cast<int>(held))) + "s";
-        if (detectLatched)
+        auto text = "Detecting " + juce::String(tick.shownSeconds) + "s";
+        if (detectGesture.isLatched())
             text << juce::String::fromUTF8(" \xc2\xb7");
         detectButton.setButtonText(text);
     }
 
-    if (view.showConfidenceKeys.load() && held >= firstPreviewSeconds && held - lastPreviewSeconds >= previewIntervalSeconds)
+    if (tick.previewDue)
     {
-        lastPreviewSeconds = held;
         // The analysis of a long hold takes far longer than a frame; it runs on its own thread and
         // its keys appear when ready.
         if (!detection.detectRunning.load())
-            confidencePreview.request(held, detection.keyFromBass.load(), detection.detectMaterialMode.load(),
-                                      detection.detectBandMode.load());
+            confidencePreview.request(tick.heldSeconds, detection.keyFromBass.load(),
+                                      detection.detectMaterialMode.load(), detection.detectBandMode.load());
         refreshConfidenceStrip();
     }
     repaint();
@@ -86,8 +73,8 @@ void TarvixAudioProcessorEditor::tickDetectHold()
 void TarvixAudioProcessorEditor::takeConfidencePreview()
 {
     const auto result = confidencePreview.takeResult();
-    // A preview that finishes after the hold ended, or once a job runs, is stale.
-    if (!result || !detectPressed || detection.detectRunning.load() || !result->valid || result->count <= 0)
+    if (!result || !detectGesture.acceptsPreview(detection.detectRunning.load()) || !result->valid
+        || result->count <= 0)
         return;
     model.setConfidenceKeys(tarvix::DetectionJob::toDetectedKey(*result));
     refreshConfidenceStrip();
@@ -95,42 +82,38 @@ void TarvixAudioProcessorEditor::takeConfidencePreview()
 
 void TarvixAudioProcessorEditor::detectButtonReleased()
 {
-    if (!detectPressed)
+    const auto release = detectGesture.release(nowMs(), detectJobStatus());
+    using Action = tarvix::DetectButtonGesture::ReleaseAction;
+    if (release.action == Action::None)
         return;
-    detectPressed = false;
-    detectLatched = false;
     detectButton.setLatched(false);
-    const double held = heldSeconds();
-
-    if (detection.detectRunning.load() || detection.detectResultReady.load())
+    if (release.action == Action::ResetForBusyJob)
     {
         resetDetectButton(); // the hold text would otherwise stay until that job ends
         return;
     }
 
     bool started = false;
-    if (held >= holdThresholdSeconds)
+    if (release.action == Action::StartFromHold)
     {
-        detectHeldLong = true;
         refreshConfidenceStrip();
-        started = detection.startKeyDetectionFromHold(held);
+        started = detection.startKeyDetectionFromHold(release.heldSeconds);
     }
     else
     {
         started = detection.startKeyDetectionWithSettings();
     }
+    detectGesture.jobStarted(started);
 
     detectButton.setEnabled(true);
     if (started)
     {
-        awaitingDetection = true;
         showDetectBusy();
         systemKeyBox.setText("...", juce::dontSendNotification);
         systemKeyCents.setVisible(false);
     }
     else
     {
-        detectHeldLong = false;
         resetDetectButton();
     }
 }
@@ -140,35 +123,33 @@ void TarvixAudioProcessorEditor::tickDetectJob()
     showDetectBusy();
     repaint(); // the progress bar
 
-    if (tarvixProcessor.applyDetectionResult())
+    const bool applied = tarvixProcessor.applyDetectionResult();
+    switch (detectGesture.jobTick(nowMs(), applied, detectJobStatus()))
     {
-        awaitingDetection = false;
-        detectHeldLong = false;
+    case tarvix::DetectButtonGesture::JobTick::Applied:
         detectButton.setEnabled(true);
         resetDetectButton();
         syncSetToKeyBox();
         syncSystemKeyControls();
         refreshConfidenceStrip();
         pushKnob();
-    }
-    else if (!detection.detectRunning.load() && !detection.detectResultReady.load())
-    {
-        // The job ended without a usable result. This also ends the busy look of a job that an
-        // earlier editor started before it was closed. The key stays as it was; the button says
-        // why nothing changed for a moment.
-        awaitingDetection = false;
-        detectHeldLong = false;
+        break;
+    case tarvix::DetectButtonGesture::JobTick::EndedWithoutKey:
+        // This also ends the busy look of a job that an earlier editor started before it was
+        // closed. The key stays as it was; the button says why nothing changed for a moment.
         detectButton.setEnabled(true);
         resetDetectButton();
         detectButton.setButtonText(noKeyNotice);
-        noKeyNoticeEndMs = nowMs() + noKeyNoticeMs;
         syncSystemKeyControls();
+        break;
+    case tarvix::DetectButtonGesture::JobTick::Waiting:
+        break;
     }
 }
 
 void TarvixAudioProcessorEditor::tickNoKeyNotice()
 {
-    if (noKeyNoticeEndMs > 0.0 && nowMs() >= noKeyNoticeEndMs)
+    if (detectGesture.noticeTick(nowMs()))
         resetDetectButton();
 }
 
@@ -180,7 +161,6 @@ void TarvixAudioProcessorEditor::showDetectBusy()
 
 void TarvixAudioProcessorEditor::resetDetectButton()
 {
-    noKeyNoticeEndMs = 0.0;
     detectButton.setDetecting(false);
     detectButton.setButtonText("DETECT KEY");
 }

@@ -7,12 +7,11 @@
 #include "ui/editor/SettingsHostClickCatcher.h"
 #include "ui/editor/SettingsOutsideClickWatcher.h"
 #include "ui/editor/SettingsOverlay.h"
+#include "ui/editor/SettingsPlacement.h"
 
 namespace
 {
-// Below this width the editor has no room for the card, which then opens in a window of its own.
-constexpr int narrowEditorWidth = 639;
-constexpr int editorCardMargin = 12;
+using tarvix::SettingsPlacement;
 
 // Where windows are placed when no display is known: headless, or an editor not yet on screen.
 const juce::Rectangle<int> fallbackDisplayArea(0, 0, 1440, 900);
@@ -157,7 +156,7 @@ void TarvixAudioProcessorEditor::openSettings()
     wireSettingsPanel(overlay.getPanel());
     overlay.onClose = [this] { closeSettings(); };
 
-    if (view.lastSettingsOpenW.load() > narrowEditorWidth || getWidth() > narrowEditorWidth)
+    if (SettingsPlacement::opensInEditor(getWidth(), view.lastSettingsOpenW.load()))
     {
         settingsInOwnWindow = false;
         addAndMakeVisible(overlay);
@@ -274,48 +273,37 @@ void TarvixAudioProcessorEditor::fitEditorToSettings()
         resized();
     }
 
-    const int top = std::max(titleLabel.getBottom() + 6, 28);
-    const auto display = settingsDisplayArea();
+    SettingsPlacement::EditorFrame frame;
+    frame.width = getWidth();
+    frame.height = getHeight();
+    frame.widthBefore = sizeBeforeSettings.width;
+    frame.heightBefore = sizeBeforeSettings.height;
+    frame.titleBottom = titleLabel.getBottom();
+    frame.displayHeight = settingsDisplayArea().getHeight();
+    frame.minWidth = minWidth;
+    frame.minHeight = minHeight;
+    frame.defaultHeight = defaultHeight;
+    SettingsPlacement::Remembered remembered;
+    remembered.width = view.lastSettingsOpenW.load();
+    remembered.height = view.lastSettingsOpenH.load();
+    remembered.fontScaleX1000 = view.lastSettingsFontScaleX1000.load();
 
-    const int rememberedW = view.lastSettingsOpenW.load();
-    const int rememberedH = view.lastSettingsOpenH.load();
-    const bool narrow = rememberedW < 640;
-    settingsFontScale = narrow ? 0.0f
-                               : std::max(static_cast<float>(view.lastSettingsFontScaleX1000.load()) / 1000.0f, 1.0f);
-
+    auto fit = SettingsPlacement::cardInEditor(frame, remembered);
+    settingsFontScale = fit.fontScale;
     auto& overlay = *settingsPanel;
     overlay.setBounds(getLocalBounds());
-    overlay.cardTop = top;
-    overlay.cardMargin = editorCardMargin;
-    overlay.cardWidth = std::max(1, narrow ? getWidth() : rememberedW);
-    overlay.cardHeight = std::max(1, (narrow || rememberedH < 1) ? getHeight() : rememberedH);
+    overlay.cardTop = fit.cardTop;
+    overlay.cardMargin = SettingsPlacement::editorCardMargin;
+    overlay.cardWidth = fit.cardWidth;
+    overlay.cardHeight = fit.cardHeight;
     overlay.cardFontScale = settingsFontScale;
     overlay.resized();
 
-    int contentWidth = SettingsOverlay::compactWidth;
-    float scale = 1.0f;
-    bool large = false;
-    if (overlay.cardWidth > narrowEditorWidth)
-    {
-        const int side = std::max(
-            18, juce::roundToInt(juce::jlimit(1.0f, 2.0f, static_cast<float>(overlay.cardWidth) / 640.0f) * 24.5f));
-        contentWidth = std::max(overlay.cardWidth - 2 * side - 20, 640);
-        large = true;
-        scale = settingsFontScale >= 1.0f ? settingsFontScale
-                                          : std::max(static_cast<float>(contentWidth) / 640.0f, 1.0f);
-    }
-
-    int height = overlay.getPanel().getContentHeight(contentWidth, scale, large) + top + editorCardMargin;
-    const int width = narrow ? std::max(sizeBeforeSettings.width, contentWidth + 36)
-                             : std::max(sizeBeforeSettings.width, rememberedW);
-    if (!narrow)
-        height = std::max(height, rememberedH);
-    // Making room never takes room away: a tall editor keeps its height for a shorter card.
-    height = std::max(height, sizeBeforeSettings.height);
-    height = std::min(height, std::max(display.getHeight() - 32, defaultHeight));
-
-    const int newWidth = std::max(width, minWidth);
-    const int newHeight = std::max(height, minHeight);
+    const auto content = SettingsPlacement::contentFor(fit, SettingsOverlay::compactWidth);
+    SettingsPlacement::growEditor(fit, frame, remembered, content,
+                                  overlay.getPanel().getContentHeight(content.width, content.scale, content.large));
+    const int newWidth = fit.editorWidth;
+    const int newHeight = fit.editorHeight;
     setResizeLimits(minWidth, minHeight, std::max(newWidth, maxWidth), std::max(newHeight, maxHeight));
     // Remembered before the resize: the layout it runs must not take it for a user's resize.
     settingsOpenWidth = newWidth;
@@ -339,16 +327,14 @@ void TarvixAudioProcessorEditor::placeSettingsInEditor()
 {
     if (settingsPanel == nullptr || settingsInOwnWindow)
         return;
-    // A resize by the user hands the font size back to the room there is.
-    if (settingsFontScale >= 1.0f
-        && (std::abs(getWidth() - settingsOpenWidth) > 8 || std::abs(getHeight() - settingsOpenHeight) > 8))
-        settingsFontScale = 0.0f;
+    settingsFontScale = SettingsPlacement::fontScaleAfterResize(settingsFontScale, getWidth(), getHeight(),
+                                                                settingsOpenWidth, settingsOpenHeight);
 
     auto& overlay = *settingsPanel;
     overlay.cardTop = std::max(0, titleLabel.getBottom() + 6);
     overlay.cardWidth = getWidth();
     overlay.cardHeight = getHeight();
-    overlay.cardMargin = editorCardMargin;
+    overlay.cardMargin = SettingsPlacement::editorCardMargin;
     overlay.cardFontScale = settingsFontScale;
     if (overlay.getBounds() != getLocalBounds())
         overlay.setBounds(getLocalBounds());
@@ -367,13 +353,8 @@ void TarvixAudioProcessorEditor::placeSettingsWindow()
     overlay.cardHeight = std::max(1, height);
     overlay.cardFontScale = 0.0f;
 
-    const auto display = settingsDisplayArea();
-    const auto editorArea = getScreenBounds();
-    int x = editorArea.getX() + editorArea.getWidth() / 2 - SettingsOverlay::compactWidth / 2;
-    x = std::max(display.getX() + 8, std::min(x, display.getRight() - SettingsOverlay::compactWidth - 8));
-    const int y = height > display.getHeight() - 18 ? display.getY() + std::max(8, display.getHeight() - height - 8)
-                                                    : display.getY() + 10;
-    const juce::Rectangle<int> bounds(x, y, SettingsOverlay::compactWidth, height);
+    const auto bounds = SettingsPlacement::windowBounds(getScreenBounds(), settingsDisplayArea(),
+                                                        SettingsOverlay::compactWidth, height);
     if (overlay.getBounds() != bounds)
         overlay.setBounds(bounds);
     else

@@ -22,6 +22,15 @@ int noteOfPitchClass(int pitchClass)
 {
     return pitchClass < 0 ? tarvix::minNote : 48 + pitchClass % 12;
 }
+
+// A custom range that no longer holds the shift: the shift is written again, and the model puts
+// it inside the range. Only then: a write of an unchanged shift would reach the host as an edit.
+void keepShiftInCustomRange(tarvix::KeyShiftModel& model)
+{
+    const float hz = model.getKnobHz();
+    if (hz < model.customMinHz.load() || hz > model.customMaxHz.load())
+        model.setShiftHz(hz);
+}
 } // namespace
 
 //==============================================================================
@@ -51,7 +60,7 @@ void TarvixAudioProcessorEditor::syncSetToKeyBox()
         return;
     const juce::ScopedValueSetter<bool> guard(updatingSetToKeyBox, true);
     shownKeys.targetMidi = model.targetMidi.load();
-    setToKeyBox.setSelectedId(tarvix::clampNote(shownKeys.targetMidi) + 13, juce::dontSendNotification);
+    setToKeyBox.setSelectedNote(shownKeys.targetMidi, juce::dontSendNotification);
 }
 
 void TarvixAudioProcessorEditor::syncSystemKeyControls()
@@ -62,15 +71,15 @@ void TarvixAudioProcessorEditor::syncSystemKeyControls()
     const bool targetCentsWereVisible = setToKeyCents.isVisible();
     const bool centsLocked = model.customKnobMode.load() && model.customKeyFrozen.load();
 
-    if (!systemKeyEditor.isVisible() && !awaitingDetection && !running && !ready)
+    if (!systemKeyEditor.isVisible() && !detectGesture.isAwaitingJob() && !running && !ready)
     {
         const juce::ScopedValueSetter<bool> guard(updatingSystemKeyBox, true);
         shownKeys.detectedMidi = model.detectedMidi.load();
-        systemKeyBox.setSelectedId(tarvix::clampNote(shownKeys.detectedMidi) + 13, juce::dontSendNotification);
+        systemKeyBox.setSelectedNote(shownKeys.detectedMidi, juce::dontSendNotification);
     }
 
     // While a detection runs the cents keep whatever state they had.
-    if (!awaitingDetection && !running && !ready)
+    if (!detectGesture.isAwaitingJob() && !running && !ready)
     {
         if (view.showDetectCents.load() && model.detectedCentsValid.load())
             showCents(systemKeyCents, !centsLocked, model.detectedCents.load() != shownKeys.detectedCents);
@@ -181,12 +190,7 @@ void TarvixAudioProcessorEditor::syncKnobMode()
         c->repaint();
 
     if (custom)
-    {
-        const float v = model.getKnobHz();
-        const float lo = model.customMinHz.load(), hi = model.customMaxHz.load();
-        if (v < lo || v > hi)
-            model.setShiftHz(juce::jlimit(lo, hi, v));
-    }
+        keepShiftInCustomRange(model);
 
     freqKnob.setTooltip(knobTooltip());
     freqKnob.setDescription(knobTooltip().fromFirstOccurrenceOf("\n", false, false));
@@ -228,12 +232,7 @@ void TarvixAudioProcessorEditor::refreshFineZones()
 void TarvixAudioProcessorEditor::clampKnobToCustomRange()
 {
     if (model.customKnobMode.load())
-    {
-        const float v = model.getKnobHz();
-        const float lo = model.customMinHz.load(), hi = model.customMaxHz.load();
-        if (v < lo || v > hi)
-            model.setShiftHz(juce::jlimit(lo, hi, v));
-    }
+        keepShiftInCustomRange(model);
     keyRefresh();
 }
 
@@ -269,7 +268,7 @@ void TarvixAudioProcessorEditor::refreshConfidenceStrip()
         }
         return;
     }
-    if (!detectPressed && !detectHeldLong && !awaitingDetection && !detection.detectRunning.load()
+    if (!detectGesture.holdsConfidenceStrip() && !detectGesture.isAwaitingJob() && !detection.detectRunning.load()
         && !detection.detectResultReady.load())
         confidenceStrip.clearKeys();
 }
@@ -481,11 +480,9 @@ void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
     }
     else if (holdsNumber(text))
     {
-        float hz = tarvix::parseHzText(text.toStdString());
-        if (model.customKnobMode.load())
-            hz = juce::jlimit(model.customMinHz.load(), model.customMaxHz.load(), hz);
+        const float hz = tarvix::parseHzText(text.toStdString());
         touchLane(tarvix::HzGlassLane);
-        model.setShiftHz(hz);
+        model.setShiftHz(hz); // the model keeps it inside the custom range
     }
     pushKnob();
 }
@@ -515,8 +512,6 @@ void TarvixAudioProcessorEditor::wireControls()
     hzReadout.getHz = [this] { return static_cast<float>(freqKnob.getValue()); };
     hzReadout.onHzChange = [this](float hz)
     {
-        if (model.customKnobMode.load())
-            hz = juce::jlimit(model.customMinHz.load(), model.customMaxHz.load(), hz);
         tarvixProcessor.getMotionRec().setLaneTouched(tarvix::HzGlassLane, true);
         touchLane(tarvix::HzGlassLane);
         model.setShiftHz(hz);
@@ -529,18 +524,15 @@ void TarvixAudioProcessorEditor::wireControls()
     detectButton.onRelease = [this]
     {
         // A latched hold outlives the left button; only the next press ends it.
-        if (!detectLatched)
+        if (!detectGesture.isLatched())
             detectButtonReleased();
     };
     detectButton.onRightClick = [this] { latchDetect(); };
 
     freqKnob.onValueChange = [this]
     {
-        float v = static_cast<float>(freqKnob.getValue());
-        if (model.customKnobMode.load())
-            v = juce::jlimit(model.customMinHz.load(), model.customMaxHz.load(), v);
         touchLane(tarvix::KnobLane);
-        model.setShiftHz(v);
+        model.setShiftHz(static_cast<float>(freqKnob.getValue()));
     };
     freqKnob.onDragStart = [this]
     {
@@ -571,16 +563,16 @@ void TarvixAudioProcessorEditor::wireControls()
     {
         if (updatingSystemKeyBox)
             return;
-        const int id = systemKeyBox.getSelectedId();
-        if (id < 1)
+        const auto note = systemKeyBox.getSelectedNote();
+        if (!note)
             return;
-        model.setSystemKeyMidi(id - 13);
+        model.setSystemKeyMidi(*note);
         hideConfidenceStrip();
         keyRefresh();
     };
     systemKeyBox.onTypeRequest = [this]
     {
-        if (awaitingDetection || detection.detectRunning.load() || detection.detectResultReady.load())
+        if (detectGesture.isAwaitingJob() || detection.detectRunning.load() || detection.detectResultReady.load())
             return;
         openTypedEntry(systemKeyBox, systemKeyEditor, model.detectedMidi.load());
     };
@@ -601,10 +593,10 @@ void TarvixAudioProcessorEditor::wireControls()
     {
         if (updatingSetToKeyBox)
             return;
-        const int id = setToKeyBox.getSelectedId();
-        if (id < 1)
+        const auto note = setToKeyBox.getSelectedNote();
+        if (!note)
             return;
-        model.setTargetMidi(std::min(id - 13, tarvix::maxNote), true, true);
+        model.setTargetMidi(*note, true, true);
         keyRefresh();
     };
     setToKeyBox.onTypeRequest = [this] { openTypedEntry(setToKeyBox, setToKeyEditor, model.targetMidi.load()); };
@@ -641,7 +633,7 @@ void TarvixAudioProcessorEditor::wireControls()
 
     confidenceStrip.onSelect = [this](int index)
     {
-        if (detectPressed || detectHeldLong)
+        if (detectGesture.holdsConfidenceStrip())
             return;
         model.selectConfidenceKey(index);
         confidenceStrip.repaint(); // the strip has selected the chip itself
@@ -649,7 +641,7 @@ void TarvixAudioProcessorEditor::wireControls()
     };
     confidenceStrip.onTick = [this]
     {
-        if (detectPressed || detectHeldLong)
+        if (detectGesture.holdsConfidenceStrip())
             return;
         hideConfidenceStrip();
     };

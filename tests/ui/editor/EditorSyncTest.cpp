@@ -9,9 +9,9 @@
 
 namespace
 {
-int noteOf(const juce::ComboBox& box)
+int noteOf(const tarvix::NoteKeyComboBox& box)
 {
-    return box.getSelectedId() - 13;
+    return box.getSelectedNote().value_or(-1000);
 }
 } // namespace
 
@@ -60,7 +60,7 @@ TEST_F(EditorSyncTest, FinishedDetectionSetsBothKeysAndShowsItsCandidates)
     EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
 
     // Picking a system key by hand puts the candidates away.
-    ui().systemKeyBox().setSelectedId(57 + 13, juce::sendNotificationSync);
+    ui().systemKeyBox().setSelectedNote(57, juce::sendNotificationSync);
     EXPECT_EQ(model().detectedMidi.load(), 57);
     EXPECT_FALSE(ui().confidenceStrip().isVisible());
     EXPECT_EQ(model().confidenceKeyCount.load(), 0);
@@ -288,6 +288,28 @@ TEST_F(EditorSyncTest, KeyButtonsFreezeAndRangeFields)
     freeze.click({5.0f, 5.0f});
     EXPECT_TRUE(model().customKeyFrozen.load());
     EXPECT_FALSE(ui().setToKeyCents().isEnabled()) << "cents are locked while frozen";
+}
+
+TEST_F(EditorSyncTest, EveryShiftGestureEndsInsideTheCustomRange)
+{
+    // The model keeps the shift inside the custom range, whichever control asks for more.
+    ui().applyKnobModeChoice(2);
+    ui().customMinField().onValueEdited(-30.0f);
+    ui().customMaxField().onValueEdited(40.0f);
+    ui().tick();
+
+    ui().hzReadout().onTextEntered("300");
+    EXPECT_FLOAT_EQ(model().getKnobHz(), 40.0f) << "typed into the glass";
+    ui().hzReadout().onHzChange(-500.0f);
+    EXPECT_FLOAT_EQ(model().getKnobHz(), -30.0f) << "dragged on the glass";
+    ui().hzReadout().onHzChange(12.5f);
+    EXPECT_FLOAT_EQ(model().getKnobHz(), 12.5f) << "inside the range it is taken as it is";
+
+    ui().knob().setValue(35.0, juce::dontSendNotification);
+    ui().knob().onValueChange();
+    EXPECT_FLOAT_EQ(model().getKnobHz(), 35.0f);
+    ui().customMaxField().onValueEdited(20.0f);
+    EXPECT_FLOAT_EQ(model().getKnobHz(), 20.0f) << "a narrower range pulls the shift in";
 }
 
 TEST_F(EditorSyncTest, AnIdleTickRepaintsNothingAndAMovedShiftRepaintsTheGlass)

@@ -42,9 +42,9 @@ public:
     tarvix::MotionRecPanel& motionRecPanel() { return editor.motionRecPanel; }
     KeyboardNavigation& keyboardNavigation() { return editor.keyboardNavigation; }
 
-    bool detectPressed() const { return editor.detectPressed; }
-    bool detectLatched() const { return editor.detectLatched; }
-    bool awaitingDetection() const { return editor.awaitingDetection; }
+    bool detectPressed() const { return editor.detectGesture.isPressed(); }
+    bool detectLatched() const { return editor.detectGesture.isLatched(); }
+    bool awaitingDetection() const { return editor.detectGesture.isAwaitingJob(); }
     tarvix::ConfidencePreviewWorker& confidencePreview() { return editor.confidencePreview; }
     void applyKnobModeChoice(int id) { editor.applyKnobModeChoice(id); }
 

@@ -1,4 +1,4 @@
-#include "engine/SpectralCore.h"
+#include "dsp/SpectralCore.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SpectralCore.h"
+#include "dsp/SpectralCore.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

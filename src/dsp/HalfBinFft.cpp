@@ -1,4 +1,4 @@
-#include "engine/HalfBinFft.h"
+#include "dsp/HalfBinFft.h"
 
 #include <cmath>
 

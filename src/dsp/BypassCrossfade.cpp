@@ -1,4 +1,4 @@
-#include "engine/BypassCrossfade.h"
+#include "dsp/BypassCrossfade.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/AnalyticFilter.h"
+#include "dsp/AnalyticFilter.h"
 
 #include <algorithm>
 #include <cmath>

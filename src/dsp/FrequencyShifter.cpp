@@ -1,4 +1,4 @@
-#include "engine/FrequencyShifter.h"
+#include "dsp/FrequencyShifter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AnalyticFilter.h"
+#include "dsp/AnalyticFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

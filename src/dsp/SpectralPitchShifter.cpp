@@ -1,4 +1,4 @@
-#include "engine/SpectralPitchShifter.h"
+#include "dsp/SpectralPitchShifter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The signal path's small parts on their own: the latency-compensated dry delay, the bypass
 // crossfade and the engine crossfader. Each is driven with a known signal and the output measured.
-#include "engine/BypassCrossfade.h"
-#include "engine/DryDelay.h"
-#include "engine/EngineCrossfader.h"
+#include "dsp/BypassCrossfade.h"
+#include "dsp/DryDelay.h"
+#include "dsp/EngineCrossfader.h"
 
 #include "support/SignalAnalysis.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/HalfBinFft.h"
+#include "dsp/HalfBinFft.h"
 
 #include <array>
 #include <complex>

@@ -1,6 +1,6 @@
 // The frequency shifter class on its own: the vectorised engine against a plain per-sample
 // reference, and what happens when the channel count changes between blocks.
-#include "engine/FrequencyShifter.h"
+#include "dsp/FrequencyShifter.h"
 #include "support/SignalAnalysis.h"
 
 #include "ShifterReference.h"

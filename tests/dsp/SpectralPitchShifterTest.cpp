@@ -1,6 +1,6 @@
-#include "engine/SpectralCore.h"
-#include "engine/SpectralPitchShifter.h"
-#include "engine/HalfBinFft.h"
+#include "dsp/SpectralCore.h"
+#include "dsp/SpectralPitchShifter.h"
+#include "dsp/HalfBinFft.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
 

@@ -1,4 +1,4 @@
-#include "engine/EngineCrossfader.h"
+#include "dsp/EngineCrossfader.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/DryDelay.h"
+#include "dsp/DryDelay.h"
 
 #include "model/NoteMath.h"
 
