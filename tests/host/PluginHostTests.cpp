@@ -506,6 +506,7 @@ TEST_P(PluginInHost, NothingReachesForADisplayBeforeAnEditorOpens)
 }
 #endif
 
+#ifndef _WIN32 // the allocation counter replaces glibc's allocator
 namespace
 {
 // A transport that rolls at 120 BPM from the start, as a host's play head during playback.
@@ -707,3 +708,4 @@ TEST_P(PluginInHost, KnobDragInTheHostsEditorIsOneGestureAndMotionRecPlaysWithou
     p.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 }
+#endif
