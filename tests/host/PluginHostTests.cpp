@@ -53,7 +53,14 @@ struct Loaded
 juce::String bundlePath(const char* variable, const char* built)
 {
     const char* other = std::getenv(variable);
-    return other != nullptr ? juce::String(other) : juce::String(built);
+    const juce::String path = other != nullptr ? juce::String(other) : juce::String(built);
+#ifdef _WIN32
+    // The Windows build is cross-compiled and run under Wine, which shows the Linux file system
+    // as drive Z:, so a path from the build is a path on that drive.
+    if (path.startsWithChar('/'))
+        return "Z:" + path.replaceCharacter('/', '\\');
+#endif
+    return path;
 }
 
 Loaded findPlugin(Format f)
@@ -63,7 +70,14 @@ Loaded findPlugin(Format f)
     if (f == Format::Vst3)
     {
         l.format = std::make_unique<juce::VST3PluginFormat>();
-        l.format->findAllTypesForFile(found, bundlePath("TARVIX_HOST_VST3_BUNDLE", TARVIX_VST3_BUNDLE));
+        auto bundle = bundlePath("TARVIX_HOST_VST3_BUNDLE", TARVIX_VST3_BUNDLE);
+#ifdef _WIN32
+        // JUCE 7's Windows host takes the module inside the bundle, as its scan finds it.
+        const juce::File folder(bundle);
+        if (folder.isDirectory())
+            bundle = folder.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(folder.getFileName()).getFullPathName();
+#endif
+        l.format->findAllTypesForFile(found, bundle);
     }
 #if JUCE_PLUGINHOST_LV2
     else
