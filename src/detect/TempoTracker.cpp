@@ -1,4 +1,4 @@
-#include "engine/TempoTracker.h"
+#include "detect/TempoTracker.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The standalone app estimates the tempo of its input. These tests feed synthetic click tracks and
 // drum patterns through the processor's processBlock, as the audio device would, and read the
 // estimate back through getTempoBpm.
-#include "engine/TempoTracker.h"
+#include "detect/TempoTracker.h"
 #include "engine/TarvixAudioProcessor.h"
 #include "support/AllocationCounter.h"
 
