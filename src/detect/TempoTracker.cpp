@@ -35,14 +35,15 @@ constexpr double onsetLimitHigh = 178.0;
 constexpr double acfFastestBpm = 186.0;
 constexpr double acfSlowestBpm = 70.0;
 constexpr float minPeriodicity = 0.12f;
+constexpr double acfWeight = 0.72;
+constexpr double acfLimitLow = TempoTracker::slowestBpm;
+constexpr double acfLimitHigh = 180.0;
+
 // A beat lifts the compressed level by whole units in every second even when the level is
 // smoothed over a tenth of a second; a held tone's ripple, which the blocks sample unevenly, and
 // a vibrato barely move it then. A second that rises less than this holds no beat.
 constexpr double beatLevelSeconds = 0.1;
 constexpr float minRisePerSecond = 0.5f;
-constexpr double acfWeight = 0.72;
-constexpr double acfLimitLow = TempoTracker::slowestBpm;
-constexpr double acfLimitHigh = 180.0;
 
 // The onset strength: the low band (kick, bass) splits at 150 Hz from the rest (snare, hats,
 // chords). Each band's energy is compressed against its recent peak (30 dB of range), so a

@@ -511,3 +511,24 @@ TEST_F(TempoFixture, AHeldToneShowsNoBeatAndLeavesTheReadoutAlone)
         }
     }
 }
+
+TEST_F(TempoFixture, AToneHeldAfterAGrooveKeepsTheGroovesTempo)
+{
+    // A groove at 96 BPM, then its last chord held for 15 s: the readout keeps 96 while the
+    // history still holds the groove's hits, and says no beat once the tone has lasted.
+    makeProcessor(512);
+    feed(drumPattern(96.0, 12.0));
+    ASSERT_NEAR(bpm(), 96.0, 1.0) << "the groove itself read as " << bpm();
+    ASSERT_TRUE(processor->getTempoTracker().hasBeat());
+    std::vector<float> held(static_cast<size_t>(15.0 * sampleRate));
+    for (size_t i = 0; i < held.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / sampleRate;
+        held[i] = static_cast<float>(0.2 * (std::sin(2.0 * pi * 261.63 * t) + std::sin(2.0 * pi * 329.63 * t) +
+                                            std::sin(2.0 * pi * 65.41 * t)));
+    }
+    double worst = 0.0;
+    feed(held, [&](int) { worst = std::max(worst, std::abs(bpm() - 96.0)); });
+    EXPECT_LT(worst, 1.0) << "the readout wandered from 96 by " << worst;
+    EXPECT_FALSE(processor->getTempoTracker().hasBeat());
+}
