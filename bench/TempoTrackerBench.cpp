@@ -2,7 +2,7 @@
 // runs every fourth block over the whole onset history, so the average cost per block and the
 // cost of the block that carries the estimate both have to stay a small part of the block's
 // duration (512 samples at 48 kHz: 10.7 ms; 256 at 44.1 kHz: 5.8 ms).
-#include "engine/TempoTracker.h"
+#include "detect/TempoTracker.h"
 
 #include <benchmark/benchmark.h>
 

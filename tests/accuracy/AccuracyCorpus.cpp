@@ -420,6 +420,63 @@ CorpusItem tempoItem(const char* pattern, double bpm, bool groove)
     }
     return item;
 }
+// Band arrangements: a drum pattern under comping chords, a held pad and a bass line that push
+// and syncopate as players do, the drums a little back in the mix. They are played by the
+// held-out sound fonts, which the tracker was not tuned on.
+struct BandStyle
+{
+    const char* name;
+    const char* drums;
+    int compProgram, padProgram, bassProgram;
+    std::vector<double> compBeats; // where the comping chords fall in each bar
+    std::vector<double> bassBeats; // where the bass plays the chord's root
+};
+
+const std::array<BandStyle, 4> bandStyles{{
+    {"pop", "rock", 0, 48, 33, {0.0, 1.5, 2.5, 3.5}, {0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5}},
+    {"soul", "hip-hop", 4, 16, 33, {0.5, 1.5, 2.5, 3.5}, {0.0, 0.75, 2.0, 2.5, 3.5}},
+    {"shuffle", "shuffle", 27, 61, 34, {0.667, 1.667, 2.667, 3.667}, {0.0, 1.0, 2.0, 3.0}},
+    {"breakbeat", "breakbeat", 24, 89, 38, {0.0, 0.75, 1.5, 2.25, 3.0}, {0.0, 0.75, 1.5, 2.5, 3.25}},
+}};
+
+CorpusItem bandItem(const BandStyle& style, double bpm, int font)
+{
+    CorpusItem item;
+    item.kind = CorpusItem::Kind::Tempo;
+    item.style = style.name;
+    item.group = "band";
+    item.bpm = bpm;
+    item.heldOutFont = font;
+    item.midi = MidiFile(bpm);
+    char id[96];
+    std::snprintf(id, sizeof id, "tempo-band-%s-%d", style.name, static_cast<int>(bpm));
+    item.id = id;
+
+    auto& m = item.midi;
+    m.program(chordChannel, style.compProgram);
+    m.program(padChannel, style.padProgram);
+    m.program(bassChannel, style.bassProgram);
+    m.controller(MidiFile::drumChannel, 0.0, 7, 80);
+    const int bars = std::max(2, static_cast<int>(std::ceil(20.0 / (4.0 * 60.0 / bpm))));
+    const int tonic = (static_cast<int>(bpm) * 7) % 12;
+    const std::array<Chord, 4> progression{{{0, Quality::Major}, {7, Quality::Major}, {9, Quality::Minor},
+                                           {5, Quality::Major}}};
+    for (int bar = 0; bar < bars; ++bar)
+    {
+        addDrumBar(m, style.drums, bar);
+        const Chord& chord = progression[static_cast<size_t>(bar % 4)];
+        const int root = (tonic + chord.degree) % 12;
+        const auto notes = voicing(root, chord.quality);
+        for (size_t k = 0; k < style.compBeats.size(); ++k)
+            for (int n : notes)
+                m.note(chordChannel, bar * 4 + style.compBeats[k], 0.35, n, k == 0 ? 78 : 66);
+        for (int n : notes)
+            m.note(padChannel, bar * 4, 4.0, n + 12, 50);
+        for (size_t k = 0; k < style.bassBeats.size(); ++k)
+            m.note(bassChannel, bar * 4 + style.bassBeats[k], 0.4, 36 + root + (k % 3 == 2 ? 12 : 0), k == 0 ? 100 : 85);
+    }
+    return item;
+}
 } // namespace
 
 std::vector<CorpusItem> AccuracyCorpus::keyItems()
@@ -483,6 +540,15 @@ std::vector<CorpusItem> AccuracyCorpus::tempoItems()
             items.push_back(std::move(item));
         }
     }
+    // The band material comes after, so the test subset above stays as it was measured.
+    int band = 0;
+    for (double bpm : tempi)
+        for (const auto& style : bandStyles)
+        {
+            auto item = bandItem(style, bpm, band % 2);
+            item.inTestSubset = (band++ % 9) == 4;
+            items.push_back(std::move(item));
+        }
     return items;
 }
 

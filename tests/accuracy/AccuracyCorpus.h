@@ -13,7 +13,8 @@ namespace tarvix::accuracy
 //   tuning offset of 0, +30 or -30 cents;
 // - notes: every third note of twelve instruments' ranges within C1..C7 (shifted per
 //   instrument, so every note is covered), with vibrato on the instruments that play it;
-// - tempo: drum loops in six styles and full grooves in three, 60..180 BPM.
+// - tempo: drum loops in six styles, full grooves in three, and band arrangements in four played
+//   by the held-out sound fonts, 60..180 BPM.
 // The items marked inTestSubset form the small fixed set the test run checks.
 class AccuracyCorpus
 {

@@ -112,27 +112,33 @@ TEST_F(AccuracyFloorTest, SingleNotesAreNamedRightOrNotAtAll)
         std::cout << report;
 }
 
-TEST_F(AccuracyFloorTest, TempoOfDrumLoopsAndGrooves)
+TEST_F(AccuracyFloorTest, TempoOfDrumLoopsGroovesAndBands)
 {
     // Measured on the drum loops: 6 of 8 within 4 %, 8 of 8 allowing double and half. The two
-    // misses are the 60 and 68 BPM loops, below the tracked range, which read as their double.
-    // On the grooves (drums under bass, chords and a pad): 3 of 4 within 4 %, 4 of 4
-    // allowing double and half.
+    // misses are the 60 and 68 BPM loops, below the readout's range, which read as their double.
+    // On the grooves (drums under bass, chords and a pad): 4 of 4 within 4 %, 4 of 4 allowing
+    // double and half. On the band arrangements (held-out sound fonts): 7 of 8 within 4 % (the
+    // 68 BPM one reads its double), 8 of 8 allowing double and half. Settled by 8 s and stayed:
+    // 8 of 8 drum loops, 3 of 4 grooves (the 75 BPM house groove first follows its double), 8 of
+    // 8 bands.
     struct Floor
     {
         const char* group;
-        bool allowOctaves;
         int clips;
-        int floor;
+        int exact, withOctaves, settled;
     };
-    for (const auto& f : {Floor{AccuracyRun::drumLoops, false, 8, 5}, Floor{AccuracyRun::drumLoops, true, 8, 7},
-                          Floor{AccuracyRun::grooves, false, 4, 2}, Floor{AccuracyRun::grooves, true, 4, 3}})
+    for (const auto& f : {Floor{AccuracyRun::drumLoops, 8, 5, 7, 7}, Floor{AccuracyRun::grooves, 4, 3, 3, 2},
+                          Floor{AccuracyRun::bands, 8, 6, 7, 7}})
     {
-        const auto tempo = tally->tempoCount(f.group, f.allowOctaves);
-        ASSERT_EQ(tempo.total, f.clips) << f.group << ": the subset has changed; measure the floors again";
-        expectCountAtLeast(std::string("tempo within 4 %") + (f.allowOctaves ? " or an octave off" : "") + ", " +
-                               f.group + "s",
-                           tempo.part, tempo.total, f.floor);
+        const std::string group = std::string(f.group) + "s";
+        const auto exact = tally->tempoCount(f.group, false);
+        ASSERT_EQ(exact.total, f.clips) << f.group << ": the subset has changed; measure the floors again";
+        expectCountAtLeast("tempo within 4 %, " + group, exact.part, exact.total, f.exact);
+        const auto octaves = tally->tempoCount(f.group, true);
+        expectCountAtLeast("tempo within 4 % or an octave off, " + group, octaves.part, octaves.total,
+                           f.withOctaves);
+        const auto settled = tally->tempoSettledCount(f.group);
+        expectCountAtLeast("tempo settled by 8 s, " + group, settled.part, settled.total, f.settled);
     }
     if (HasFailure())
         std::cout << report;

@@ -26,6 +26,7 @@ public:
     static constexpr const char* singleFull = "Full";
     static constexpr const char* drumLoops = "drum loop";
     static constexpr const char* grooves = "groove";
+    static constexpr const char* bands = "band";
 
     // Progress lines go to `progress` when given. Items that fail to render are reported there
     // and counted in `failures`.

@@ -176,11 +176,21 @@ double AccuracyTally::medianCentsError(const std::string& band) const
 
 AccuracyTally::Count AccuracyTally::tempoCount(const std::string& group, bool allowOctaves) const
 {
+    return tempoCountOf(group, allowOctaves ? &TempoCounts::withOctaves : &TempoCounts::exact);
+}
+
+AccuracyTally::Count AccuracyTally::tempoSettledCount(const std::string& group) const
+{
+    return tempoCountOf(group, &TempoCounts::settled);
+}
+
+AccuracyTally::Count AccuracyTally::tempoCountOf(const std::string& group, int TempoCounts::*field) const
+{
     Count count;
     if (const auto g = tempo.find(group); g != tempo.end())
         for (const auto& [style, c] : g->second)
         {
-            count.part += allowOctaves ? c.withOctaves : c.exact;
+            count.part += c.*field;
             count.total += c.total;
         }
     return count;

@@ -52,6 +52,8 @@ public:
     double medianCentsError(const std::string& band) const;
     // Within the tolerance of the true tempo (or of its double or half with allowOctaves).
     Count tempoCount(const std::string& group, bool allowOctaves) const;
+    // Clips whose readout settled by settleSeconds and stayed.
+    Count tempoSettledCount(const std::string& group) const;
 
     void print(std::ostream& out) const;
     // One line per clip and setting, for finding out which clips a change moved.
@@ -79,6 +81,8 @@ private:
         int total = 0, exact = 0, withOctaves = 0, settled = 0;
         std::vector<double> settleTimes;
     };
+
+    Count tempoCountOf(const std::string& group, int TempoCounts::*field) const;
 
     std::vector<std::string> settings;                               // in first-seen order
     std::map<std::string, std::vector<std::string>> stylesBySetting; // in first-seen order

@@ -34,6 +34,9 @@ struct CorpusItem
     double keyChangeBeat = 0.0;
     int tonicBeforeChange = -1;
     double tuningCents = 0.0;
+    // Which of the held-out sound fonts plays the item (CorpusRenderer::heldOutSoundFonts), or
+    // -1 for the renderer's own font.
+    int heldOutFont = -1;
 
     MidiFile midi;
 };

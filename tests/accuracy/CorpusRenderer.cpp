@@ -75,10 +75,18 @@ juce::String CorpusRenderer::problem() const
     return {};
 }
 
+juce::File CorpusRenderer::fontFor(const CorpusItem& item) const
+{
+    if (item.heldOutFont < 0)
+        return soundFont;
+    const auto fonts = heldOutSoundFonts();
+    return fonts.empty() ? soundFont : fonts[static_cast<size_t>(item.heldOutFont) % fonts.size()];
+}
+
 juce::File CorpusRenderer::cacheFileFor(const CorpusItem& item, const std::vector<std::uint8_t>& midiBytes) const
 {
     std::uint64_t hash = fnv1a(midiBytes.data(), midiBytes.size());
-    const auto fontName = soundFont.getFullPathName().toStdString();
+    const auto fontName = fontFor(item).getFullPathName().toStdString();
     hash = fnv1a(fontName.data(), fontName.size(), hash);
     hash = fnv1a(renderSettings, std::strlen(renderSettings), hash);
     return cache.getChildFile(juce::String(item.id) + "-" + juce::String::toHexString(static_cast<juce::int64>(hash)) +
@@ -101,7 +109,7 @@ std::optional<juce::AudioBuffer<float>> CorpusRenderer::render(const CorpusItem&
         const juce::File partial = wav.withFileExtension("partial.wav");
         const bool ok = runQuietly({"fluidsynth", "-n", "-i", "-q", "-g", "0.6", "-r", "48000",
                                     "-O", "s16", "-T", "wav", "-F", partial.getFullPathName(),
-                                    soundFont.getFullPathName(), mid.getFullPathName()});
+                                    fontFor(item).getFullPathName(), mid.getFullPathName()});
         mid.deleteFile();
         if (!ok || !partial.moveFileTo(wav))
         {

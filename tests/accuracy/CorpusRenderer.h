@@ -39,6 +39,8 @@ public:
     static std::vector<juce::File> heldOutSoundFonts();
 
 private:
+    // The item's own held-out font where it names one that is installed, else the renderer's.
+    juce::File fontFor(const CorpusItem& item) const;
     juce::File cacheFileFor(const CorpusItem& item, const std::vector<std::uint8_t>& midiBytes) const;
 
     juce::File cache;

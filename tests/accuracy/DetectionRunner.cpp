@@ -2,7 +2,7 @@
 
 #include "detect/DetectionJob.h"
 #include "detect/KeyDetector.h"
-#include "engine/TempoTracker.h"
+#include "detect/TempoTracker.h"
 #include "model/KeyShiftModel.h"
 #include "model/NoteMath.h"
 

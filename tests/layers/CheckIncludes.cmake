@@ -21,18 +21,6 @@ foreach(layer model dsp detect motionrec engine)
   endforeach()
 endforeach()
 
-# The tempo tracker is filed in engine/ but builds with the DSP layer, so it keeps to the DSP
-# layer's includes.
-file(GLOB tempo_files "${SOURCE_DIR}/engine/TempoTracker.*")
-foreach(file ${tempo_files})
-  file(STRINGS "${file}" includes REGEX "^#include \"[a-z]+/")
-  foreach(line ${includes})
-    if(NOT line MATCHES "^#include \"(engine/TempoTracker|dsp/|model/)")
-      list(APPEND failures "${file}: ${line}")
-    endif()
-  endforeach()
-endforeach()
-
 # The controls show what they are given and report gestures: they see the model's plain helpers and
 # each other, never the processor, detection or MotionRec, and never the editor that owns them.
 file(GLOB control_files "${SOURCE_DIR}/ui/controls/*.h" "${SOURCE_DIR}/ui/controls/*.cpp")

@@ -30,9 +30,14 @@ public:
 
     double getSmoothedBpm() const noexcept { return smoothedBpm.load(); }
     double getDisplayBpm() const noexcept { return displayBpm.load(); }
+    // Whether the latest history held a clear beat. Without one (before the history fills, in
+    // silence, under a held tone) the estimate stays where it was and is not a measurement.
+    bool hasBeat() const noexcept { return beatHeard.load(); }
 
+    // The slowest tempo the readout shows; slower beats are read as their double.
+    static constexpr double slowestBpm = 72.0;
     // Brings a raw beat rate into the tracked range by octaves: halve above 190, double below
-    // 65, then clamp to 70..179.
+    // 72, then limit to 179.
     static double foldBpm(double bpm) noexcept;
 
     int64_t getSampleCounter() const noexcept { return sampleCounter; }
@@ -45,8 +50,12 @@ private:
     struct BlockOnsets
     {
         float strength = 0.0f, deepRise = 0.0f, brightRise = 0.0f;
+        float level = 0.0f; // the two bands' compressed levels together
     };
     BlockOnsets blockOnsets() noexcept;
+    void trackBeatRise(float level, double blockSeconds) noexcept;
+    // Whether every second the rises cover (at least two) lifted the level enough for a beat.
+    bool risesCarryABeat() const noexcept;
     void estimateFromAutocorrelation(double blockSeconds) noexcept;
     // Weighs a beat period of `lag` blocks by how well its multiples up to the bar repeat too, and
     // by how likely a listener is to tap at that rate.
@@ -79,13 +88,25 @@ private:
     bool onsetLatched = false;
     int64_t lastOnsetSample = -1;
 
-    // Band energies of the current block and the compressed levels of the previous one.
+    // The two bands' power, each smoothed by two one-pole stages, their sums over the current
+    // block, and the compressed levels of the previous block.
     float lowState = 0.0f;
+    std::array<float, 2> lowPower{}, highPower{};
     double lowEnergy = 0.0, highEnergy = 0.0;
     int energySamples = 0;
     float energyPeak = 1.0e-12f;
     float previousLowLevel = 0.0f, previousHighLevel = 0.0f;
     bool haveLevels = false;
+    // The compressed level smoothed over a tenth of a second, and how much it rose in each of
+    // the last few seconds (the current second's sum so far apart): a beat lifts it in every
+    // second, a held tone's attack in one, and its ripple hardly at all.
+    float beatLevel = 0.0f;
+    bool haveBeatLevel = false;
+    std::array<float, 4> secondRises{};
+    int secondsFilled = 0;
+    int secondWrite = 0;
+    float currentSecondRise = 0.0f;
+    double currentSecondElapsed = 0.0;
     // The kick band (below ~90 Hz) and the snare band (above ~1.5 kHz), each through two one-pole
     // stages, their smoothed power, their amplitudes at the previous block's end, and each
     // band's rises summed over the attack of a hit.
@@ -119,6 +140,7 @@ private:
 
     std::atomic<double> smoothedBpm{120.0};
     std::atomic<double> displayBpm{120.0};
+    std::atomic<bool> beatHeard{false};
 };
 
 } // namespace tarvix

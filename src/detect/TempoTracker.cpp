@@ -1,4 +1,4 @@
-#include "engine/TempoTracker.h"
+#include "detect/TempoTracker.h"
 
 #include <algorithm>
 #include <array>
@@ -29,15 +29,21 @@ constexpr double maxOnsetInterval = 1.85;
 constexpr double onsetBpmLow = 65.0;
 constexpr double onsetBpmHigh = 185.0;
 constexpr double onsetWeight = 0.18;
-constexpr double onsetLimitLow = 72.0;
+constexpr double onsetLimitLow = TempoTracker::slowestBpm;
 constexpr double onsetLimitHigh = 178.0;
 
 constexpr double acfFastestBpm = 186.0;
 constexpr double acfSlowestBpm = 70.0;
 constexpr float minPeriodicity = 0.12f;
 constexpr double acfWeight = 0.72;
-constexpr double acfLimitLow = 72.0;
+constexpr double acfLimitLow = TempoTracker::slowestBpm;
 constexpr double acfLimitHigh = 180.0;
+
+// A beat lifts the compressed level by whole units in every second even when the level is
+// smoothed over a tenth of a second; a held tone's ripple, which the blocks sample unevenly, and
+// a vibrato barely move it then. A second that rises less than this holds no beat.
+constexpr double beatLevelSeconds = 0.1;
+constexpr float minRisePerSecond = 0.5f;
 
 // The onset strength: the low band (kick, bass) splits at 150 Hz from the rest (snare, hats,
 // chords). Each band's energy is compressed against its recent peak (30 dB of range), so a
@@ -46,6 +52,10 @@ constexpr double bandSplitHz = 150.0;
 constexpr float compression = 1000.0f;
 constexpr double energyPeakSeconds = 4.0;
 constexpr float highBandWeight = 0.7f;
+// Each band's power is smoothed by two one-pole stages of this time constant before the block
+// averages it: a bass note's power ripples at twice its frequency, and blocks shorter than a
+// few of its cycles would otherwise read that ripple as a stream of small onsets.
+constexpr double levelSeconds = 0.01;
 
 // The autocorrelation runs every few blocks, and at most every 40 ms, rather than on each block:
 // the tempo of a groove does not change in a few milliseconds, and the comb over bar-length lags
@@ -103,12 +113,14 @@ float meanLaggedProduct(const float* x, int count, int lag) noexcept
 double TempoTracker::foldBpm(double bpm) noexcept
 {
     if (!(bpm > 0.0) || !std::isfinite(bpm))
-        return 70.0;
+        return slowestBpm;
     while (bpm > 190.0)
         bpm *= 0.5;
-    while (bpm < 65.0)
+    // Doubled up to the slowest reading the readout holds: a beat just under it (70 BPM) is
+    // shown as its double rather than pinned to the limit, which would be neither.
+    while (bpm < slowestBpm)
         bpm *= 2.0;
-    return std::clamp(bpm, 70.0, 179.0);
+    return std::min(bpm, 179.0);
 }
 
 void TempoTracker::reset() noexcept
@@ -120,11 +132,19 @@ void TempoTracker::reset() noexcept
     onsetLatched = false;
     lastOnsetSample = -1;
     lowState = 0.0f;
+    lowPower.fill(0.0f);
+    highPower.fill(0.0f);
     lowEnergy = highEnergy = 0.0;
     energySamples = 0;
     energyPeak = 1.0e-12f;
     previousLowLevel = previousHighLevel = 0.0f;
     haveLevels = false;
+    beatLevel = 0.0f;
+    haveBeatLevel = false;
+    secondRises.fill(0.0f);
+    secondsFilled = secondWrite = 0;
+    currentSecondRise = 0.0f;
+    currentSecondElapsed = 0.0;
     deepState1 = deepState2 = brightState1 = brightState2 = 0.0f;
     deepPower = brightPower = 0.0f;
     previousDeepAmplitude = previousBrightAmplitude = 0.0f;
@@ -134,6 +154,7 @@ void TempoTracker::reset() noexcept
     acfBpm = 0.0;
     pendingVotes = 0;
     pendingBpm = 0.0;
+    beatHeard.store(false);
     levelHistory.fill(0.0f);
     deepHistory.fill(0.0f);
     brightHistory.fill(0.0f);
@@ -157,6 +178,7 @@ void TempoTracker::process(const juce::AudioBuffer<float>& buffer, int numSample
     trackOnsets(buffer, numSamples, sampleRate);
     energyPeak *= static_cast<float>(std::exp(-numSamples / (sampleRate * energyPeakSeconds)));
     const BlockOnsets onsets = blockOnsets();
+    trackBeatRise(onsets.level, numSamples / sampleRate);
     const auto attackDecay = static_cast<float>(std::exp(-numSamples / (sampleRate * attackSeconds)));
     deepAttack = deepAttack * attackDecay + onsets.deepRise;
     brightAttack = brightAttack * attackDecay + onsets.brightRise;
@@ -191,6 +213,8 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
     const float brightCoeff = onePole(snareBandHz);
     const auto powerCoeff =
         static_cast<float>(1.0 - std::exp(-onsetDecimation / (sampleRate * powerSeconds)));
+    const auto levelCoeff =
+        static_cast<float>(1.0 - std::exp(-onsetDecimation / (sampleRate * levelSeconds)));
     const int channels = std::min(buffer.getNumChannels(), 2);
     const int available = std::min(numSamples, buffer.getNumSamples());
 
@@ -206,8 +230,12 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
         const float x = std::abs(mono);
         lowState += (mono - lowState) * lowCoeff;
         const float high = mono - lowState;
-        lowEnergy += static_cast<double>(lowState) * lowState;
-        highEnergy += static_cast<double>(high) * high;
+        lowPower[0] += (lowState * lowState - lowPower[0]) * levelCoeff;
+        lowPower[1] += (lowPower[0] - lowPower[1]) * levelCoeff;
+        highPower[0] += (high * high - highPower[0]) * levelCoeff;
+        highPower[1] += (highPower[0] - highPower[1]) * levelCoeff;
+        lowEnergy += lowPower[1];
+        highEnergy += highPower[1];
         deepState1 += (mono - deepState1) * deepCoeff;
         deepState2 += (deepState1 - deepState2) * deepCoeff;
         brightState1 += (mono - brightState1) * brightCoeff;
@@ -258,6 +286,35 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
     }
 }
 
+void TempoTracker::trackBeatRise(float level, double blockSeconds) noexcept
+{
+    if (!std::isfinite(level))
+        return;
+    const float previous = beatLevel;
+    beatLevel += (level - beatLevel) * static_cast<float>(1.0 - std::exp(-blockSeconds / beatLevelSeconds));
+    if (haveBeatLevel) // the start of the material is no rise
+        currentSecondRise += std::max(beatLevel - previous, 0.0f);
+    haveBeatLevel = true;
+    currentSecondElapsed += blockSeconds;
+    if (currentSecondElapsed < 1.0)
+        return;
+    secondRises[static_cast<size_t>(secondWrite)] = currentSecondRise;
+    secondWrite = (secondWrite + 1) % static_cast<int>(secondRises.size());
+    secondsFilled = std::min(secondsFilled + 1, static_cast<int>(secondRises.size()));
+    currentSecondRise = 0.0f;
+    currentSecondElapsed -= 1.0;
+}
+
+bool TempoTracker::risesCarryABeat() const noexcept
+{
+    if (secondsFilled < 2)
+        return false;
+    for (int k = 0; k < secondsFilled; ++k)
+        if (secondRises[static_cast<size_t>(k)] < minRisePerSecond)
+            return false;
+    return true;
+}
+
 TempoTracker::BlockOnsets TempoTracker::blockOnsets() noexcept
 {
     if (energySamples == 0)
@@ -272,6 +329,8 @@ TempoTracker::BlockOnsets TempoTracker::blockOnsets() noexcept
     {
         // A non-finite input sample must not silence the filters for good.
         lowState = deepState1 = deepState2 = brightState1 = brightState2 = deepPower = brightPower = 0.0f;
+        lowPower.fill(0.0f);
+        highPower.fill(0.0f);
         previousDeepAmplitude = previousBrightAmplitude = 0.0f;
         return {};
     }
@@ -286,6 +345,7 @@ TempoTracker::BlockOnsets TempoTracker::blockOnsets() noexcept
     if (haveLevels)
         onsets.strength = std::max(lowLevel - previousLowLevel, 0.0f) +
                           highBandWeight * std::max(highLevel - previousHighLevel, 0.0f);
+    onsets.level = lowLevel + highBandWeight * highLevel;
     previousLowLevel = lowLevel;
     previousHighLevel = highLevel;
     haveLevels = true;
@@ -464,9 +524,15 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
     variance /= std::max(count - 1, 1);
     const double sigma = std::sqrt(std::max(variance, 1.0e-18));
     // A flat history (silence, a steady tone) has no beat. The floor above makes sigma exactly
-    // 1e-9 for a history of zeros, so the comparison has to include it.
-    if (sigma <= 1.0e-9)
+    // 1e-9 for a history of zeros, so the comparison has to include it. A held tone is not quite
+    // flat: the blocks cut its cycles unevenly and vibrato moves its level a little, and once
+    // normalised that ripple can look as periodic as a beat; too little smoothed rise means no
+    // beat at all.
+    if (sigma <= 1.0e-9 || !risesCarryABeat())
+    {
+        beatHeard.store(false);
         return;
+    }
     for (int k = 0; k < count; ++k)
         h[static_cast<size_t>(k)] = static_cast<float>((h[static_cast<size_t>(k)] - mean) / sigma);
 
@@ -508,7 +574,11 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
             periodicity = std::max(periodicity, peak);
     const float r0 = acf[0];
     if (r0 > 1.0e-9f && periodicity / r0 < minPeriodicity)
-        return; // no clear periodicity
+    {
+        beatHeard.store(false); // no clear periodicity
+        return;
+    }
+    beatHeard.store(true);
 
     // The bar and the backbeat decide between the candidate and the slower beats it may be part
     // of. A slower beat's lag is a multiple of a rounded one, so it is re-centred on the best

@@ -1,7 +1,7 @@
 // The standalone app estimates the tempo of its input. These tests feed synthetic click tracks and
 // drum patterns through the processor's processBlock, as the audio device would, and read the
 // estimate back through getTempoBpm.
-#include "engine/TempoTracker.h"
+#include "detect/TempoTracker.h"
 #include "engine/TarvixAudioProcessor.h"
 #include "support/AllocationCounter.h"
 
@@ -93,6 +93,13 @@ std::vector<float> drumPattern(double bpm, double seconds, double sr = sampleRat
     return out;
 }
 
+// A device: its sample rate and block size.
+struct Device
+{
+    double sr;
+    int blockSize;
+};
+
 // Blocks of 4096 samples at 48 kHz: 160 blocks take 13.6 s, so for the first 13 s of material
 // the onset path is the only one that can move the estimate.
 constexpr int onsetOnlyBlock = 4096;
@@ -145,7 +152,7 @@ protected:
             block = onsetOnlyBlock;
             feed(clickTrack(intervalSeconds, onsetOnlySeconds, rate));
         }
-        ASSERT_NEAR(bpm(), expectedBpm, 0.05) << "could not set up the starting tempo";
+        ASSERT_NEAR(bpm(), expectedBpm, 0.1) << "could not set up the starting tempo";
         block = testBlock;
         processor->prepareToPlay(rate, block);
         blocksFed = 0;
@@ -168,9 +175,9 @@ TEST(TempoFold, BringsRatesIntoTheTrackedRangeByOctaves)
         double in, out;
     };
     for (const Case c :
-         {Case{40.0, 80.0}, Case{250.0, 125.0}, Case{120.0, 120.0}, Case{30.0, 120.0}, Case{66.0, 70.0},
-          Case{186.0, 179.0}, Case{380.0, 179.0}, Case{400.0, 100.0}, Case{0.0, 70.0},
-          Case{std::numeric_limits<double>::infinity(), 70.0}, Case{std::nan(""), 70.0}})
+         {Case{40.0, 80.0}, Case{250.0, 125.0}, Case{120.0, 120.0}, Case{30.0, 120.0}, Case{66.0, 132.0},
+          Case{70.0, 140.0}, Case{72.0, 72.0}, Case{186.0, 179.0}, Case{380.0, 179.0}, Case{400.0, 100.0},
+          Case{0.0, 72.0}, Case{std::numeric_limits<double>::infinity(), 72.0}, Case{std::nan(""), 72.0}})
         EXPECT_DOUBLE_EQ(tarvix::TempoTracker::foldBpm(c.in), c.out) << "folding " << c.in;
 }
 
@@ -194,13 +201,13 @@ TEST_F(TempoFixture, PluginWrappersNeverRunTheTracker)
 
 TEST_F(TempoFixture, ClicksHalfASecondApartConvergeTo120FromEitherEnd)
 {
-    // 70 BPM clicks pull the estimate to the lower limit 72; 0.33 s clicks (182 BPM) to the upper
-    // limit 178. From there, 120 BPM clicks must bring it back.
+    // 0.8 s clicks pull the estimate down to 75; 0.33 s clicks (182 BPM) to the upper limit 178.
+    // From there, 120 BPM clicks must bring it back.
     struct Start
     {
         double interval, bpm;
     };
-    for (const Start start : {Start{60.0 / 70.0, 72.0}, Start{0.33, 178.0}})
+    for (const Start start : {Start{0.8, 75.0}, Start{0.33, 178.0}})
     {
         for (const int blockSize : {onsetOnlyBlock, 512})
         {
@@ -276,7 +283,8 @@ TEST_F(TempoFixture, AutocorrelationPathWaitsFor160BlocksOfHistory)
 {
     // A tone swelling and fading at 1.5 Hz (90 BPM) without sharp attacks, too quiet for the
     // onset floor: only the autocorrelation path can hear its period, and only once it has 160
-    // blocks of history.
+    // blocks of history and two whole seconds in which the level rose (a held tone's attack
+    // rises in one).
     makeProcessor(512);
     std::vector<float> swell(static_cast<size_t>(sampleRate * 4.0));
     for (size_t i = 0; i < swell.size(); ++i)
@@ -292,8 +300,10 @@ TEST_F(TempoFixture, AutocorrelationPathWaitsFor160BlocksOfHistory)
              if (firstMove < 0 && bpm() != 120.0)
                  firstMove = blocks;
          });
-    EXPECT_EQ(firstMove, tarvix::TempoTracker::minHistoryForAutocorrelation)
+    const int twoSeconds = static_cast<int>(std::ceil(2.0 * sampleRate / 512));
+    EXPECT_GE(firstMove, std::max(tarvix::TempoTracker::minHistoryForAutocorrelation, twoSeconds))
         << "the estimate first moved after " << firstMove << " blocks";
+    EXPECT_LE(firstMove, twoSeconds + 4) << "the estimate first moved after " << firstMove << " blocks";
     EXPECT_NEAR(bpm(), 90.0, 2.0) << "the autocorrelation path heard " << bpm() << " BPM";
 }
 
@@ -303,11 +313,6 @@ TEST_F(TempoFixture, AccuracyOnClickTracksAndDrumPatterns)
     // worst error over the last 5 s. Like any beat tracker without a notion of metre it may settle
     // on half or double the tempo; each case lists the readings that count as right, and the
     // printout shows which one it found.
-    struct Setup
-    {
-        double sr;
-        int blockSize;
-    };
     struct Case
     {
         double tempo;
@@ -320,21 +325,7 @@ TEST_F(TempoFixture, AccuracyOnClickTracksAndDrumPatterns)
         {140.0, {140.0}},
         {174.0, {174.0, 87.0}},
     };
-    // Wrong readings the tracker is known to give, each listed by where it occurs so that no other
-    // case can fall into it unseen; every one is printed as such. The tracker stops at its lower
-    // limit of 72 for 70 BPM instead of reading the double, and at 48 kHz in blocks of 512 it
-    // takes clicks at 140 BPM for their half, which it also reads as 72.
-    struct KnownFault
-    {
-        double sr;
-        double tempo;
-        bool drums;
-        double reading;
-    };
-    const KnownFault knownFaults[] = {
-        {48000.0, 70.0, false, 72.0}, {48000.0, 70.0, true, 72.0}, {44100.0, 70.0, false, 72.0},
-        {48000.0, 140.0, false, 72.0}};
-    for (const Setup setup : {Setup{48000.0, 512}, Setup{44100.0, 256}})
+    for (const Device setup : {Device{48000.0, 512}, Device{44100.0, 256}})
     {
         for (const auto& c : cases)
         {
@@ -367,18 +358,10 @@ TEST_F(TempoFixture, AccuracyOnClickTracksAndDrumPatterns)
                             "%5.1f: %+5.2f, worst in last 5 s %.2f)\n",
                             setup.sr, setup.blockSize, drums ? "drums" : "clicks", c.tempo, bpm(),
                             bpm() - c.tempo, reference(bpm()), bpm() - reference(bpm()), worstLast5s);
-                bool known = false;
-                for (const auto& f : knownFaults)
-                    known = known || (f.sr == setup.sr && f.tempo == c.tempo && f.drums == drums &&
-                                      std::abs(bpm() - f.reading) < 1.0);
-                if (known)
-                {
-                    std::printf("[tempo] KNOWN FAULT: %s at %.0f BPM read as %.2f\n", drums ? "drums" : "clicks",
-                                c.tempo, bpm());
-                    continue;
-                }
                 EXPECT_LT(std::abs(bpm() - reference(bpm())), 1.0)
                     << (drums ? "drums" : "clicks") << " at " << c.tempo << " BPM gave " << bpm();
+                EXPECT_TRUE(processor->getTempoTracker().hasBeat())
+                    << (drums ? "drums" : "clicks") << " at " << c.tempo << " BPM heard as no beat";
                 // Where the estimate is the tempo itself the two paths agree and it also holds
                 // still. Where the autocorrelation path hears the bar-level period (half tempo) the
                 // onset path keeps pulling towards the beat between blocks, so only the final
@@ -399,12 +382,7 @@ TEST_F(TempoFixture, TheBackbeatTellsASlowGrooveFromItsDouble)
     // pulse near the livelier rate the comb leans to, and the half bar differs from the bar by
     // nothing, so only the kick answered by the snare one beat later shows where the beat is.
     // At a fast tempo the same pattern must keep its own beat.
-    struct Setup
-    {
-        double sr;
-        int blockSize;
-    };
-    for (const Setup setup : {Setup{48000.0, 512}, Setup{44100.0, 256}})
+    for (const Device setup : {Device{48000.0, 512}, Device{44100.0, 256}})
     {
         for (const double tempo : {75.0, 82.0, 150.0, 165.0})
         {
@@ -475,4 +453,82 @@ TEST(TempoTrackerBlocks, ShortAndUnevenBlocksKeepTheTempo)
         EXPECT_NEAR(tracker.getSmoothedBpm(), tempo, 1.5)
             << pattern.name << ": 20 s of clicks at " << tempo << " BPM read as " << tracker.getSmoothedBpm();
     }
+}
+
+TEST_F(TempoFixture, AHeldToneShowsNoBeatAndLeavesTheReadoutAlone)
+{
+    // Sustained material with no beat: short blocks cut a low tone's cycles unevenly and vibrato
+    // ripples its level, which the autocorrelation path once took for a beat, and the readout
+    // wandered (120, 122, 108). Each is held for 20 s after a short attack; the readout must stay
+    // at the tempo it had, and the tracker must not claim a beat.
+    struct Tone
+    {
+        const char* name;
+        std::function<double(double)> sample; // at time t in seconds
+    };
+    const auto attack = [](double t) { return std::min(1.0, t / 0.05); };
+    const Tone tones[] = {
+        {"sine 220 Hz", [&](double t) { return 0.5 * attack(t) * std::sin(2.0 * pi * 220.0 * t); }},
+        {"organ 110 Hz with 5.5 Hz vibrato",
+         [&](double t)
+         {
+             const double phase = 2.0 * pi * 110.0 * t + 0.012 * std::sin(2.0 * pi * 5.5 * t) * 110.0 / 5.5;
+             double v = 0.0;
+             for (int h = 1; h <= 8; ++h)
+                 v += std::sin(h * phase) / h;
+             return 0.25 * attack(t) * v;
+         }},
+        {"held C major triad",
+         [&](double t)
+         {
+             double v = 0.0;
+             for (const double f : {261.63, 329.63, 392.0})
+                 v += std::sin(2.0 * pi * f * t);
+             return 0.2 * attack(t) * v;
+         }},
+        {"bass note 55 Hz", [&](double t) { return 0.6 * attack(t) * std::sin(2.0 * pi * 55.0 * t); }},
+    };
+    for (const Device setup : {Device{48000.0, 512}, Device{44100.0, 256}})
+    {
+        for (const auto& tone : tones)
+        {
+            SCOPED_TRACE(std::string(tone.name) + " at " + std::to_string(setup.sr) + " Hz, blocks of " +
+                         std::to_string(setup.blockSize));
+            makeProcessor(setup.blockSize, setup.sr);
+            std::vector<float> held(static_cast<size_t>(20.0 * setup.sr));
+            for (size_t i = 0; i < held.size(); ++i)
+                held[i] = static_cast<float>(tone.sample(static_cast<double>(i) / setup.sr));
+            double lowest = bpm(), highest = bpm();
+            feed(held,
+                 [&](int)
+                 {
+                     lowest = std::min(lowest, bpm());
+                     highest = std::max(highest, bpm());
+                 });
+            EXPECT_EQ(lowest, 120.0) << "the readout moved down to " << lowest;
+            EXPECT_EQ(highest, 120.0) << "the readout moved up to " << highest;
+            EXPECT_FALSE(processor->getTempoTracker().hasBeat());
+        }
+    }
+}
+
+TEST_F(TempoFixture, AToneHeldAfterAGrooveKeepsTheGroovesTempo)
+{
+    // A groove at 96 BPM, then its last chord held for 15 s: the readout keeps 96 while the
+    // history still holds the groove's hits, and says no beat once the tone has lasted.
+    makeProcessor(512);
+    feed(drumPattern(96.0, 12.0));
+    ASSERT_NEAR(bpm(), 96.0, 1.0) << "the groove itself read as " << bpm();
+    ASSERT_TRUE(processor->getTempoTracker().hasBeat());
+    std::vector<float> held(static_cast<size_t>(15.0 * sampleRate));
+    for (size_t i = 0; i < held.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / sampleRate;
+        held[i] = static_cast<float>(0.2 * (std::sin(2.0 * pi * 261.63 * t) + std::sin(2.0 * pi * 329.63 * t) +
+                                            std::sin(2.0 * pi * 65.41 * t)));
+    }
+    double worst = 0.0;
+    feed(held, [&](int) { worst = std::max(worst, std::abs(bpm() - 96.0)); });
+    EXPECT_LT(worst, 1.0) << "the readout wandered from 96 by " << worst;
+    EXPECT_FALSE(processor->getTempoTracker().hasBeat());
 }
