@@ -26,8 +26,8 @@ struct HeldDetect
         for (auto* child : editor.getChildren())
             if (auto* button = dynamic_cast<tarvix::DetectKeyButton*>(child))
                 detectButton = button;
-        detectButton->onPress(); // makes room for two minutes, on the editor's worker
-        juce::Thread::sleep(500);
+        detectButton->onPress(); // makes room for two minutes, on the processor's preview worker
+        processor.waitForConfidencePreview(10000);
         juce::AudioBuffer<float> buffer(2, blockSize);
         juce::MidiBuffer midi;
         double phase = 0.0;
@@ -66,7 +66,7 @@ static void BM_EditorTimerStepWhileHoldingDetect(benchmark::State& state)
     }
     state.counters["longest_ms"] = longestMs;
     // The previews asked for during the hold did run: their keys reach the model on a later tick.
-    juce::Thread::sleep(1500);
+    held.processor.waitForConfidencePreview(30000);
     held.clockMs += 41.0;
     held.editor.timerCallback();
     state.counters["preview_keys"] = held.processor.getKeyModel().confidenceKeyCount.load();
@@ -76,7 +76,9 @@ BENCHMARK(BM_EditorTimerStepWhileHoldingDetect)->Unit(benchmark::kMillisecond)->
 static void BM_ConfidencePreviewInPlace(benchmark::State& state)
 {
     HeldDetect held;
+    const auto& job = held.processor.getDetectionJob();
     for (auto _ : state)
-        benchmark::DoNotOptimize(held.processor.getDetectionJob().previewConfidenceKeys(119.0));
+        benchmark::DoNotOptimize(held.processor.getKeyDetector().analyseRecentAudio(
+            119.0, job.keyFromBass.load(), job.detectMaterialMode.load(), job.detectBandMode.load()));
 }
 BENCHMARK(BM_ConfidencePreviewInPlace)->Unit(benchmark::kMillisecond)->Iterations(5);

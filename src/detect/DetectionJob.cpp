@@ -17,7 +17,6 @@ constexpr double defaultDetectSeconds = 2.5;
 constexpr int listeningPollMs = 50;
 constexpr double autoCheckIntervalSeconds = 1.0;
 constexpr double shortestAnalysisSeconds = 0.15;
-constexpr double shortestPreviewSeconds = 0.25;
 constexpr float analysingProgress = 0.92f;
 
 // Clamps like std::clamp, but a NaN goes to the lower limit instead of passing through.
@@ -214,19 +213,6 @@ std::optional<DetectedKey> DetectionJob::takeResult()
         key.confidence[k] = detectResultKeyConfidence[k].load();
     }
     return key;
-}
-
-std::optional<DetectedKey> DetectionJob::previewConfidenceKeys(double seconds)
-{
-    // The job's thread owns the analysis buffers while a job runs.
-    if (detectRunning.load())
-        return std::nullopt;
-    const auto result =
-        detector.analyseRecentAudio(clampFinite(seconds, shortestPreviewSeconds, longestJobSeconds),
-                                    keyFromBass.load(), detectMaterialMode.load(), detectBandMode.load());
-    if (!result.valid || result.count <= 0)
-        return std::nullopt;
-    return toDetectedKey(result);
 }
 
 void DetectionJob::stopKeyDetectThread()

@@ -72,9 +72,6 @@ public:
     float getDetectProgress() const;
     // The published result, once: empty when none waits.
     std::optional<DetectedKey> takeResult();
-    // Candidates of the last `seconds` of the ring while Detect is held; empty while a job runs
-    // (it owns the analysis) or when nothing was heard.
-    std::optional<DetectedKey> previewConfidenceKeys(double seconds);
     // Tells the thread and its analysis to stop, wakes its wait and waits until it has ended
     // (within one analysis frame).
     void stopKeyDetectThread();

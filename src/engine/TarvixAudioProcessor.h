@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/ConfidencePreviewWorker.h"
 #include "detect/DetectionJob.h"
 #include "detect/KeyDetector.h"
 #include "detect/TempoTracker.h"
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The plug-in's processor: owns the parameters, the key and shift model, the two signal engines,
@@ -98,8 +100,20 @@ public:
     // Takes the detection's published result into the key model; false when none waits or nothing
     // was heard.
     bool applyDetectionResult();
-    // While Detect is held: the candidates of the last `seconds` become the confidence keys.
-    void previewConfidenceKeys(double seconds);
+
+    // The confidence preview while Detect is held (message thread; none of these blocks). The
+    // analyses run on a worker thread of their own, so a long hold never stalls the editor.
+    // A hold begins: the capture ring grows to two minutes, before any preview asked for later.
+    void beginConfidencePreview();
+    // Asks for the candidates of the last `seconds` of input with the detection's settings; a
+    // running job owns detection, so nothing is asked then.
+    void requestConfidencePreview(double seconds);
+    // The newest finished preview, once; empty when none waits, when nothing was heard or when a
+    // job runs (a preview is stale then).
+    std::optional<tarvix::DetectedKey> takeConfidencePreview();
+    bool isConfidencePreviewBusy() const { return confidencePreview.isBusy(); }
+    // Blocks until no preview waits or runs, for tools and tests; false on time-out.
+    bool waitForConfidencePreview(int timeoutMs) { return confidencePreview.waitUntilIdle(timeoutMs); }
 
     //==============================================================================
     // MotionRec (TarvixAudioProcessorMotionRec.cpp)
@@ -212,6 +226,7 @@ private:
 
     tarvix::KeyDetector keyDetector;
     tarvix::DetectionJob detectionJob{keyDetector};
+    tarvix::ConfidencePreviewWorker confidencePreview{keyDetector};
 
     // Last: it refers to the settings of the objects above.
     tarvix::SavedSettingsTable savedSettings{keyModel, viewSettings, detectionJob};

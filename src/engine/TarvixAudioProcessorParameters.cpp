@@ -78,8 +78,25 @@ bool TarvixAudioProcessor::applyDetectionResult()
     return key.has_value() && keyModel.applyDetectionResult(*key);
 }
 
-void TarvixAudioProcessor::previewConfidenceKeys(double seconds)
+void TarvixAudioProcessor::beginConfidencePreview()
 {
-    if (const auto keys = detectionJob.previewConfidenceKeys(seconds))
-        keyModel.setConfidenceKeys(*keys);
+    // A hold can last up to two minutes; the ring must already hold that much when it ends.
+    // Growing it takes too long for a press, so the worker does it while the hold begins.
+    confidencePreview.prepareCapture(tarvix::DetectionJob::longestJobSeconds);
+}
+
+void TarvixAudioProcessor::requestConfidencePreview(double seconds)
+{
+    if (detectionJob.detectRunning.load())
+        return;
+    confidencePreview.request(seconds, detectionJob.keyFromBass.load(), detectionJob.detectMaterialMode.load(),
+                              detectionJob.detectBandMode.load());
+}
+
+std::optional<tarvix::DetectedKey> TarvixAudioProcessor::takeConfidencePreview()
+{
+    const auto result = confidencePreview.takeResult();
+    if (!result || detectionJob.detectRunning.load() || !result->valid || result->count <= 0)
+        return std::nullopt;
+    return tarvix::DetectionJob::toDetectedKey(*result);
 }

@@ -288,19 +288,6 @@ TEST_F(DetectionJobTest, PublishedResultWithoutCentsStillHasValidKeys)
     EXPECT_FALSE(model.applyDetectionResult(*key)) << "nothing was heard, so the key stays";
 }
 
-TEST_F(DetectionJobTest, PreviewGivesOnlyTheCandidates)
-{
-    EXPECT_FALSE(job.previewConfidenceKeys(1.5).has_value()) << "nothing heard, nothing to show";
-    writeDirect(makeHarmonicTone(midiToHz(47), rate, static_cast<int>(1.2 * rate))); // B2
-    const auto keys = job.previewConfidenceKeys(1.0);
-    ASSERT_TRUE(keys.has_value());
-    ASSERT_GE(keys->count, 1);
-    EXPECT_EQ(keys->pitchClass[0], 11);
-    for (int k = keys->count; k < DetectedKey::maxCandidates; ++k)
-        EXPECT_EQ(keys->pitchClass[static_cast<size_t>(k)], -1);
-    EXPECT_FALSE(job.detectResultReady.load()) << "a preview publishes nothing";
-}
-
 TEST_F(DetectionJobTest, OnlyOneJobAtATimeOnItsThread)
 {
     // The clock stands still, so the job listens until it is stopped.
@@ -311,7 +298,6 @@ TEST_F(DetectionJobTest, OnlyOneJobAtATimeOnItsThread)
     EXPECT_FALSE(job.startKeyDetectionWithSettings());
     EXPECT_FALSE(job.startKeyDetection(1.0, false));
     EXPECT_FALSE(job.startKeyDetection(1.0, true));
-    EXPECT_FALSE(job.previewConfidenceKeys(0.4).has_value()) << "the running job owns the analysis";
     ASSERT_TRUE(job.requestDetectStop()) << "a job listens from the moment it starts";
     ASSERT_TRUE(job.waitForJobToEnd(threadTimeoutMs));
     ASSERT_TRUE(job.detectResultReady.load());
@@ -436,8 +422,7 @@ TEST(DetectionJobStop, AStopDuringALongFinalAnalysisEndsItWithinAFewFrames)
     stop.onCheck = nullptr;
 
     // The next analysis runs in full again.
-    job.detectMaterialMode.store(DetectMaterial::SingleNote);
-    const auto keys = job.previewConfidenceKeys(2.0);
-    ASSERT_TRUE(keys.has_value());
-    EXPECT_EQ(keys->pitchClass[0], 9) << "A";
+    const auto next = detector.analyseRecentAudio(2.0, true, DetectMaterial::SingleNote, DetectBand::Octaves3And4);
+    ASSERT_TRUE(next.valid && next.count > 0);
+    EXPECT_EQ(next.candidates[0].pitchClass, 9) << "A";
 }

@@ -1,5 +1,6 @@
 // Detection as the processor wires it: the host's tempo reaches the job's lengths, a finished job
-// reaches the key model, and the job's thread ends with the processor's resources.
+// reaches the key model, the confidence preview runs on its worker beside the job, and the job's
+// thread ends with the processor's resources.
 #include "engine/TarvixAudioProcessor.h"
 #include "support/ProcessorHarness.h"
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace tarvix;
@@ -44,6 +46,14 @@ protected:
 
     std::unique_ptr<TarvixAudioProcessor> processor;
 };
+
+// One preview as the editor's hold asks for it, taken once the worker is done.
+std::optional<DetectedKey> previewNow(TarvixAudioProcessor& p, double seconds)
+{
+    p.requestConfidencePreview(seconds);
+    EXPECT_TRUE(p.waitForConfidencePreview(10000));
+    return p.takeConfidencePreview();
+}
 } // namespace
 
 TEST_F(ProcessorDetection, LengthsFollowTheHostTempo)
@@ -81,19 +91,51 @@ TEST_F(ProcessorDetection, FinishedJobMovesTheKeyModel)
     EXPECT_FALSE(p.applyDetectionResult()) << "a result is taken once";
 }
 
-TEST_F(ProcessorDetection, PreviewRefreshesOnlyTheConfidenceKeys)
+TEST_F(ProcessorDetection, PreviewGivesOnlyTheCandidatesOfTheRecentInput)
 {
     auto& p = *processor;
-    p.getKeyDetector().prepareCapture(120.0);
+    p.beginConfidencePreview();
+    ASSERT_TRUE(p.waitForConfidencePreview(10000));
+    EXPECT_GE(p.getKeyDetector().getCaptureCapacity(), static_cast<int>(120 * rate)) << "room for a two-minute hold";
+    EXPECT_FALSE(previewNow(p, 1.5).has_value()) << "nothing heard, nothing to show";
+
     writeDirect(makeHarmonicTone(midiToHz(47), rate, static_cast<int>(2.0 * rate))); // B2
     const int keyBefore = p.getKeyModel().detectedMidi.load();
-    p.previewConfidenceKeys(1.5);
-    ASSERT_GE(p.getKeyModel().confidenceKeyCount.load(), 1);
-    EXPECT_EQ(p.getKeyModel().confidenceKeyPitchClass[0].load(), 11);
-    EXPECT_EQ(p.getKeyModel().selectedConfidenceKey.load(), 0);
+    const auto keys = previewNow(p, 1.5);
+    ASSERT_TRUE(keys.has_value());
+    ASSERT_GE(keys->count, 1);
+    EXPECT_EQ(keys->pitchClass[0], 11);
+    for (int k = keys->count; k < DetectedKey::maxCandidates; ++k)
+        EXPECT_EQ(keys->pitchClass[static_cast<size_t>(k)], -1);
+    EXPECT_FALSE(p.takeConfidencePreview().has_value()) << "a preview is taken once";
+    EXPECT_FALSE(p.getDetectionJob().detectResultReady.load()) << "a preview publishes nothing";
     EXPECT_EQ(p.getKeyModel().detectedMidi.load(), keyBefore);
-    for (int k = p.getKeyModel().confidenceKeyCount.load(); k < 3; ++k)
-        EXPECT_EQ(p.getKeyModel().confidenceKeyPitchClass[static_cast<size_t>(k)].load(), -1);
+    EXPECT_EQ(p.getKeyModel().confidenceKeyCount.load(), 0) << "the editor decides whether to show it";
+}
+
+TEST_F(ProcessorDetection, APreviewIsStaleOnceAJobRuns)
+{
+    auto& p = *processor;
+    auto& job = p.getDetectionJob();
+    p.beginConfidencePreview();
+    ASSERT_TRUE(p.waitForConfidencePreview(10000));
+    writeDirect(makeHarmonicTone(midiToHz(50), rate, static_cast<int>(2.0 * rate))); // D3
+    p.requestConfidencePreview(1.0);
+    ASSERT_TRUE(p.waitForConfidencePreview(10000));
+
+    // The job's clock stands still, so it listens until it is stopped.
+    job.setClock([] { return 0.0; });
+    job.setDetectLengthBars(16);
+    ASSERT_TRUE(job.startKeyDetectionWithSettings());
+    EXPECT_FALSE(p.takeConfidencePreview().has_value()) << "finished before the job, taken while it runs";
+    p.requestConfidencePreview(1.0);
+    EXPECT_FALSE(p.isConfidencePreviewBusy()) << "a running job owns detection: nothing is asked";
+
+    ASSERT_TRUE(job.requestDetectStop());
+    ASSERT_TRUE(job.waitForJobToEnd(10000));
+    const auto keys = previewNow(p, 1.0);
+    ASSERT_TRUE(keys.has_value()) << "with the job done, previews run again";
+    EXPECT_EQ(keys->pitchClass[0], 2) << "D";
 }
 
 // The job's clock stands still in these two, so its listening would never end by itself: only the
@@ -165,7 +207,8 @@ TEST_F(ProcessorDetection, EditorPollsWhileTheAudioThreadFeedsTheRing)
         const float progress = p.getDetectionJob().getDetectProgress();
         EXPECT_GE(progress, 0.0f);
         EXPECT_LE(progress, 1.0f);
-        p.previewConfidenceKeys(1.0);
+        p.requestConfidencePreview(1.0); // refused while the job runs
+        p.takeConfidencePreview();
         applied = p.applyDetectionResult();
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the editor's timer
     }
@@ -174,6 +217,7 @@ TEST_F(ProcessorDetection, EditorPollsWhileTheAudioThreadFeedsTheRing)
     ASSERT_TRUE(applied);
     EXPECT_EQ(pitchClass(p.getKeyModel().detectedMidi.load()), 2) << "D";
     // With the job done, a preview may run against the live ring.
-    p.previewConfidenceKeys(1.0);
-    EXPECT_EQ(p.getKeyModel().confidenceKeyPitchClass[0].load(), 2);
+    const auto keys = previewNow(p, 1.0);
+    ASSERT_TRUE(keys.has_value());
+    EXPECT_EQ(keys->pitchClass[0], 2);
 }

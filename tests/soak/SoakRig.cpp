@@ -506,7 +506,9 @@ void SoakRig::messageThreadStep(std::mt19937& rng, const std::vector<juce::Memor
             job.requestDetectStop();
             break;
         default:
-            p.previewConfidenceKeys(0.25 + (rng() % 2000) / 1000.0);
+            p.requestConfidencePreview(0.25 + (rng() % 2000) / 1000.0);
+            if (const auto keys = p.takeConfidencePreview())
+                p.getKeyModel().setConfidenceKeys(*keys);
             break;
         }
     }

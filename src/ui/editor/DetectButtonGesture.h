@@ -83,8 +83,9 @@ public:
     // A timer tick otherwise: true when the no-key notice has just run out.
     bool noticeTick(double nowMs);
 
-    // A confidence preview that finishes after the hold ended, or once a job runs, is stale.
-    bool acceptsPreview(bool jobRunning) const noexcept { return pressed && !jobRunning; }
+    // A confidence preview that finishes after the hold ended is stale (the processor drops
+    // those that finish once a job runs).
+    bool acceptsPreview() const noexcept { return pressed; }
 
     bool isPressed() const noexcept { return pressed; }
     bool isLatched() const noexcept { return latched; }

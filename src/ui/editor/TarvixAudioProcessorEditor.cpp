@@ -32,7 +32,7 @@ constexpr float knobModeFontHeight = 13.5f;
 //==============================================================================
 TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
     : juce::AudioProcessorEditor(p), tarvixProcessor(p), model(p.getKeyModel()), detection(p.getDetectionJob()),
-      view(p.getViewSettings()), confidencePreview(p.getKeyDetector())
+      view(p.getViewSettings())
 {
     setLookAndFeel(&editorLookAndFeel);
 

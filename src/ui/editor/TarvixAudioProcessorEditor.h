@@ -17,7 +17,6 @@
 #include "ui/controls/NoteKeyComboBox.h"
 #include "ui/controls/ZezodazoAutomationToggle.h"
 #include "ui/editor/ChildTooltipMouseForwarder.h"
-#include "detect/ConfidencePreviewWorker.h"
 #include "ui/editor/EditorTooltipWindow.h"
 #include "ui/editor/HoverHelp.h"
 #include "ui/editor/KeyboardNavigation.h"
@@ -260,7 +259,6 @@ private:
     // Drags begun and not yet ended, ended by the destructor if the editor goes mid-drag.
     int openShiftDrags = 0;
     MillisecondClock clock;
-    tarvix::ConfidencePreviewWorker confidencePreview;
 
     // The processor's settings as the controls last showed them. A change made elsewhere (a state
     // restore, MotionRec playback) changes no version counter, so the timer compares these. Each

@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr double captureSecondsForHold = 120.0;
 const char* const noKeyNotice = "NO KEY FOUND";
 } // namespace
 
@@ -32,9 +31,7 @@ void TarvixAudioProcessorEditor::detectButtonPressed()
     if (press.endsNoKeyNotice)
         resetDetectButton();
     detectButton.setLatched(false);
-    // A hold can last up to two minutes; the ring must already hold that much when it ends.
-    // Growing it takes too long for a press, so the worker does it while the hold begins.
-    confidencePreview.prepareCapture(captureSecondsForHold);
+    tarvixProcessor.beginConfidencePreview();
 }
 
 void TarvixAudioProcessorEditor::latchDetect()
@@ -60,11 +57,8 @@ void TarvixAudioProcessorEditor::tickDetectHold()
 
     if (tick.previewDue)
     {
-        // The analysis of a long hold takes far longer than a frame; it runs on its own thread and
-        // its keys appear when ready.
-        if (!detection.detectRunning.load())
-            confidencePreview.request(tick.heldSeconds, detection.keyFromBass.load(),
-                                      detection.detectMaterialMode.load(), detection.detectBandMode.load());
+        // The analysis of a long hold takes far longer than a frame; its keys appear when ready.
+        tarvixProcessor.requestConfidencePreview(tick.heldSeconds);
         refreshConfidenceStrip();
     }
     repaint();
@@ -72,11 +66,10 @@ void TarvixAudioProcessorEditor::tickDetectHold()
 
 void TarvixAudioProcessorEditor::takeConfidencePreview()
 {
-    const auto result = confidencePreview.takeResult();
-    if (!result || !detectGesture.acceptsPreview(detection.detectRunning.load()) || !result->valid
-        || result->count <= 0)
+    const auto keys = tarvixProcessor.takeConfidencePreview();
+    if (!keys || !detectGesture.acceptsPreview())
         return;
-    model.setConfidenceKeys(tarvix::DetectionJob::toDetectedKey(*result));
+    model.setConfidenceKeys(*keys);
     refreshConfidenceStrip();
 }
 

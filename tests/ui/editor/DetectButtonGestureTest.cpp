@@ -120,10 +120,9 @@ TEST(DetectButtonGesture, HoldTicksShowTheTextAndSpacePreviews)
         EXPECT_EQ(tick.previewDue, row.preview) << row.atMs;
     }
     EXPECT_FALSE(g.holdTick(9000.0, false).previewDue) << "no previews while the confidence keys are hidden";
-    EXPECT_TRUE(g.acceptsPreview(false));
-    EXPECT_FALSE(g.acceptsPreview(true)) << "a preview is stale once a job runs";
+    EXPECT_TRUE(g.acceptsPreview());
     g.release(9000.0, idle);
-    EXPECT_FALSE(g.acceptsPreview(false)) << "a preview is stale after the hold";
+    EXPECT_FALSE(g.acceptsPreview()) << "a preview is stale after the hold";
 }
 
 TEST(DetectButtonGesture, AnAwaitedJobEndsAppliedOrWithTheNoKeyNotice)

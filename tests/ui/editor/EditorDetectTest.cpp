@@ -36,7 +36,28 @@ protected:
         return *driver;
     }
 
+    // `seconds` of a sine reach the capture ring through the audio path.
+    void feedTone(double hz, double seconds)
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < static_cast<int>(seconds * sampleRate) / blockSize; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float s = 0.5f * static_cast<float>(std::sin(tonePhase));
+                tonePhase += 2.0 * juce::MathConstants<double>::pi * hz / sampleRate;
+                buffer.setSample(0, i, s);
+                buffer.setSample(1, i, s);
+            }
+            processor.processBlock(buffer, midi);
+        }
+    }
+
+    static int pitchClassOf(int midi) { return ((midi % 12) + 12) % 12; }
+
     const juce::Point<float> onButton{20.0f, 10.0f};
+    double tonePhase = 0.0;
     std::unique_ptr<tarvix::uitest::MouseDriver> driver;
 };
 
@@ -175,34 +196,47 @@ TEST_F(EditorDetectTest, AJobWithAKeyShowsNoNotice)
     EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
 }
 
+TEST_F(EditorDetectTest, AHoldShowsThePreviewKeysAndItsReleaseDetectsTheHeldAudio)
+{
+    mouse().press(onButton);
+    ASSERT_TRUE(processor.waitForConfidencePreview(10000)); // the ring made room for the hold
+    feedTone(220.0, 2.0); // A3
+    hold(0.3);
+    EXPECT_FALSE(processor.isConfidencePreviewBusy()) << "no preview before 0.35 s";
+    hold(0.1); // the first preview is asked for
+    ASSERT_TRUE(processor.waitForConfidencePreview(10000));
+    ui().tick();
+    ASSERT_GE(model().confidenceKeyCount.load(), 1);
+    EXPECT_TRUE(ui().confidenceStrip().isVisible());
+    EXPECT_EQ(ui().confidenceStrip().getKeyName(0), "A3");
+    EXPECT_EQ(model().detectedMidi.load(), 60) << "a preview moves no key";
+
+    // The release hands the held audio to a job; its result, not a preview, moves the key.
+    mouse().release();
+    EXPECT_TRUE(job().detectFromHold.load());
+    EXPECT_DOUBLE_EQ(job().detectLengthSeconds.load(), 0.4);
+    ASSERT_TRUE(job().waitForJobToEnd(10000));
+    ui().tick();
+    EXPECT_FALSE(processor.isConfidencePreviewBusy()) << "no previews once the hold ended";
+    EXPECT_EQ(pitchClassOf(model().detectedMidi.load()), 9) << "A";
+    EXPECT_EQ(ui().confidenceStrip().getKeyName(0), "A3");
+    EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
+}
+
 TEST_F(EditorDetectTest, ConfidencePreviewOfALongHoldRunsOffTheMessageThread)
 {
     mouse().press(onButton); // makes room for two minutes of input, on the worker
-    ASSERT_TRUE(ui().confidencePreview().waitUntilIdle(10000));
+    ASSERT_TRUE(processor.waitForConfidencePreview(10000));
     EXPECT_GE(processor.getKeyDetector().getCaptureCapacity(), static_cast<int>(120 * sampleRate));
-    // Two minutes of an A3 tone reach the capture ring through the audio path.
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
-    double phase = 0.0;
-    for (int block = 0; block < static_cast<int>(120.0 * sampleRate) / blockSize; ++block)
-    {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const float s = 0.5f * static_cast<float>(std::sin(phase));
-            phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate;
-            buffer.setSample(0, i, s);
-            buffer.setSample(1, i, s);
-        }
-        processor.processBlock(buffer, midi);
-    }
+    feedTone(220.0, 120.0); // two minutes of A3
 
     clockMs += 119000.0;
     ui().tick();
     // The tick returned while the analysis of 119 s is still running on the worker.
-    EXPECT_TRUE(ui().confidencePreview().isBusy());
+    EXPECT_TRUE(processor.isConfidencePreviewBusy());
     EXPECT_EQ(model().confidenceKeyCount.load(), 0);
 
-    ASSERT_TRUE(ui().confidencePreview().waitUntilIdle(30000));
+    ASSERT_TRUE(processor.waitForConfidencePreview(30000));
     ui().tick();
     ASSERT_GE(model().confidenceKeyCount.load(), 1);
     EXPECT_TRUE(ui().confidenceStrip().isVisible());

@@ -45,7 +45,6 @@ public:
     bool detectPressed() const { return editor.detectGesture.isPressed(); }
     bool detectLatched() const { return editor.detectGesture.isLatched(); }
     bool awaitingDetection() const { return editor.detectGesture.isAwaitingJob(); }
-    tarvix::ConfidencePreviewWorker& confidencePreview() { return editor.confidencePreview; }
     void applyKnobModeChoice(int id) { editor.applyKnobModeChoice(id); }
 
 private:
