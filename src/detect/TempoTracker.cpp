@@ -52,10 +52,9 @@ constexpr double bandSplitHz = 150.0;
 constexpr float compression = 1000.0f;
 constexpr double energyPeakSeconds = 4.0;
 constexpr float highBandWeight = 0.7f;
-// Each band's power is smoothed by two one-pole stages of this time constant before the block
+// Each band's power is smoothed by two one-pole stages (of powerSeconds, below) before the block
 // averages it: a bass note's power ripples at twice its frequency, and blocks shorter than a
 // few of its cycles would otherwise read that ripple as a stream of small onsets.
-constexpr double levelSeconds = 0.01;
 
 // The autocorrelation runs every few blocks, and at most every 40 ms, rather than on each block:
 // the tempo of a groove does not change in a few milliseconds, and the comb over bar-length lags
@@ -92,7 +91,7 @@ constexpr float barMargin = 0.1f;
 constexpr double kickBandHz = 90.0;
 constexpr double snareBandHz = 1500.0;
 constexpr double attackSeconds = 0.03;
-// Each band's power is smoothed over about a period of its slowest content, so a kick's 50 Hz
+// Every band's power is smoothed over about a period of its slowest content, so a kick's 50 Hz
 // does not ripple into rises of its own when blocks are shorter than its period.
 constexpr double powerSeconds = 0.01;
 // The normalised correlation of brightness two fast beats apart has to stay under this: clearly
@@ -213,8 +212,6 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
     const float brightCoeff = onePole(snareBandHz);
     const auto powerCoeff =
         static_cast<float>(1.0 - std::exp(-onsetDecimation / (sampleRate * powerSeconds)));
-    const auto levelCoeff =
-        static_cast<float>(1.0 - std::exp(-onsetDecimation / (sampleRate * levelSeconds)));
     const int channels = std::min(buffer.getNumChannels(), 2);
     const int available = std::min(numSamples, buffer.getNumSamples());
 
@@ -230,10 +227,10 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
         const float x = std::abs(mono);
         lowState += (mono - lowState) * lowCoeff;
         const float high = mono - lowState;
-        lowPower[0] += (lowState * lowState - lowPower[0]) * levelCoeff;
-        lowPower[1] += (lowPower[0] - lowPower[1]) * levelCoeff;
-        highPower[0] += (high * high - highPower[0]) * levelCoeff;
-        highPower[1] += (highPower[0] - highPower[1]) * levelCoeff;
+        lowPower[0] += (lowState * lowState - lowPower[0]) * powerCoeff;
+        lowPower[1] += (lowPower[0] - lowPower[1]) * powerCoeff;
+        highPower[0] += (high * high - highPower[0]) * powerCoeff;
+        highPower[1] += (highPower[0] - highPower[1]) * powerCoeff;
         lowEnergy += lowPower[1];
         highEnergy += highPower[1];
         deepState1 += (mono - deepState1) * deepCoeff;

@@ -53,14 +53,7 @@ struct Loaded
 juce::String bundlePath(const char* variable, const char* built)
 {
     const char* other = std::getenv(variable);
-    const juce::String path = other != nullptr ? juce::String(other) : juce::String(built);
-#ifdef _WIN32
-    // The Windows build is cross-compiled and run under Wine, which shows the Linux file system
-    // as drive Z:, so a path from the build is a path on that drive.
-    if (path.startsWithChar('/'))
-        return "Z:" + path.replaceCharacter('/', '\\');
-#endif
-    return path;
+    return other != nullptr ? juce::String(other) : juce::String(built);
 }
 
 Loaded findPlugin(Format f)
@@ -72,7 +65,11 @@ Loaded findPlugin(Format f)
         l.format = std::make_unique<juce::VST3PluginFormat>();
         auto bundle = bundlePath("TARVIX_HOST_VST3_BUNDLE", TARVIX_VST3_BUNDLE);
 #ifdef _WIN32
-        // JUCE 7's Windows host takes the module inside the bundle, as its scan finds it.
+        // The Windows build is cross-compiled and run under Wine, which shows the Linux file
+        // system as drive Z:. JUCE 7's Windows host takes the module inside the bundle, as its
+        // scan finds it.
+        if (bundle.startsWithChar('/'))
+            bundle = "Z:" + bundle.replaceCharacter('/', '\\');
         const juce::File folder(bundle);
         if (folder.isDirectory())
             bundle = folder.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(folder.getFileName()).getFullPathName();
