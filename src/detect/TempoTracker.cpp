@@ -97,6 +97,13 @@ constexpr double powerSeconds = 0.01;
 // The normalised correlation of brightness two fast beats apart has to stay under this: clearly
 // opposite hits, not merely unrelated ones (a true fast backbeat gives +0.4 and more there).
 constexpr float backbeatCorrelation = -0.1f;
+// The harmony: chords change on bar lines. In a band whose bass and comping fill every eighth
+// note the pulse and the backbeat both point at the eighths, but the chords then change every
+// eight of them and never four beats after a change. Drum kits have a chroma too, spread
+// thin; a chord's strongest pitch class stands well out of its unit chroma.
+constexpr float minChordTonality = 0.6f;
+constexpr float minChangeRegularity = 0.2f;
+constexpr float changeRegularityMargin = 0.3f;
 
 // The mean of x[k] * x[k + lag] over the part of a history of `count` values that overlaps
 // itself after `lag`: its autocorrelation at that lag.
@@ -154,6 +161,7 @@ void TempoTracker::reset() noexcept
     pendingVotes = 0;
     pendingBpm = 0.0;
     beatHeard.store(false);
+    harmony.reset();
     levelHistory.fill(0.0f);
     deepHistory.fill(0.0f);
     brightHistory.fill(0.0f);
@@ -224,6 +232,18 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
                 mono += buffer.getReadPointer(ch)[i];
             mono /= static_cast<float>(channels);
         }
+        // The chroma's filters take the mean of the four samples (a little protection from
+        // aliasing for one add each).
+        float mean = mono;
+        if (channels > 0 && i + onsetDecimation <= available)
+        {
+            mean = 0.0f;
+            for (int ch = 0; ch < channels; ++ch)
+                for (int k = 0; k < onsetDecimation; ++k)
+                    mean += buffer.getReadPointer(ch)[i + k];
+            mean /= static_cast<float>(onsetDecimation * channels);
+        }
+        harmony.push(mean, sampleRate / onsetDecimation);
         const float x = std::abs(mono);
         lowState += (mono - lowState) * lowCoeff;
         const float high = mono - lowState;
@@ -457,12 +477,23 @@ bool TempoTracker::backbeatAtDouble(int lag, int count) const noexcept
     return sum / static_cast<float>(2 * accentReach + 1) < backbeatCorrelation * accentContrastPower;
 }
 
-int TempoTracker::metricalBeat(int lag, int count, int maxLag) const noexcept
+int TempoTracker::metricalBeat(int lag, int count, int maxLag, double blockSeconds) const noexcept
 {
     int beat = metricalBeatFromBar(lag, count);
-    if (2 * beat <= maxLag && backbeatAtDouble(beat, count))
+    const bool eighths = backbeatAtDouble(beat, count) || (beat == lag && chordsChangeEveryOtherBar(lag, blockSeconds));
+    if (2 * beat <= maxLag && eighths)
         beat *= 2;
     return beat;
+}
+
+bool TempoTracker::chordsChangeEveryOtherBar(int lag, double blockSeconds) const noexcept
+{
+    if (harmony.tonality() < minChordTonality)
+        return false;
+    const float atBar = harmony.changeRegularity(4.0 * lag * blockSeconds);
+    const float atTwoBars = harmony.changeRegularity(8.0 * lag * blockSeconds);
+    return std::isfinite(atBar) && std::isfinite(atTwoBars) && atBar < 0.0f && atTwoBars > minChangeRegularity &&
+           atTwoBars > atBar + changeRegularityMargin;
 }
 
 int TempoTracker::metricalBeatFromBar(int lag, int count) const noexcept
@@ -583,7 +614,7 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
     // the range holds.
     prepareAccentContrast(count, blockSeconds);
     const int candidate = best;
-    best = metricalBeat(best, count, maxLag);
+    best = metricalBeat(best, count, maxLag, blockSeconds);
     if (best != candidate && best <= maxLag)
     {
         const int multiple = best;
@@ -631,7 +662,7 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
         const int currentLag = static_cast<int>(std::lround(60.0 / (acfBpm * blockSeconds)));
         if (currentLag >= minLag && currentLag <= maxLag &&
             bestScore < switchMargin * beatScore(currentLag, count, blockSeconds) &&
-            metricalBeat(currentLag, count, maxLag) == currentLag)
+            metricalBeat(currentLag, count, maxLag, blockSeconds) == currentLag)
         {
             pendingVotes = 0;
             return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "detect/HarmonicChangeHistory.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -14,7 +16,8 @@ namespace tarvix
 // Two estimators feed one smoothed value: an onset-interval path that reacts to single beats
 // and an autocorrelation path over a per-block history of onset strength (the rise of the
 // compressed energy in a low and a high band), which takes over once enough history exists and
-// from then on owns the estimate. Runs on the audio thread once per block and never allocates;
+// from then on owns the estimate. The bar, the backbeat and where the chords change decide
+// between a beat and its half. Runs on the audio thread once per block and never allocates;
 // the estimate is read from any thread.
 class TempoTracker
 {
@@ -67,9 +70,12 @@ private:
     // of it), or NaN when the history is too short to tell.
     float repetition(double span, int reach, int count) const noexcept;
     // The beat period the metre supports, starting from the candidate `lag`: the bar's choice
-    // (metricalBeatFromBar), doubled when the backbeat shows it counts eighth notes and the
-    // double still lies within `maxLag`. Needs prepareAccentContrast first.
-    int metricalBeat(int lag, int count, int maxLag) const noexcept;
+    // (metricalBeatFromBar), doubled when the backbeat or the chord changes show it counts eighth
+    // notes and the double still lies within `maxLag`. Needs prepareAccentContrast first.
+    int metricalBeat(int lag, int count, int maxLag, double blockSeconds) const noexcept;
+    // Whether the chords change every eight beats of `lag` blocks and not after four: then `lag`
+    // counts eighth notes.
+    bool chordsChangeEveryOtherBar(int lag, double blockSeconds) const noexcept;
     // A slower beat whose bar repeats clearly better than the candidate's (the candidate being a
     // subdivision or a syncopated spacing of it) takes its place.
     int metricalBeatFromBar(int lag, int count) const noexcept;
@@ -126,6 +132,9 @@ private:
     double acfBpm = 0.0;
     int pendingVotes = 0;
     double pendingBpm = 0.0;
+
+    // Where the chords change, which tells a bar of beats from a bar of eighth notes.
+    HarmonicChangeHistory harmony;
 
     std::array<float, historySize> levelHistory{};
     std::array<float, historySize> deepHistory{};
