@@ -102,6 +102,7 @@ constexpr float backbeatCorrelation = -0.1f;
 // eight of them and never four beats after a change. Drum kits have a chroma too, spread
 // thin; a chord's strongest pitch class stands well out of its unit chroma.
 constexpr float minChordTonality = 0.6f;
+constexpr float unlikeAccentCorrelation = 0.3f;
 constexpr float minChangeRegularity = 0.2f;
 constexpr float changeRegularityMargin = 0.3f;
 
@@ -425,7 +426,7 @@ float TempoTracker::repetition(double span, int reach, int count) const noexcept
 
 void TempoTracker::prepareAccentContrast(int count, double blockSeconds) noexcept
 {
-    // Two beats are read averaged over half an attack either side (see backbeatAtDouble).
+    // Two beats are read averaged over half an attack either side (see accentCorrelationAtDouble).
     accentReach = std::max(1, static_cast<int>(std::lround(0.5 * attackSeconds / blockSeconds)));
     // The brightness of the history's average hit, in the bands' own units, so what remains is
     // positive for hits brighter than that (snare, clap, hats) and negative for darker ones (kick).
@@ -460,13 +461,13 @@ void TempoTracker::prepareAccentContrast(int count, double blockSeconds) noexcep
     accentContrastPower = static_cast<float>(power / count);
 }
 
-bool TempoTracker::backbeatAtDouble(int lag, int count) const noexcept
+float TempoTracker::accentCorrelationAtDouble(int lag, int count) const noexcept
 {
     // Two beats are twice a rounded lag: read where the history's own periodicity peaks next to
     // it, averaged over the spread of a hit's attack (a kick's rise builds up later than a
     // snare's, so the kick-to-snare and snare-to-kick spacings differ by a block or two).
     if (!(accentContrastPower > 0.0f) || 2 * lag + 1 + accentReach > count / 2)
-        return false;
+        return std::numeric_limits<float>::quiet_NaN();
     int twoBeats = 2 * lag;
     for (int at = 2 * lag - 1; at <= 2 * lag + 1; ++at)
         if (acfSmoothed[static_cast<size_t>(at)] > acfSmoothed[static_cast<size_t>(twoBeats)])
@@ -474,13 +475,19 @@ bool TempoTracker::backbeatAtDouble(int lag, int count) const noexcept
     float sum = 0.0f;
     for (int at = twoBeats - accentReach; at <= twoBeats + accentReach; ++at)
         sum += meanLaggedProduct(accentContrast.data(), count, at);
-    return sum / static_cast<float>(2 * accentReach + 1) < backbeatCorrelation * accentContrastPower;
+    return sum / static_cast<float>(2 * accentReach + 1) / accentContrastPower;
 }
 
 int TempoTracker::metricalBeat(int lag, int count, int maxLag, double blockSeconds) const noexcept
 {
     int beat = metricalBeatFromBar(lag, count);
-    const bool eighths = backbeatAtDouble(beat, count) || (beat == lag && chordsChangeEveryOtherBar(lag, blockSeconds));
+    // Hits of opposite kinds two fast beats apart are a backbeat: the fast reading counts
+    // eighths. Where the bass and comping blur the kick against the snare, hits that are at least
+    // not alike count when the chords change every eight fast beats (hits alike two beats apart,
+    // kick and kick, are real beats under chords that change every other bar).
+    const float accents = accentCorrelationAtDouble(beat, count);
+    const bool eighths = accents < backbeatCorrelation ||
+                         (beat == lag && accents < unlikeAccentCorrelation && chordsChangeEveryOtherBar(lag, blockSeconds));
     if (2 * beat <= maxLag && eighths)
         beat *= 2;
     return beat;

@@ -82,9 +82,10 @@ private:
     // Fills the accent contrast of the history: how much brighter each moment's hits are than
     // the history's average hit. Its power stays 0 when one of the bands has no hits.
     void prepareAccentContrast(int count, double blockSeconds) noexcept;
-    // Whether the hits two beats of `lag` apart are of opposite kinds (a dark kick answered by a
-    // bright snare or clap): then `lag` is half the real beat.
-    bool backbeatAtDouble(int lag, int count) const noexcept;
+    // How alike the hits two beats of `lag` apart are in brightness, normalised: clearly negative
+    // for opposite kinds (a dark kick answered by a bright snare or clap: `lag` is half the real
+    // beat), positive for the same kind; NaN when the history cannot tell.
+    float accentCorrelationAtDouble(int lag, int count) const noexcept;
     void publish(double bpm) noexcept;
 
     int64_t sampleCounter = 0;

@@ -117,22 +117,22 @@ double midiHz(int note)
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
 
-// A band: the drum pattern back in the mix, a bass playing the chord's root on every eighth note
-// and comping on the off-beats of 2, 3 and 4, under a pad holding each bar's chord, through
-// I-V-vi-IV in C. The bass and the comping fill the eighths, so neither the pulse nor the backbeat
-// tells the beat from its half; the chords change once a bar.
-std::vector<float> bandArrangement(double bpm, double seconds, double sr = sampleRate)
+// A band: the drum pattern at `drumLevel`, a bass playing the chord's root on every eighth note
+// and comping on the off-beats of 2, 3 and 4, under a pad holding each chord, through I-V-vi-IV
+// in C, a chord every `barsPerChord` bars. With the drums back in the mix the bass and the
+// comping fill the eighths, so neither the pulse nor the backbeat tells the beat from its half.
+std::vector<float> bandArrangement(double bpm, double seconds, double sr, int barsPerChord, float drumLevel)
 {
     auto out = drumPattern(bpm, seconds, sr);
     for (auto& sample : out)
-        sample *= 0.2f;
+        sample *= drumLevel;
     const double beat = 60.0 / bpm;
     const std::array<std::array<int, 3>, 4> chords{{{60, 64, 67}, {59, 62, 67}, {57, 60, 64}, {57, 60, 65}}};
     const std::array<int, 4> roots{36, 43, 45, 41};
     int bar = 0;
     for (double t = 0.05; t < seconds; t += 4.0 * beat, ++bar)
     {
-        const auto chord = static_cast<size_t>(bar % 4);
+        const auto chord = static_cast<size_t>((bar / barsPerChord) % 4);
         for (int eighth = 0; eighth < 8; ++eighth)
             addTone(out, t + eighth * 0.5 * beat, 0.45 * beat, midiHz(roots[chord] + (eighth % 3 == 2 ? 12 : 0)), 0.4, 0.3, sr);
         for (const double offBeat : {1.5, 2.5, 3.5})
@@ -455,25 +455,34 @@ TEST_F(TempoFixture, TheBackbeatTellsASlowGrooveFromItsDouble)
 
 TEST_F(TempoFixture, TheChordChangesTellABandFromItsDouble)
 {
-    // In a band whose bass and comping fill every eighth note, the chords changing once a bar
-    // show where the beat is: eight eighths to a bar, not eight beats. A fast band with the same
-    // parts keeps its own beat.
+    // In a band whose bass and comping fill every eighth note and bury the drums, the chords
+    // changing once a bar show where the beat is: eight eighths to a bar, not eight beats. A fast
+    // band with the same parts keeps its own beat, and so does one whose chords change every
+    // other bar over drums that can be heard (kick and kick two beats apart).
+    struct Case
+    {
+        double tempo;
+        int barsPerChord;
+        float drumLevel;
+    };
     for (const Device setup : {Device{48000.0, 512}, Device{44100.0, 256}})
     {
-        for (const double tempo : {75.0, 82.0, 150.0, 165.0})
+        for (const Case c : {Case{75.0, 1, 0.2f}, Case{82.0, 1, 0.2f}, Case{150.0, 1, 0.2f}, Case{165.0, 1, 0.2f},
+                             Case{150.0, 2, 0.5f}, Case{165.0, 2, 0.5f}})
         {
             makeProcessor(setup.blockSize, setup.sr);
             const int totalBlocks = static_cast<int>(24.0 * setup.sr) / setup.blockSize;
             const int lastBlocks = static_cast<int>(5.0 * setup.sr / setup.blockSize);
             double worstLast5s = 0.0;
-            feed(bandArrangement(tempo, 24.0, setup.sr),
+            feed(bandArrangement(c.tempo, 24.0, setup.sr, c.barsPerChord, c.drumLevel),
                  [&](int blocks)
                  {
                      if (blocks > totalBlocks - lastBlocks)
-                         worstLast5s = std::max(worstLast5s, std::abs(bpm() - tempo) / tempo);
+                         worstLast5s = std::max(worstLast5s, std::abs(bpm() - c.tempo) / c.tempo);
                  });
-            EXPECT_LT(worstLast5s, 0.04) << "a band at " << tempo << " BPM (" << setup.sr << " Hz, blocks of "
-                                         << setup.blockSize << ") read " << bpm();
+            EXPECT_LT(worstLast5s, 0.04) << "a band at " << c.tempo << " BPM, chords every " << c.barsPerChord
+                                         << " bars (" << setup.sr << " Hz, blocks of " << setup.blockSize
+                                         << ") read " << bpm();
         }
     }
 }
