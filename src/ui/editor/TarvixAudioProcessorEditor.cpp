@@ -5,17 +5,11 @@
 #include "ui/controls/UiFonts.h"
 #include "ui/editor/SettingsOutsideClickWatcher.h"
 #include "ui/editor/StrandedWindowEvents.h"
+#include "ui/editor/ViewSupport.h"
 
 namespace
 {
-// Help texts are a title line and explanation lines: the title is what a screen reader announces,
-// the rest its description.
-void setHelp(juce::Component& component, juce::SettableTooltipClient& client, const juce::String& help)
-{
-    client.setTooltip(help);
-    component.setTitle(help.upToFirstOccurrenceOf("\n", false, false));
-    component.setDescription(help.fromFirstOccurrenceOf("\n", false, false));
-}
+using tarvix::setHelp;
 
 juce::String utf8(const char* text)
 {
@@ -26,7 +20,6 @@ juce::String utf8(const char* text)
 constexpr float titleFontHeight = 13.0f;
 constexpr float bpmFontHeight = 11.0f;
 constexpr float setKeyFontHeight = 12.0f;
-constexpr float knobModeFontHeight = 13.5f;
 } // namespace
 
 //==============================================================================
@@ -45,7 +38,7 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
 
     syncSetToKeyBox();
     syncKnobMode();
-    freqKnob.setValue(model.getKnobHz(), juce::dontSendNotification);
+    pushKnob();
 
     buildMotionRecPanel();
     setKeyboardOrder();
@@ -170,57 +163,7 @@ void TarvixAudioProcessorEditor::configureChildren()
     setHelp(keyPlusButton, keyPlusButton, "Key +\nMove Set to Key up one semitone.");
     addAndMakeVisible(keyPlusButton);
 
-    // The knob's value is the shift in Hz; screen readers read it with its unit.
-    freqKnob.setTextValueSuffix(" Hz");
-    freqKnob.setNumDecimalPlacesToDisplay(3);
-    freqKnob.setTitle("Frequency knob");
-    addAndMakeVisible(freqKnob);
-
-    const auto minus = utf8("\xe2\x88\x92");
-    configureRangeField(customMinField, tarvix::RangeFieldKind::customRange, juce::Colour(0xffe0c0ff), -5000.0f, -1.0f, true,
-                        "Custom min\nLowest value the knob can reach (negative).\nDrag or double-click to edit.");
-    configureRangeField(customMaxField, tarvix::RangeFieldKind::customRange, juce::Colour(0xffe0c0ff), 1.0f, 5000.0f, false,
-                        "Custom max\nHighest value the knob can reach (positive).\nDrag or double-click to edit.");
-    configureRangeField(splitNegField, tarvix::RangeFieldKind::freqSplit, juce::Colour(0xffc0f8f0), -5000.0f, 0.0f, true,
-                        "Freq split (" + minus + ")\nFine-control zone size below 0 Hz on the knob.\n0 or " + minus
-                            + "5000 = no split on this side (linear half).\nDrag or double-click to edit.");
-    configureRangeField(splitPosField, tarvix::RangeFieldKind::freqSplit, juce::Colour(0xffc0f8f0), 0.0f, 5000.0f, false,
-                        "Freq split (+)\nFine-control zone size above 0 Hz on the knob.\n0 or +5000 = no split on "
-                        "this side (linear half).\nDrag or double-click to edit.");
-
-    setHelp(negCurvePane, negCurvePane,
-            "Neg curve\nShapes the negative half of the custom knob throw.\nDrag up/down; double-click resets to "
-            "linear.");
-    addChildComponent(negCurvePane);
-    setHelp(posCurvePane, posCurvePane,
-            "Pos curve\nShapes the positive half of the custom knob throw.\nDrag up/down; double-click resets to "
-            "linear.");
-    addChildComponent(posCurvePane);
-
-    knobModeLabel.setText("FREQ SHIFT", juce::dontSendNotification);
-    knobModeLabel.setJustificationType(juce::Justification::centred);
-    knobModeLabel.setColour(juce::Label::textColourId, juce::Colour(0xffa8c4cc));
-    knobModeLabel.setFont(tarvix::UiFonts::bold(knobModeFontHeight));
-    knobModeLabel.clickable = true;
-    // The label is as wide as its text plus 6 (see the layout): JUCE's default border of 5 on each
-    // side would squeeze the text, and one at the top and bottom would cut it in a short row.
-    knobModeLabel.setBorderSize(juce::BorderSize<int>(0, 2, 0, 2));
-    setHelp(knobModeLabel, knobModeLabel,
-            "Knob mode\nClick to switch Original or Custom range.\nRight-click the knob for the same menu.");
-    addAndMakeVisible(knobModeLabel);
-}
-
-void TarvixAudioProcessorEditor::configureRangeField(tarvix::CompactRangeField& field, tarvix::RangeFieldKind kind, juce::Colour textColour,
-                                                     float minValue, float maxValue, bool alwaysNegative,
-                                                     const juce::String& tooltip)
-{
-    field.kind = kind;
-    field.minValue = minValue;
-    field.maxValue = maxValue;
-    field.alwaysNegative = alwaysNegative;
-    field.entryEditor.setColour(juce::TextEditor::textColourId, textColour);
-    setHelp(field, field, tooltip);
-    addChildComponent(field);
+    addAndMakeVisible(knobArea);
 }
 
 void TarvixAudioProcessorEditor::configureTypedEntryEditor(juce::TextEditor& editor, const juce::String& componentId)
@@ -251,14 +194,14 @@ void TarvixAudioProcessorEditor::setKeyboardOrder()
     // control's top edge: the round toggle, centred in the key row, would come after "+".
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     titleLabel.setWantsKeyboardFocus(true);
-    knobModeLabel.setWantsKeyboardFocus(true);
+    knobArea.modeLabel.setWantsKeyboardFocus(true);
 
     auto& panel = motionRecPanel;
     const std::initializer_list<juce::Component*> order{
         &titleLabel,      &panel.hzGlassArm, &detectButton,      &systemKeyBox,        &systemKeyEditor,
         &automationToggle, &setToKeyBox,     &setToKeyEditor,    &freezeButton,        &keyMinusButton,
         &keyPlusButton,   &panel.setToKeyArm, &panel.knobArm,    &panel.negCurveArm,   &panel.customMinArm,
-        &panel.splitNegArm, &panel.customMaxArm, &panel.splitPosArm, &panel.posCurveArm, &knobModeLabel,
+        &panel.splitNegArm, &panel.customMaxArm, &panel.splitPosArm, &panel.posCurveArm, &knobArea,
         &panel.importButton, &panel.exportButton, &panel.loopLengthBox, &panel.masterArm};
     int position = 0;
     for (auto* c : order)
@@ -313,7 +256,7 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0x8c40e8d0));
     g.fillRoundedRectangle(34.0f, 21.0f, std::max(0.0f, accentRight - 34.0f), 2.0f, 1.0f);
 
-    const auto glow = freqKnob.getBounds().toFloat().expanded(18.0f);
+    const auto glow = knobArea.boundsInParent(knobArea.knob).toFloat().expanded(18.0f);
     if (!glow.isEmpty())
     {
         g.setGradientFill(juce::ColourGradient(juce::Colour(0x2920a090), glow.getCentreX(), glow.getCentreY(),
@@ -339,7 +282,7 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
 //==============================================================================
 void TarvixAudioProcessorEditor::timerCallback()
 {
-    if (!hzReadout.isMouseButtonDown(true) && std::abs(freqKnob.getValue() - model.getKnobHz()) > 0.0005)
+    if (!hzReadout.isMouseButtonDown(true) && std::abs(knobArea.getShownShift() - model.getKnobHz()) > 0.0005)
         pushKnob();
 
     followMotionRecPlayback();

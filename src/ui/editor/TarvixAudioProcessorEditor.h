@@ -6,20 +6,18 @@
 #include "model/KeyShiftModel.h"
 #include "model/ViewSettings.h"
 #include "ui/controls/BrandTitleLabel.h"
-#include "ui/controls/CompactRangeField.h"
 #include "ui/controls/DetectConfidenceStrip.h"
 #include "ui/controls/DetectKeyButton.h"
-#include "ui/controls/FreqShiftKnob.h"
 #include "ui/controls/FuturisticLookAndFeel.h"
 #include "ui/controls/HzReadoutComponent.h"
 #include "ui/controls/InteractiveCentsReadout.h"
-#include "ui/controls/MappingCurvePane.h"
 #include "ui/controls/NoteKeyComboBox.h"
 #include "ui/controls/ZezodazoAutomationToggle.h"
 #include "ui/editor/ChildTooltipMouseForwarder.h"
 #include "ui/editor/EditorTooltipWindow.h"
 #include "ui/editor/HoverHelp.h"
 #include "ui/editor/KeyboardNavigation.h"
+#include "ui/editor/KnobAreaView.h"
 #include "ui/editor/MotionRecPanel.h"
 #include "ui/editor/SettingsOverlay.h"
 #include "ui/editor/SettingsPanel.h"
@@ -100,8 +98,6 @@ private:
     //==============================================================================
     // Construction (TarvixAudioProcessorEditor.cpp)
     void configureChildren();
-    void configureRangeField(tarvix::CompactRangeField&, tarvix::RangeFieldKind kind, juce::Colour textColour, float minValue,
-                             float maxValue, bool alwaysNegative, const juce::String& tooltip);
     void configureTypedEntryEditor(juce::TextEditor&, const juce::String& componentId);
     void fillNoteBox(tarvix::NoteKeyComboBox&, const juce::String& componentId);
     void buildMotionRecPanel();
@@ -110,7 +106,6 @@ private:
     //==============================================================================
     // Layout (TarvixAudioProcessorEditorLayout.cpp)
     void layoutKeyRow(juce::Rectangle<int> keyRow);
-    void layoutKnobArea(juce::Rectangle<int>& area);
     void layoutMotionRecPanel(float scale, juce::Rectangle<int> strip);
     void layoutSettingsOverlays();
     bool centsRowShown() const;
@@ -123,9 +118,8 @@ private:
     void syncSetToKeyCents();
     void showCents(tarvix::InteractiveCentsReadout&, bool enabled, bool valueChanged);
     void syncKnobMode();
-    void refreshCustomRange();
-    void refreshKnobCurves();
-    void refreshFineZones();
+    void showKnobArea();
+    tarvix::KnobAreaState readKnobAreaState() const;
     void clampKnobToCustomRange();
     void hideConfidenceStrip();
     void refreshConfidenceStrip();
@@ -133,9 +127,7 @@ private:
     void keyRefresh();
     void followMotionRecPlayback();
     void followRestoredSettings();
-    void showKnobModeMenu();
-    void applyKnobModeChoice(int id);
-    void toggleKnobMode();
+    void setKnobMode(bool custom);
     void afterKnobModeChange();
     void openTypedEntry(tarvix::NoteKeyComboBox&, juce::TextEditor&, int note);
     void closeTypedEntry(tarvix::NoteKeyComboBox&, juce::TextEditor&, bool apply);
@@ -152,7 +144,6 @@ private:
         control.onDragEnd = [this] { endShiftDrag(); };
     }
     void updateBpmLabel();
-    juce::String knobTooltip() const;
 
     //==============================================================================
     // Detect button (TarvixAudioProcessorEditorDetect.cpp)
@@ -209,11 +200,7 @@ private:
     juce::TextEditor setToKeyEditor;
     tarvix::InteractiveCentsReadout setToKeyCents;
     juce::TextButton keyMinusButton, keyPlusButton;
-    tarvix::CompactRangeField customMinField, customMaxField;
-    tarvix::CompactRangeField splitNegField, splitPosField;
-    tarvix::MappingCurvePane negCurvePane, posCurvePane;
-    tarvix::FreqShiftKnob freqKnob;
-    tarvix::BrandTitleLabel knobModeLabel;
+    tarvix::KnobAreaView knobArea;
     juce::Label setKeyLabel;
     juce::TextButton freezeButton;
     tarvix::BrandTitleLabel titleLabel;
@@ -255,7 +242,6 @@ private:
     int lastKeyStateVersion = 0;
     float layoutScale = 1.0f;
     juce::Rectangle<int> motionRecStripBounds;
-    bool knobDragActive = false;
     // Drags begun and not yet ended, ended by the destructor if the editor goes mid-drag.
     int openShiftDrags = 0;
     MillisecondClock clock;
@@ -265,9 +251,8 @@ private:
     // sync step records the part it has just shown.
     struct ShownKnob
     {
-        tarvix::KnobMapSettings map;
-        bool customKeyFrozen = false, pitchRatioMode = false;
-        bool showMainFreqSplitter = false, showCustomCurveWindows = false;
+        tarvix::KnobAreaState area;
+        bool customKeyFrozen = false;
         bool operator!=(const ShownKnob&) const;
     };
     struct ShownKeys

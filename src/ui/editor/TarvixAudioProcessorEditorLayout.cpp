@@ -7,10 +7,11 @@
 
 #include "model/NoteMath.h"
 #include "ui/controls/UiFonts.h"
+#include "ui/editor/ViewSupport.h"
 
 int TarvixAudioProcessorEditor::px(float k) const noexcept
 {
-    return std::max(1, static_cast<int>(tarvix::roundHalfEven(k * layoutScale)));
+    return tarvix::scaledLength(k, layoutScale);
 }
 
 bool TarvixAudioProcessorEditor::centsRowShown() const
@@ -68,7 +69,7 @@ void TarvixAudioProcessorEditor::resized()
             if (cents->isVisible())
                 cents->toFront(false);
 
-    layoutKnobArea(area);
+    knobArea.layout(area.removeFromTop(px(150) + px(18)), s, w);
 
     titleLabel.setFont(tarvix::UiFonts::bold(13.0f * s));
     bpmLabel.setFont(tarvix::UiFonts::font(11.0f * s));
@@ -132,60 +133,6 @@ void TarvixAudioProcessorEditor::layoutKeyRow(juce::Rectangle<int> keyRow)
         freezeButton.setBounds(0, 0, 0, 0);
 }
 
-void TarvixAudioProcessorEditor::layoutKnobArea(juce::Rectangle<int>& area)
-{
-    auto knobArea = area.removeFromTop(px(150) + px(18));
-    const auto knobSlot = knobArea.removeFromTop(px(150));
-    const auto labelRow = knobArea;
-
-    const int k = px(128);
-    freqKnob.setBounds(area.getX() + (area.getWidth() - k) / 2, knobSlot.getY() + (knobSlot.getHeight() - k) / 2, k, k);
-    const auto knob = freqKnob.getBounds();
-
-    const int fw = px(70), fh = px(28);
-    const int fy = knob.getY() + k / 2 - fh / 2;
-    for (auto* field : {&customMinField, &splitNegField})
-        field->setBounds(knob.getX() - px(8) - fw, fy, fw, fh);
-    for (auto* field : {&customMaxField, &splitPosField})
-        field->setBounds(knob.getRight() + px(8), fy, fw, fh);
-
-    // The curve panes take what room is left beside the range fields, up to the design's width.
-    const int margin = px(18);
-    const int ph = std::max(fh, px(60));
-    const int py = knob.getY() + k / 2 - ph / 2;
-    const int negRoom = customMinField.getX() - px(5) - margin;
-    if (negRoom < px(33))
-        negCurvePane.setBounds(0, 0, 0, 0);
-    else
-    {
-        const int pw = std::min(negRoom, px(72));
-        negCurvePane.setBounds(customMinField.getX() - px(5) - pw, py, pw, ph);
-    }
-    const int posRoom = std::max(0, getWidth() - 2 * margin) + margin - customMaxField.getRight() - px(5);
-    if (posRoom < px(33))
-        posCurvePane.setBounds(0, 0, 0, 0);
-    else
-        posCurvePane.setBounds(customMaxField.getRight() + px(5), py, std::min(posRoom, px(72)), ph);
-
-    // The label row is what the knob area leaves above the bottom strip; with the cents row, or in a
-    // short window, that is less than the label's font. The label then reaches up into the knob
-    // slot's margin under the knob, and only where even that is too little does its font shrink.
-    auto labelFont = tarvix::UiFonts::bold(13.5f * layoutScale);
-    const int labelBottom = labelRow.getBottom();
-    const int labelTop = std::max(knob.getBottom(),
-                                  std::min(labelRow.getY(), labelBottom - static_cast<int>(std::ceil(labelFont.getHeight()))));
-    const int labelHeight = std::max(0, labelBottom - labelTop);
-    if (labelFont.getHeight() > static_cast<float>(labelHeight))
-        labelFont = labelFont.withHeight(std::max(1.0f, static_cast<float>(labelHeight)));
-    knobModeLabel.setFont(labelFont);
-    int labelWidth = juce::roundToInt(labelFont.getStringWidthFloat(knobModeLabel.getText())) + 6;
-    if (labelWidth < px(72))
-        labelWidth = px(86);
-    knobModeLabel.setBounds(knob.getX() + knob.getWidth() / 2 - labelWidth / 2, labelTop, labelWidth, labelHeight);
-    knobModeLabel.setVisible(true);
-    knobModeLabel.toFront(false);
-}
-
 //==============================================================================
 // The MotionRec panel lays its strips out in the bottom strip and beside the controls they record,
 // which this layout pass has just placed.
@@ -193,13 +140,13 @@ void TarvixAudioProcessorEditor::layoutMotionRecPanel(float scale, juce::Rectang
 {
     tarvix::MotionRecPanelAnchors anchors;
     anchors.hzReadout = hzReadout.getBounds();
-    anchors.freqKnob = freqKnob.getBounds();
-    anchors.customMinField = customMinField.getBounds();
-    anchors.customMaxField = customMaxField.getBounds();
-    anchors.splitNegField = splitNegField.getBounds();
-    anchors.splitPosField = splitPosField.getBounds();
-    anchors.negCurvePane = negCurvePane.getBounds();
-    anchors.posCurvePane = posCurvePane.getBounds();
+    anchors.freqKnob = knobArea.boundsInParent(knobArea.knob);
+    anchors.customMinField = knobArea.boundsInParent(knobArea.customMinField);
+    anchors.customMaxField = knobArea.boundsInParent(knobArea.customMaxField);
+    anchors.splitNegField = knobArea.boundsInParent(knobArea.splitNegField);
+    anchors.splitPosField = knobArea.boundsInParent(knobArea.splitPosField);
+    anchors.negCurvePane = knobArea.boundsInParent(knobArea.negCurvePane);
+    anchors.posCurvePane = knobArea.boundsInParent(knobArea.posCurvePane);
     anchors.keyMinusButton = keyMinusButton.getBounds();
     anchors.keyPlusButton = keyPlusButton.getBounds();
     anchors.customKnobMode = model.customKnobMode.load();

@@ -36,10 +36,7 @@ void keepShiftInCustomRange(tarvix::KeyShiftModel& model)
 //==============================================================================
 void TarvixAudioProcessorEditor::pushKnob()
 {
-    // A drag on the knob owns its value: what the timer learns meanwhile waits for the release.
-    if (knobDragActive || freqKnob.isMouseButtonDown())
-        return;
-    freqKnob.setValue(model.getKnobHz(), juce::dontSendNotification);
+    knobArea.showShift(model.getKnobHz());
 }
 
 void TarvixAudioProcessorEditor::keyRefresh()
@@ -127,106 +124,39 @@ void TarvixAudioProcessorEditor::showCents(tarvix::InteractiveCentsReadout& cent
         cents.repaint();
 }
 
-juce::String TarvixAudioProcessorEditor::knobTooltip() const
-{
-    const bool custom = model.customKnobMode.load();
-    const bool pitch = model.pitchRatioMode.load();
-    const auto arrow = juce::String::fromUTF8(" \xe2\x86\x92 ");
-    const auto splitHint = "Fine split boxes: Settings" + arrow + "Visibility" + arrow + "Main freq splitter.\n";
-    if (!custom && !pitch)
-        return "Frequency knob (Original)\nDrag to shift frequency (-5000 to +5000 Hz).\n" + splitHint
-               + "Right-click to switch Original or Custom.";
-    if (!custom)
-        return "Frequency knob (Original + Pitchshifters)\nDrag to change pitch around the system key.\n" + splitHint
-               + "Right-click to switch Original or Custom.";
-    if (!pitch)
-        return "Frequency knob (Custom)\nDrag to shift between the left and right range fields.\nRight-click to "
-               "switch Original or Custom.\nCurve windows: Settings"
-               + arrow + "Visibility.";
-    return "Frequency knob (Custom + Pitchshifters)\nDrag to change pitch. Limited by the left and right range "
-           "fields.\nRight-click to switch Original or Custom.";
-}
-
 void TarvixAudioProcessorEditor::syncKnobMode()
 {
     const bool custom = model.customKnobMode.load();
-
-    freqKnob.getProperties().set("uvMode", custom);
-    freqKnob.customKnobMode = custom;
-    freqKnob.repaint();
-    knobModeLabel.setColour(juce::Label::textColourId, juce::Colour(custom ? 0xffc8a0ff : 0xffa8c4cc));
-
-    if (custom)
-    {
-        freqKnob.setKnobRange(model.customMinHz.load(), model.customMaxHz.load());
-        refreshKnobCurves();
-        customMinField.setVisible(true);
-        customMaxField.setVisible(true);
-        splitNegField.setVisible(false);
-        splitPosField.setVisible(false);
-        const bool curves = view.showCustomCurveWindows.load();
-        negCurvePane.setVisible(curves);
-        posCurvePane.setVisible(curves);
-        negCurvePane.setCurve(juce::jlimit(-1.0f, 1.0f, model.customNegCurveAmount.load()));
-        posCurvePane.setCurve(juce::jlimit(-1.0f, 1.0f, model.customPosCurveAmount.load()));
-    }
-    else
-    {
-        refreshFineZones();
-        for (juce::Component* c : std::initializer_list<juce::Component*>{&customMinField, &customMaxField,
-                                                                           &negCurvePane, &posCurvePane})
-            c->setVisible(false);
-        const bool split = view.showMainFreqSplitter.load();
-        splitNegField.setVisible(split);
-        splitPosField.setVisible(split);
-    }
-
+    knobArea.setState(readKnobAreaState());
     freezeButton.setVisible(custom);
     freezeButton.setToggleState(model.customKeyFrozen.load(), juce::dontSendNotification);
-
-    refreshCustomRange();
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&splitNegField, &splitPosField, &negCurvePane,
-                                                                       &posCurvePane})
-        c->repaint();
-
+    pushKnob(); // a new range may have moved the knob's value
     if (custom)
         keepShiftInCustomRange(model);
-
-    freqKnob.setTooltip(knobTooltip());
-    freqKnob.setDescription(knobTooltip().fromFirstOccurrenceOf("\n", false, false));
     shownKnob = readShownKnob();
 }
 
-void TarvixAudioProcessorEditor::refreshCustomRange()
+tarvix::KnobAreaState TarvixAudioProcessorEditor::readKnobAreaState() const
 {
-    customMinField.repaint();
-    customMaxField.repaint();
-    if (model.customKnobMode.load())
-    {
-        shownKnob.map.customMinHz = model.customMinHz.load();
-        shownKnob.map.customMaxHz = model.customMaxHz.load();
-        freqKnob.setKnobRange(shownKnob.map.customMinHz, shownKnob.map.customMaxHz);
+    tarvix::KnobAreaState state;
+    state.map = model.knobMapSettings();
+    state.pitchRatioMode = model.pitchRatioMode.load();
+    state.showMainFreqSplitter = view.showMainFreqSplitter.load();
+    state.showCustomCurveWindows = view.showCustomCurveWindows.load();
+    return state;
+}
+
+void TarvixAudioProcessorEditor::showKnobArea()
+{
+    // An edit of the range, the curves or the fine zones, made here or by playback, is shown now;
+    // only a change of what is out (the mode, the optional parts) goes through syncKnobMode.
+    const auto state = readKnobAreaState();
+    if (knobArea.setState(state))
         pushKnob();
-    }
-}
-
-void TarvixAudioProcessorEditor::refreshKnobCurves()
-{
-    shownKnob.map.customNegCurveAmount = model.customNegCurveAmount.load();
-    shownKnob.map.customPosCurveAmount = model.customPosCurveAmount.load();
-    freqKnob.customNegCurveAmount = juce::jlimit(-1.0f, 1.0f, shownKnob.map.customNegCurveAmount);
-    freqKnob.customPosCurveAmount = juce::jlimit(-1.0f, 1.0f, shownKnob.map.customPosCurveAmount);
-    freqKnob.repaint();
-}
-
-void TarvixAudioProcessorEditor::refreshFineZones()
-{
-    freqKnob.setKnobRange(-5000.0f, 5000.0f);
-    shownKnob.map.originalFineNegHz = model.originalFineNegHz.load();
-    shownKnob.map.originalFinePosHz = model.originalFinePosHz.load();
-    freqKnob.originalFineNegHz = std::abs(shownKnob.map.originalFineNegHz);
-    freqKnob.originalFinePosHz = std::abs(shownKnob.map.originalFinePosHz);
-    freqKnob.repaint();
+    auto& shown = shownKnob.area.map;
+    const bool custom = shown.customKnobMode;
+    shown = state.map;
+    shown.customKnobMode = custom;
 }
 
 void TarvixAudioProcessorEditor::clampKnobToCustomRange()
@@ -279,35 +209,16 @@ void TarvixAudioProcessorEditor::refreshConfidenceStrip()
 void TarvixAudioProcessorEditor::followMotionRecPlayback()
 {
     // Playback moves the range and the curves whether or not the MotionRec panel is open, so the
-    // knob's range and curves follow it either way.
-    const auto& rec = tarvixProcessor.getMotionRec();
-    if (!rec.masterPower.load())
-        return;
-    const auto reading = [&rec](int lane) { return rec.laneRead[static_cast<size_t>(lane)].load(); };
-    const auto touched = [&rec](int lane) { return rec.laneTouched[static_cast<size_t>(lane)].load(); };
-
-    if (reading(tarvix::NegCurveLane) && !touched(tarvix::NegCurveLane))
-        negCurvePane.setCurve(model.customNegCurveAmount.load());
-    if (reading(tarvix::PosCurveLane) && !touched(tarvix::PosCurveLane))
-        posCurvePane.setCurve(model.customPosCurveAmount.load());
-    if (reading(tarvix::RangeMinLane) || reading(tarvix::RangeMaxLane))
-        refreshCustomRange();
-    if (reading(tarvix::FineNegLane) || reading(tarvix::FinePosLane))
-    {
-        splitNegField.repaint();
-        splitPosField.repaint();
-    }
-    refreshKnobCurves();
+    // knob area follows it either way.
+    if (tarvixProcessor.getMotionRec().masterPower.load())
+        showKnobArea();
 }
 
 TarvixAudioProcessorEditor::ShownKnob TarvixAudioProcessorEditor::readShownKnob() const
 {
     ShownKnob k;
-    k.map = model.knobMapSettings();
+    k.area = readKnobAreaState();
     k.customKeyFrozen = model.customKeyFrozen.load();
-    k.pitchRatioMode = model.pitchRatioMode.load();
-    k.showMainFreqSplitter = view.showMainFreqSplitter.load();
-    k.showCustomCurveWindows = view.showCustomCurveWindows.load();
     return k;
 }
 
@@ -327,9 +238,7 @@ TarvixAudioProcessorEditor::ShownKeys TarvixAudioProcessorEditor::readShownKeys(
 
 bool TarvixAudioProcessorEditor::ShownKnob::operator!=(const ShownKnob& o) const
 {
-    return map != o.map
-           || std::tie(customKeyFrozen, pitchRatioMode, showMainFreqSplitter, showCustomCurveWindows)
-                  != std::tie(o.customKeyFrozen, o.pitchRatioMode, o.showMainFreqSplitter, o.showCustomCurveWindows);
+    return area != o.area || customKeyFrozen != o.customKeyFrozen;
 }
 
 bool TarvixAudioProcessorEditor::ShownKeys::operator!=(const ShownKeys& o) const
@@ -362,31 +271,9 @@ void TarvixAudioProcessorEditor::followRestoredSettings()
 //==============================================================================
 // Knob mode.
 
-void TarvixAudioProcessorEditor::showKnobModeMenu()
+void TarvixAudioProcessorEditor::setKnobMode(bool custom)
 {
-    const bool custom = model.customKnobMode.load();
-    juce::PopupMenu menu;
-    menu.addItem(1, "Original", true, !custom);
-    menu.addItem(2, "Custom", true, custom);
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&freqKnob),
-                       [safe = juce::Component::SafePointer<TarvixAudioProcessorEditor>(this)](int id)
-                       {
-                           if (safe != nullptr)
-                               safe->applyKnobModeChoice(id);
-                       });
-}
-
-void TarvixAudioProcessorEditor::applyKnobModeChoice(int id)
-{
-    if (id != 1 && id != 2)
-        return; // dismissed
-    model.setCustomKnobMode(id == 2);
-    afterKnobModeChange();
-}
-
-void TarvixAudioProcessorEditor::toggleKnobMode()
-{
-    model.setCustomKnobMode(!model.customKnobMode.load());
+    model.setCustomKnobMode(custom);
     afterKnobModeChange();
 }
 
@@ -509,7 +396,7 @@ void TarvixAudioProcessorEditor::wireControls()
 
     titleLabel.onClick = [this] { openSettings(); };
 
-    hzReadout.getHz = [this] { return static_cast<float>(freqKnob.getValue()); };
+    hzReadout.getHz = [this] { return static_cast<float>(knobArea.getShownShift()); };
     hzReadout.onHzChange = [this](float hz)
     {
         tarvixProcessor.getMotionRec().setLaneTouched(tarvix::HzGlassLane, true);
@@ -529,35 +416,23 @@ void TarvixAudioProcessorEditor::wireControls()
     };
     detectButton.onRightClick = [this] { latchDetect(); };
 
-    freqKnob.onValueChange = [this]
+    knobArea.onShiftChange = [this](float hz)
     {
         touchLane(tarvix::KnobLane);
-        model.setShiftHz(static_cast<float>(freqKnob.getValue()));
+        model.setShiftHz(hz);
     };
-    freqKnob.onDragStart = [this]
-    {
-        knobDragActive = true;
-        beginShiftDrag();
-    };
-    freqKnob.onDragEnd = [this]
-    {
-        knobDragActive = false;
-        endShiftDrag();
-    };
+    knobArea.onGestureStart = [this] { beginShiftDrag(); };
+    knobArea.onGestureEnd = [this] { endShiftDrag(); };
     bracketDrags(hzReadout);
-    for (auto* field : {&customMinField, &customMaxField, &splitNegField, &splitPosField})
-        bracketDrags(*field);
-    bracketDrags(negCurvePane);
-    bracketDrags(posCurvePane);
     bracketDrags(systemKeyCents);
     bracketDrags(setToKeyCents);
-    freqKnob.onRightClick = [this](const juce::MouseEvent&) { showKnobModeMenu(); };
-    freqKnob.onDoubleClick = [this]
+    knobArea.onKnobModeChosen = [this](bool custom) { setKnobMode(custom); };
+    knobArea.onKnobModeToggle = [this] { setKnobMode(!model.customKnobMode.load()); };
+    knobArea.onKnobDoubleClick = [this]
     {
         model.resetTargetToSystemKey();
         keyRefresh();
     };
-    knobModeLabel.onClick = [this] { toggleKnobMode(); };
 
     systemKeyBox.onChange = [this]
     {
@@ -646,54 +521,46 @@ void TarvixAudioProcessorEditor::wireControls()
         hideConfidenceStrip();
     };
 
-    customMinField.getValue = [this] { return model.customMinHz.load(); };
-    customMinField.onValueEdited = [this](float value)
+    knobArea.onCustomMinEdited = [this](float value)
     {
         touchLane(tarvix::RangeMinLane);
         model.setCustomMinHz(value);
         syncKnobMode();
         clampKnobToCustomRange();
-        refreshCustomRange();
+        showKnobArea();
     };
-    customMaxField.getValue = [this] { return model.customMaxHz.load(); };
-    customMaxField.onValueEdited = [this](float value)
+    knobArea.onCustomMaxEdited = [this](float value)
     {
         touchLane(tarvix::RangeMaxLane);
         model.setCustomMaxHz(value);
         syncKnobMode();
         clampKnobToCustomRange();
-        refreshCustomRange();
+        showKnobArea();
     };
-    splitNegField.getValue = [this] { return -std::abs(model.originalFineNegHz.load()); };
-    splitNegField.onValueEdited = [this](float value)
+    knobArea.onFineNegEdited = [this](float value)
     {
         touchLane(tarvix::FineNegLane);
         model.setOriginalFineNegHz(value);
-        refreshFineZones();
-        splitNegField.repaint();
-        splitPosField.repaint();
+        showKnobArea();
     };
-    splitPosField.getValue = [this] { return std::abs(model.originalFinePosHz.load()); };
-    splitPosField.onValueEdited = [this](float value)
+    knobArea.onFinePosEdited = [this](float value)
     {
         touchLane(tarvix::FinePosLane);
         model.setOriginalFinePosHz(value);
-        refreshFineZones();
-        splitNegField.repaint();
-        splitPosField.repaint();
+        showKnobArea();
     };
-    negCurvePane.onCurveChange = [this](float amount)
+    knobArea.onNegCurveChanged = [this](float amount)
     {
         touchLane(tarvix::NegCurveLane);
         model.setCustomNegCurveAmount(amount);
-        refreshKnobCurves();
+        showKnobArea();
         pushKnob();
     };
-    posCurvePane.onCurveChange = [this](float amount)
+    knobArea.onPosCurveChanged = [this](float amount)
     {
         touchLane(tarvix::PosCurveLane);
         model.setCustomPosCurveAmount(amount);
-        refreshKnobCurves();
+        showKnobArea();
         pushKnob();
     };
 }

@@ -87,7 +87,8 @@ TEST_F(EditorHover, ShortEditorPutsTheTipAboveTheControl)
     wait(800);
     const auto tip = access().hover().getTipBounds();
     ASSERT_FALSE(tip.isEmpty());
-    EXPECT_LE(tip.getBottom(), access().knob().getY() - 6);
+    auto& knob = access().knob();
+    EXPECT_LE(tip.getBottom(), editor->getLocalArea(&knob, knob.getLocalBounds()).getY() - 6);
 }
 
 TEST_F(EditorHover, TipScalesWithTheEditor)

@@ -25,7 +25,7 @@ public:
     HoverHelp& hover() { return editor.hoverHelp; }
     juce::MouseListener& forwarder() { return editor.tooltipForwarder; }
     juce::Component& detectButton() { return editor.detectButton; }
-    juce::Component& knob() { return editor.freqKnob; }
+    juce::Component& knob() { return editor.knobArea.knob; }
     juce::Component& setToKeyBox() { return editor.setToKeyBox; }
 
 private:
