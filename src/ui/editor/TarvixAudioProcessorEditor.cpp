@@ -16,9 +16,7 @@ juce::String utf8(const char* text)
     return juce::String::fromUTF8(text);
 }
 
-// The label fonts are set from the layout; these are their heights at scale 1.
-constexpr float titleFontHeight = 13.0f;
-constexpr float bpmFontHeight = 11.0f;
+// The label font is set from the layout; this is its height at scale 1.
 constexpr float setKeyFontHeight = 12.0f;
 } // namespace
 
@@ -35,6 +33,7 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
     setWantsKeyboardFocus(true);
 
     configureChildren();
+    showTitleRow();
 
     syncSetToKeyBox();
     syncKnobMode();
@@ -74,12 +73,7 @@ double TarvixAudioProcessorEditor::nowMs() const
 void TarvixAudioProcessorEditor::configureChildren()
 {
     // Painting order, back to front, is the order of adding.
-    titleLabel.setText("TARVIX", juce::dontSendNotification);
-    titleLabel.setJustificationType(juce::Justification::centred);
-    titleLabel.setColour(juce::Label::textColourId, juce::Colour(0xff70e8d8));
-    titleLabel.setFont(tarvix::UiFonts::bold(titleFontHeight));
-    setHelp(titleLabel, titleLabel, "Settings\nOpen plugin settings.");
-    addAndMakeVisible(titleLabel);
+    addAndMakeVisible(titleRow);
 
     setHelp(hzReadout, hzReadout,
             "Frequency shift\nHow far the signal is shifted in Hz.\nDrag to change. Double-click to type a "
@@ -94,16 +88,6 @@ void TarvixAudioProcessorEditor::configureChildren()
             "listening and set new rec time.\nRight-click while holding down left-mouse latches detection "
             "until clicked again.");
     addAndMakeVisible(detectButton);
-
-    bpmLabel.setInterceptsMouseClicks(false, false);
-    bpmLabel.setJustificationType(juce::Justification::centredRight);
-    bpmLabel.setColour(juce::Label::textColourId, juce::Colour(0xff9ab0b8));
-    bpmLabel.setFont(tarvix::UiFonts::font(bpmFontHeight));
-    bpmLabel.setText("120.00 BPM", juce::dontSendNotification);
-    setHelp(bpmLabel, bpmLabel,
-            "Tempo\nDetected BPM from the input (standalone only).\nUsed when Detect length is bars or beats.");
-    addChildComponent(bpmLabel);
-    bpmLabel.setVisible(isStandalone());
 
     fillNoteBox(systemKeyBox, "systemKeyBox");
     setHelp(systemKeyBox, systemKeyBox,
@@ -193,12 +177,12 @@ void TarvixAudioProcessorEditor::setKeyboardOrder()
     // comes round again inside the editor. Without an order of its own it would go by each
     // control's top edge: the round toggle, centred in the key row, would come after "+".
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
-    titleLabel.setWantsKeyboardFocus(true);
+    titleRow.titleLabel.setWantsKeyboardFocus(true);
     knobArea.modeLabel.setWantsKeyboardFocus(true);
 
     auto& panel = motionRecPanel;
     const std::initializer_list<juce::Component*> order{
-        &titleLabel,      &panel.hzGlassArm, &detectButton,      &systemKeyBox,        &systemKeyEditor,
+        &titleRow,        &panel.hzGlassArm, &detectButton,      &systemKeyBox,        &systemKeyEditor,
         &automationToggle, &setToKeyBox,     &setToKeyEditor,    &freezeButton,        &keyMinusButton,
         &keyPlusButton,   &panel.setToKeyArm, &panel.knobArm,    &panel.negCurveArm,   &panel.customMinArm,
         &panel.splitNegArm, &panel.customMaxArm, &panel.splitPosArm, &panel.posCurveArm, &knobArea,
@@ -251,8 +235,8 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
     // The accent line runs along the title row; it stops short of the tempo readout, which sits on
     // the same row and would otherwise be struck through.
     float accentRight = 34.0f + pw - 36.0f;
-    if (bpmLabel.isVisible() && !bpmLabel.getBounds().isEmpty())
-        accentRight = std::min(accentRight, static_cast<float>(bpmLabel.getX()) - 4.0f);
+    if (const auto tempo = titleRow.getTempoBounds(); !tempo.isEmpty())
+        accentRight = std::min(accentRight, static_cast<float>(tempo.getX()) - 4.0f);
     g.setColour(juce::Colour(0x8c40e8d0));
     g.fillRoundedRectangle(34.0f, 21.0f, std::max(0.0f, accentRight - 34.0f), 2.0f, 1.0f);
 
@@ -313,20 +297,20 @@ void TarvixAudioProcessorEditor::timerCallback()
     // The glass repaints only when the value it shows changes; a repaint every tick would only
     // cost CPU while nothing moves.
     hzReadout.followValue();
-    updateBpmLabel();
+    showTitleRow();
     tickHoverTip();
     // The controls ask the X server where the pointer is (the hover help, the boxes, Detect): what
     // came in meanwhile is handed on now rather than when the next event arrives.
     tarvix::dispatchStrandedWindowEvents();
 }
 
-void TarvixAudioProcessorEditor::updateBpmLabel()
+void TarvixAudioProcessorEditor::showTitleRow()
 {
-    if (!isStandalone())
-        return;
-    const auto text = juce::String(tarvixProcessor.getDisplayBpm(), 2) + " BPM";
-    if (text != bpmLabel.getText())
-        bpmLabel.setText(text, juce::dontSendNotification);
+    tarvix::TitleRowState state;
+    state.showTempo = isStandalone();
+    if (state.showTempo)
+        state.bpm = tarvixProcessor.getDisplayBpm();
+    titleRow.setState(state);
 }
 
 bool TarvixAudioProcessorEditor::isStandalone() const

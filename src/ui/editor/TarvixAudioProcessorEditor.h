@@ -21,6 +21,7 @@
 #include "ui/editor/MotionRecPanel.h"
 #include "ui/editor/SettingsOverlay.h"
 #include "ui/editor/SettingsPanel.h"
+#include "ui/editor/TitleRowView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -143,7 +144,7 @@ private:
         control.onDragStart = [this] { beginShiftDrag(); };
         control.onDragEnd = [this] { endShiftDrag(); };
     }
-    void updateBpmLabel();
+    void showTitleRow();
 
     //==============================================================================
     // Detect button (TarvixAudioProcessorEditorDetect.cpp)
@@ -189,9 +190,9 @@ private:
     tarvix::FuturisticLookAndFeel editorLookAndFeel;
     ChildTooltipMouseForwarder tooltipForwarder{*this};
     EditorTooltipWindow tooltipWindow{this};
+    tarvix::TitleRowView titleRow;
     tarvix::HzReadoutComponent hzReadout;
     tarvix::DetectKeyButton detectButton;
-    juce::Label bpmLabel;
     tarvix::DetectConfidenceStrip confidenceStrip;
     tarvix::NoteKeyComboBox systemKeyBox;
     tarvix::InteractiveCentsReadout systemKeyCents;
@@ -203,7 +204,6 @@ private:
     tarvix::KnobAreaView knobArea;
     juce::Label setKeyLabel;
     juce::TextButton freezeButton;
-    tarvix::BrandTitleLabel titleLabel;
 
     // The settings panel and its click catchers: created while the settings are open.
     std::unique_ptr<SettingsOverlay> settingsPanel;

@@ -42,20 +42,7 @@ void TarvixAudioProcessorEditor::resized()
 
     motionRecStripBounds = area.removeFromBottom(px(34));
 
-    const auto titleRow = area.removeFromTop(px(16));
-    titleLabel.setBounds(titleRow);
-
-    if (isStandalone())
-    {
-        bpmLabel.setBounds(area.getX() + area.getWidth() - px(88), titleRow.getY(), px(88), titleRow.getHeight());
-        bpmLabel.setVisible(true);
-        bpmLabel.toFront(false);
-    }
-    else
-    {
-        bpmLabel.setVisible(false);
-        bpmLabel.setBounds(0, 0, 0, 0);
-    }
+    titleRow.layout(area.removeFromTop(px(16)), s);
 
     area.removeFromTop(px(4));
     hzReadout.setBounds(area.removeFromTop(px(62)));
@@ -71,8 +58,6 @@ void TarvixAudioProcessorEditor::resized()
 
     knobArea.layout(area.removeFromTop(px(150) + px(18)), s, w);
 
-    titleLabel.setFont(tarvix::UiFonts::bold(13.0f * s));
-    bpmLabel.setFont(tarvix::UiFonts::font(11.0f * s));
     setKeyLabel.setFont(tarvix::UiFonts::bold(12.0f * s));
 
     const auto entryFont = tarvix::UiFonts::font(juce::jlimit(11.0f, 36.0f, 15.0f * s));

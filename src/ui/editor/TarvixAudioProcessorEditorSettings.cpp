@@ -278,7 +278,7 @@ void TarvixAudioProcessorEditor::fitEditorToSettings()
     frame.height = getHeight();
     frame.widthBefore = sizeBeforeSettings.width;
     frame.heightBefore = sizeBeforeSettings.height;
-    frame.titleBottom = titleLabel.getBottom();
+    frame.titleBottom = titleRow.getBottom();
     frame.displayHeight = settingsDisplayArea().getHeight();
     frame.minWidth = minWidth;
     frame.minHeight = minHeight;
@@ -331,7 +331,7 @@ void TarvixAudioProcessorEditor::placeSettingsInEditor()
                                                                 settingsOpenWidth, settingsOpenHeight);
 
     auto& overlay = *settingsPanel;
-    overlay.cardTop = std::max(0, titleLabel.getBottom() + 6);
+    overlay.cardTop = std::max(0, titleRow.getBottom() + 6);
     overlay.cardWidth = getWidth();
     overlay.cardHeight = getHeight();
     overlay.cardMargin = SettingsPlacement::editorCardMargin;

@@ -394,7 +394,7 @@ void TarvixAudioProcessorEditor::endShiftDrag()
 void TarvixAudioProcessorEditor::wireControls()
 {
 
-    titleLabel.onClick = [this] { openSettings(); };
+    titleRow.onTitleClick = [this] { openSettings(); };
 
     hzReadout.getHz = [this] { return static_cast<float>(knobArea.getShownShift()); };
     hzReadout.onHzChange = [this](float hz)

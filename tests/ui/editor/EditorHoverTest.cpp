@@ -226,7 +226,7 @@ TEST_F(EditorHover, LabelsThatLetClicksThroughStillExplainThemselves)
 {
     const auto found = HoverHelp::findHoverTarget(*editor, access().titleBounds().getCentre());
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->getBounds(), access().titleBounds());
+    EXPECT_EQ(editor->getLocalArea(found->getParentComponent(), found->getBounds()), access().titleBounds());
 
     juce::Component root, hidden, shown;
     root.setBounds(0, 0, 100, 100);

@@ -189,11 +189,11 @@ TEST_F(EditorLayoutTest, ShowsTheTempoOnlyInTheStandaloneApp)
     TarvixAudioProcessorEditor standaloneEditor(*standalone);
     TarvixEditorTestAccess access(standaloneEditor);
     EXPECT_TRUE(access.bpmLabel().isVisible());
-    EXPECT_EQ(access.bpmLabel().getBounds(), Rect(414, 14, 88, 16));
+    EXPECT_EQ(access.boundsInEditor(access.bpmLabel()), Rect(414, 14, 88, 16));
     EXPECT_EQ(access.bpmLabel().getText(), "120.00 BPM");
 
     EXPECT_FALSE(ui().bpmLabel().isVisible());
-    EXPECT_EQ(ui().bpmLabel().getBounds(), Rect());
+    EXPECT_EQ(ui().boundsInEditor(ui().bpmLabel()), Rect());
 }
 
 TEST_F(EditorLayoutTest, NoControlLeavesTheWindowOrOverlapsAnotherAtAnySize)

@@ -17,7 +17,7 @@ public:
 
     tarvix::HzReadoutComponent& hzReadout() { return editor.hzReadout; }
     tarvix::DetectKeyButton& detectButton() { return editor.detectButton; }
-    juce::Label& bpmLabel() { return editor.bpmLabel; }
+    juce::Label& bpmLabel() { return editor.titleRow.bpmLabel; }
     tarvix::DetectConfidenceStrip& confidenceStrip() { return editor.confidenceStrip; }
     tarvix::NoteKeyComboBox& systemKeyBox() { return editor.systemKeyBox; }
     tarvix::InteractiveCentsReadout& systemKeyCents() { return editor.systemKeyCents; }
@@ -37,7 +37,7 @@ public:
     tarvix::BrandTitleLabel& knobModeLabel() { return editor.knobArea.modeLabel; }
     juce::Label& setKeyLabel() { return editor.setKeyLabel; }
     juce::TextButton& freezeButton() { return editor.freezeButton; }
-    tarvix::BrandTitleLabel& titleLabel() { return editor.titleLabel; }
+    tarvix::BrandTitleLabel& titleLabel() { return editor.titleRow.titleLabel; }
     tarvix::ZezodazoAutomationToggle& automationToggle() { return editor.automationToggle; }
     tarvix::MotionRecPanel& motionRecPanel() { return editor.motionRecPanel; }
     KeyboardNavigation& keyboardNavigation() { return editor.keyboardNavigation; }
