@@ -304,15 +304,6 @@ void TarvixAudioProcessorEditor::timerCallback()
     tarvix::dispatchStrandedWindowEvents();
 }
 
-void TarvixAudioProcessorEditor::showTitleRow()
-{
-    tarvix::TitleRowState state;
-    state.showTempo = isStandalone();
-    if (state.showTempo)
-        state.bpm = tarvixProcessor.getDisplayBpm();
-    titleRow.setState(state);
-}
-
 bool TarvixAudioProcessorEditor::isStandalone() const
 {
     return tarvixProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;

@@ -124,6 +124,15 @@ void TarvixAudioProcessorEditor::showCents(tarvix::InteractiveCentsReadout& cent
         cents.repaint();
 }
 
+void TarvixAudioProcessorEditor::showTitleRow()
+{
+    tarvix::TitleRowState state;
+    state.showTempo = isStandalone();
+    if (state.showTempo)
+        state.bpm = tarvixProcessor.getDisplayBpm();
+    titleRow.setState(state);
+}
+
 void TarvixAudioProcessorEditor::syncKnobMode()
 {
     const bool custom = model.customKnobMode.load();

@@ -237,5 +237,16 @@ TEST_F(EditorHover, LabelsThatLetClicksThroughStillExplainThemselves)
     root.addChildComponent(hidden); // on top, but hidden
     EXPECT_EQ(HoverHelp::findHoverTarget(root, {20, 20}), &shown);
     EXPECT_EQ(HoverHelp::findHoverTarget(root, {90, 90}), nullptr);
+
+    // A view above it that holds a control elsewhere and takes no clicks itself (as the knob area
+    // reaches over the confidence strip): the label under its empty part still explains itself.
+    juce::Component view, inner;
+    view.setBounds(0, 0, 100, 100);
+    view.setInterceptsMouseClicks(false, true);
+    inner.setBounds(70, 70, 20, 20);
+    view.addAndMakeVisible(inner);
+    root.addAndMakeVisible(view);
+    EXPECT_EQ(HoverHelp::findHoverTarget(root, {20, 20}), &shown);
+    EXPECT_EQ(HoverHelp::findHoverTarget(root, {75, 75}), &inner);
 }
 } // namespace
