@@ -10,14 +10,6 @@
 namespace
 {
 using tarvix::setHelp;
-
-juce::String utf8(const char* text)
-{
-    return juce::String::fromUTF8(text);
-}
-
-// The label font is set from the layout; this is its height at scale 1.
-constexpr float setKeyFontHeight = 12.0f;
 } // namespace
 
 //==============================================================================
@@ -35,7 +27,6 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
     configureChildren();
     showTitleRow();
 
-    syncSetToKeyBox();
     syncKnobMode();
     pushKnob();
 
@@ -89,86 +80,16 @@ void TarvixAudioProcessorEditor::configureChildren()
             "until clicked again.");
     addAndMakeVisible(detectButton);
 
-    fillNoteBox(systemKeyBox, "systemKeyBox");
-    setHelp(systemKeyBox, systemKeyBox,
-            "System key\nThe note Tarvix uses as the current pitch.\nClick to pick a note. Click again or "
-            "right-click to type.");
-    addAndMakeVisible(systemKeyBox);
-
-    setHelp(systemKeyCents, systemKeyCents,
-            "System key cents\nFine tuning of the system key.\nDrag, scroll, or double-click to edit.");
-    addAndMakeVisible(systemKeyCents);
-
     confidenceStrip.setTitle("Confidence keys");
     addAndMakeVisible(confidenceStrip);
 
-    configureTypedEntryEditor(systemKeyEditor, "systemKeyBox");
-    systemKeyEditor.setTitle("System key entry");
-    addChildComponent(systemKeyEditor);
+    addAndMakeVisible(keyRow);
+    keyRow.clock = [this] { return nowMs(); };
 
     wireControls();
-    syncSystemKeyControls();
-
-    setKeyLabel.setText("Set\nKey", juce::dontSendNotification);
-    setKeyLabel.setJustificationType(juce::Justification::centredRight);
-    setKeyLabel.setColour(juce::Label::textColourId, juce::Colour(0xff9ab0b8));
-    setKeyLabel.setFont(tarvix::UiFonts::bold(setKeyFontHeight));
-    setKeyLabel.setBorderSize(juce::BorderSize<int>(0));
-    setHelp(setKeyLabel, setKeyLabel, "Set Key\nMoves the sound so the system key becomes this note.");
-    addAndMakeVisible(setKeyLabel);
-
-    fillNoteBox(setToKeyBox, "setToKeyBox");
-    setHelp(setToKeyBox, setToKeyBox,
-            "Set to Key\nChoose the target note.\nClick to pick. Click again or right-click to type one.");
-    addAndMakeVisible(setToKeyBox);
-
-    configureTypedEntryEditor(setToKeyEditor, "setToKeyBox");
-    setToKeyEditor.setTitle("Set to Key entry");
-    addChildComponent(setToKeyEditor);
-
-    setHelp(setToKeyCents, setToKeyCents,
-            "Set to Key cents\nFine tuning of the target note.\nDrag, scroll, or double-click to edit.");
-    addAndMakeVisible(setToKeyCents);
-
-    freezeButton.setComponentID("freezeKey");
-    freezeButton.setClickingTogglesState(true);
-    freezeButton.setButtonText(utf8("\xe2\x9d\x84")); // the look-and-feel draws a snowflake for it
-    freezeButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xff0a1014));
-    freezeButton.setColour(juce::TextButton::textColourOnId, juce::Colour(0xffe8f8ff));
-    setHelp(freezeButton, freezeButton,
-            "Freeze\nLocks the +/- step size.\nSet to Key still jumps freely; +/- keeps the same step amount.");
-    addChildComponent(freezeButton);
-
-    keyMinusButton.setButtonText("-");
-    setHelp(keyMinusButton, keyMinusButton, "Key -\nMove Set to Key down one semitone.");
-    addAndMakeVisible(keyMinusButton);
-
-    keyPlusButton.setButtonText("+");
-    setHelp(keyPlusButton, keyPlusButton, "Key +\nMove Set to Key up one semitone.");
-    addAndMakeVisible(keyPlusButton);
+    showKeyRow();
 
     addAndMakeVisible(knobArea);
-}
-
-void TarvixAudioProcessorEditor::configureTypedEntryEditor(juce::TextEditor& editor, const juce::String& componentId)
-{
-    editor.setMultiLine(false);
-    editor.setJustification(juce::Justification::centred);
-    editor.setComponentID(componentId);
-    editor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    editor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    editor.setColour(juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
-    editor.setColour(juce::TextEditor::textColourId, juce::Colour(0xffe8f6fa));
-    editor.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x5540e0d0));
-    editor.setFont(tarvix::UiFonts::font(15.0f));
-    editor.setInputRestrictions(8);
-}
-
-void TarvixAudioProcessorEditor::fillNoteBox(tarvix::NoteKeyComboBox& box, const juce::String& componentId)
-{
-    box.addNotes();
-    box.setComponentID(componentId);
-    box.setJustificationType(juce::Justification::centred);
 }
 
 void TarvixAudioProcessorEditor::setKeyboardOrder()
@@ -182,11 +103,10 @@ void TarvixAudioProcessorEditor::setKeyboardOrder()
 
     auto& panel = motionRecPanel;
     const std::initializer_list<juce::Component*> order{
-        &titleRow,        &panel.hzGlassArm, &detectButton,      &systemKeyBox,        &systemKeyEditor,
-        &automationToggle, &setToKeyBox,     &setToKeyEditor,    &freezeButton,        &keyMinusButton,
-        &keyPlusButton,   &panel.setToKeyArm, &panel.knobArm,    &panel.negCurveArm,   &panel.customMinArm,
-        &panel.splitNegArm, &panel.customMaxArm, &panel.splitPosArm, &panel.posCurveArm, &knobArea,
-        &panel.importButton, &panel.exportButton, &panel.loopLengthBox, &panel.masterArm};
+        &titleRow,          &panel.hzGlassArm,   &detectButton,      &keyRow,           &panel.setToKeyArm,
+        &panel.knobArm,     &panel.negCurveArm,  &panel.customMinArm, &panel.splitNegArm, &panel.customMaxArm,
+        &panel.splitPosArm, &panel.posCurveArm,  &knobArea,          &panel.importButton, &panel.exportButton,
+        &panel.loopLengthBox, &panel.masterArm};
     int position = 0;
     for (auto* c : order)
         c->setExplicitFocusOrder(++position);
@@ -199,6 +119,8 @@ void TarvixAudioProcessorEditor::buildMotionRecPanel()
     motionRecPanel.onCommitOutputs = [this] { tarvixProcessor.commitMotionRecOutputs(); };
     motionRecPanel.isSettingsOpen = [this] { return settingsPanel != nullptr; };
     motionRecPanel.build();
+    // The toggle sits between the two keys, in their row's keyboard order.
+    keyRow.holdToggle(automationToggle);
 }
 
 //==============================================================================
@@ -275,9 +197,7 @@ void TarvixAudioProcessorEditor::timerCallback()
     if (version != lastKeyStateVersion)
     {
         lastKeyStateVersion = version;
-        if (!setToKeyEditor.isVisible())
-            syncSetToKeyBox();
-        syncSystemKeyControls();
+        showKeyRow();
         pushKnob();
     }
 
@@ -290,7 +210,7 @@ void TarvixAudioProcessorEditor::timerCallback()
     else
     {
         tickNoKeyNotice();
-        syncSystemKeyControls();
+        showKeyRow();
     }
     takeConfidencePreview();
 

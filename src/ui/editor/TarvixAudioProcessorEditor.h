@@ -10,12 +10,11 @@
 #include "ui/controls/DetectKeyButton.h"
 #include "ui/controls/FuturisticLookAndFeel.h"
 #include "ui/controls/HzReadoutComponent.h"
-#include "ui/controls/InteractiveCentsReadout.h"
-#include "ui/controls/NoteKeyComboBox.h"
 #include "ui/controls/ZezodazoAutomationToggle.h"
 #include "ui/editor/ChildTooltipMouseForwarder.h"
 #include "ui/editor/EditorTooltipWindow.h"
 #include "ui/editor/HoverHelp.h"
+#include "ui/editor/KeyRowView.h"
 #include "ui/editor/KeyboardNavigation.h"
 #include "ui/editor/KnobAreaView.h"
 #include "ui/editor/MotionRecPanel.h"
@@ -99,8 +98,6 @@ private:
     //==============================================================================
     // Construction (TarvixAudioProcessorEditor.cpp)
     void configureChildren();
-    void configureTypedEntryEditor(juce::TextEditor&, const juce::String& componentId);
-    void fillNoteBox(tarvix::NoteKeyComboBox&, const juce::String& componentId);
     void buildMotionRecPanel();
     void setKeyboardOrder();
 
@@ -114,10 +111,8 @@ private:
 
     //==============================================================================
     // Synchronisation and control callbacks (TarvixAudioProcessorEditorSync.cpp)
-    void syncSystemKeyControls();
-    void syncSetToKeyBox();
-    void syncSetToKeyCents();
-    void showCents(tarvix::InteractiveCentsReadout&, bool enabled, bool valueChanged);
+    void showKeyRow();
+    tarvix::KeyRowState readKeyRowState() const;
     void syncKnobMode();
     void showKnobArea();
     tarvix::KnobAreaState readKnobAreaState() const;
@@ -130,19 +125,16 @@ private:
     void followRestoredSettings();
     void setKnobMode(bool custom);
     void afterKnobModeChange();
-    void openTypedEntry(tarvix::NoteKeyComboBox&, juce::TextEditor&, int note);
-    void closeTypedEntry(tarvix::NoteKeyComboBox&, juce::TextEditor&, bool apply);
-    void typedEntryLostFocus(tarvix::NoteKeyComboBox&, juce::TextEditor&);
     void touchLane(int lane);
     void wireControls();
     // A drag on a control that moves the shift is one host gesture, from press to release.
     void beginShiftDrag();
     void endShiftDrag();
-    template <typename Control>
-    void bracketDrags(Control& control)
+    template <typename View>
+    void bracketDrags(View& v)
     {
-        control.onDragStart = [this] { beginShiftDrag(); };
-        control.onDragEnd = [this] { endShiftDrag(); };
+        v.onGestureStart = [this] { beginShiftDrag(); };
+        v.onGestureEnd = [this] { endShiftDrag(); };
     }
     void showTitleRow();
 
@@ -194,16 +186,8 @@ private:
     tarvix::HzReadoutComponent hzReadout;
     tarvix::DetectKeyButton detectButton;
     tarvix::DetectConfidenceStrip confidenceStrip;
-    tarvix::NoteKeyComboBox systemKeyBox;
-    tarvix::InteractiveCentsReadout systemKeyCents;
-    juce::TextEditor systemKeyEditor;
-    tarvix::NoteKeyComboBox setToKeyBox;
-    juce::TextEditor setToKeyEditor;
-    tarvix::InteractiveCentsReadout setToKeyCents;
-    juce::TextButton keyMinusButton, keyPlusButton;
+    tarvix::KeyRowView keyRow;
     tarvix::KnobAreaView knobArea;
-    juce::Label setKeyLabel;
-    juce::TextButton freezeButton;
 
     // The settings panel and its click catchers: created while the settings are open.
     std::unique_ptr<SettingsOverlay> settingsPanel;
@@ -224,11 +208,6 @@ private:
     float settingsFontScale = 0.0f;
     int settingsOpenWidth = 0, settingsOpenHeight = 0;
 
-    bool updatingSetToKeyBox = false, updatingSystemKeyBox = false;
-    // When a note box's typed entry last opened: the window getting its keyboard back soon after
-    // is no reason to close it.
-    double typedEntryOpenedMs = 0.0;
-    static constexpr double typedEntryFocusGraceMs = 3000.0;
 
     tarvix::DetectButtonGesture detectGesture;
     juce::Rectangle<int> progressBarBounds;

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "model/NoteMath.h"
-#include "ui/controls/UiFonts.h"
 #include "ui/editor/ViewSupport.h"
 
 int TarvixAudioProcessorEditor::px(float k) const noexcept
@@ -17,7 +16,7 @@ int TarvixAudioProcessorEditor::px(float k) const noexcept
 bool TarvixAudioProcessorEditor::centsRowShown() const
 {
     return view.showDetectCents.load() || model.setToKeyCentsEnabled.load()
-           || systemKeyCents.isVisible() || setToKeyCents.isVisible();
+           || keyRow.systemKeyCents.isVisible() || keyRow.setToKeyCents.isVisible();
 }
 
 void TarvixAudioProcessorEditor::resized()
@@ -51,71 +50,22 @@ void TarvixAudioProcessorEditor::resized()
     layoutKeyRow(area.removeFromTop(px(32)));
 
     area.removeFromTop(px(10) + (centsRowShown() ? px(14) : 0));
-    if (settingsPanel == nullptr)
-        for (auto* cents : {&systemKeyCents, &setToKeyCents})
-            if (cents->isVisible())
-                cents->toFront(false);
-
     knobArea.layout(area.removeFromTop(px(150) + px(18)), s, w);
-
-    setKeyLabel.setFont(tarvix::UiFonts::bold(12.0f * s));
-
-    const auto entryFont = tarvix::UiFonts::font(juce::jlimit(11.0f, 36.0f, 15.0f * s));
-    for (auto* editor : {&systemKeyEditor, &setToKeyEditor})
-    {
-        editor->setFont(entryFont);
-        editor->applyFontToAllText(entryFont);
-    }
-
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&detectButton, &keyPlusButton, &keyMinusButton,
-                                                                       &freezeButton, &systemKeyBox, &setToKeyBox})
-        c->repaint();
+    detectButton.repaint();
 
     layoutMotionRecPanel(s, motionRecStripBounds);
     layoutSettingsOverlays();
 }
 
-void TarvixAudioProcessorEditor::layoutKeyRow(juce::Rectangle<int> keyRow)
+void TarvixAudioProcessorEditor::layoutKeyRow(juce::Rectangle<int> row)
 {
-    auto row = keyRow;
-    detectButton.setBounds(row.removeFromLeft(px(110)));
-    row.removeFromLeft(px(6));
+    auto rest = row;
+    detectButton.setBounds(rest.removeFromLeft(px(110)));
+    rest.removeFromLeft(px(6));
+    keyRow.layout(rest, layoutScale, row.getX() + row.getWidth() / 2);
 
-    const auto slot = row.removeFromLeft(px(72));
-    systemKeyBox.setBounds(slot);
-    systemKeyEditor.setBounds(slot);
-    // As wide as the design's slot even when a narrow window squeezes the slot.
-    systemKeyCents.setBounds(slot.getX(), keyRow.getBottom() + px(2), px(72), px(14));
-
-    row.removeFromLeft(px(4));
-    const auto toggleSlot = row.removeFromLeft(px(22));
-    automationToggle.setBounds(toggleSlot.getX() + (toggleSlot.getWidth() - px(22)) / 2,
-                               keyRow.getY() + (keyRow.getHeight() - px(22)) / 2, px(22), px(22));
-    automationToggle.toFront(false);
-
-    const int areaX = keyRow.getX();
-    progressBarBounds = {areaX, keyRow.getBottom() + px(3), detectButton.getWidth(), px(3)};
-    confidenceStrip.setBounds(areaX, progressBarBounds.getBottom() + px(2), detectButton.getWidth(), px(34));
-
-    keyPlusButton.setBounds(row.removeFromRight(px(34)));
-    row.removeFromRight(px(6));
-    keyMinusButton.setBounds(row.removeFromRight(px(34)));
-
-    // The Set to Key column mirrors the system key box about the centre, as long as the toggle on
-    // its left and the freeze button and "-" on its right leave room for it.
-    const int mirror = 2 * (keyRow.getX() + keyRow.getWidth() / 2) - systemKeyBox.getRight();
-    const int minX = automationToggle.getRight() + px(6) + px(2) + px(32);
-    const int maxX = keyMinusButton.getX() - px(6) - px(2) - px(28) - px(72);
-    const int x = mirror < minX ? minX : std::min(mirror, std::max(minX, maxX));
-
-    setToKeyBox.setBounds(x, keyRow.getY(), px(72), keyRow.getHeight());
-    setToKeyEditor.setBounds(setToKeyBox.getBounds());
-    setToKeyCents.setBounds(x, keyRow.getBottom() + px(2), px(72), px(14));
-    setKeyLabel.setBounds(x - px(2) - px(32), keyRow.getY(), px(32), keyRow.getHeight());
-    if (model.customKnobMode.load())
-        freezeButton.setBounds(x + px(72) + px(2), keyRow.getY(), px(28), keyRow.getHeight());
-    else
-        freezeButton.setBounds(0, 0, 0, 0);
+    progressBarBounds = {row.getX(), row.getBottom() + px(3), detectButton.getWidth(), px(3)};
+    confidenceStrip.setBounds(row.getX(), progressBarBounds.getBottom() + px(2), detectButton.getWidth(), px(34));
 }
 
 //==============================================================================
@@ -132,8 +82,8 @@ void TarvixAudioProcessorEditor::layoutMotionRecPanel(float scale, juce::Rectang
     anchors.splitPosField = knobArea.boundsInParent(knobArea.splitPosField);
     anchors.negCurvePane = knobArea.boundsInParent(knobArea.negCurvePane);
     anchors.posCurvePane = knobArea.boundsInParent(knobArea.posCurvePane);
-    anchors.keyMinusButton = keyMinusButton.getBounds();
-    anchors.keyPlusButton = keyPlusButton.getBounds();
+    anchors.keyMinusButton = keyRow.boundsInParent(keyRow.keyMinusButton);
+    anchors.keyPlusButton = keyRow.boundsInParent(keyRow.keyPlusButton);
     anchors.customKnobMode = model.customKnobMode.load();
     anchors.showMainFreqSplitter = view.showMainFreqSplitter.load();
     anchors.showCustomCurveWindows = view.showCustomCurveWindows.load();

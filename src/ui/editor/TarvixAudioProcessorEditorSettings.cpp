@@ -86,7 +86,7 @@ void TarvixAudioProcessorEditor::wireSettingsPanel(SettingsPanel& panel)
     panel.onDetectCents = [this](bool on)
     {
         view.showDetectCents.store(on);
-        syncSystemKeyControls();
+        showKeyRow();
     };
     panel.onConfidenceKeys = [this](bool on)
     {
@@ -113,8 +113,7 @@ void TarvixAudioProcessorEditor::wireSettingsPanel(SettingsPanel& panel)
     panel.onSetToKeyCents = [this](bool on)
     {
         model.setSetToKeyCentsEnabled(on);
-        syncSystemKeyControls();
-        syncSetToKeyCents();
+        showKeyRow();
         pushKnob();
     };
     panel.onPitchshifters = [this](bool on)

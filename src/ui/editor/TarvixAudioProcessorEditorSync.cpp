@@ -41,8 +41,7 @@ void TarvixAudioProcessorEditor::pushKnob()
 
 void TarvixAudioProcessorEditor::keyRefresh()
 {
-    syncSetToKeyBox();
-    syncSystemKeyControls();
+    showKeyRow();
     pushKnob();
 }
 
@@ -51,77 +50,51 @@ void TarvixAudioProcessorEditor::touchLane(int lane)
     tarvixProcessor.getMotionRec().nudgeMotionRecLane(lane);
 }
 
-void TarvixAudioProcessorEditor::syncSetToKeyBox()
+tarvix::KeyRowState TarvixAudioProcessorEditor::readKeyRowState() const
 {
-    if (setToKeyEditor.isVisible())
-        return;
-    const juce::ScopedValueSetter<bool> guard(updatingSetToKeyBox, true);
-    shownKeys.targetMidi = model.targetMidi.load();
-    setToKeyBox.setSelectedNote(shownKeys.targetMidi, juce::dontSendNotification);
+    tarvix::KeyRowState state;
+    const bool custom = model.customKnobMode.load();
+    const bool frozen = model.customKeyFrozen.load();
+    const bool centsValid = model.detectedCentsValid.load();
+    state.systemNote = model.detectedMidi.load();
+    state.holdSystemKey = detectGesture.isAwaitingJob() || detection.detectRunning.load()
+                          || detection.detectResultReady.load();
+    state.showSystemCents = view.showDetectCents.load() && centsValid;
+    state.systemCents = centsValid ? model.detectedCents.load() : 0.0f;
+    state.targetNote = model.targetMidi.load();
+    state.showTargetCents = model.setToKeyCentsEnabled.load();
+    state.targetCents = model.targetCents.load();
+    state.centsEditable = !(custom && frozen);
+    state.showFreeze = custom;
+    state.frozen = frozen;
+    return state;
 }
 
-void TarvixAudioProcessorEditor::syncSystemKeyControls()
+void TarvixAudioProcessorEditor::showKeyRow()
 {
-    const bool running = detection.detectRunning.load();
-    const bool ready = detection.detectResultReady.load();
-    const bool systemCentsWereVisible = systemKeyCents.isVisible();
-    const bool targetCentsWereVisible = setToKeyCents.isVisible();
-    const bool centsLocked = model.customKnobMode.load() && model.customKeyFrozen.load();
+    const bool systemCentsWereVisible = keyRow.systemKeyCents.isVisible();
+    const bool targetCentsWereVisible = keyRow.setToKeyCents.isVisible();
+    const auto state = readKeyRowState();
+    keyRow.setState(state);
 
-    if (!systemKeyEditor.isVisible() && !detectGesture.isAwaitingJob() && !running && !ready)
-    {
-        const juce::ScopedValueSetter<bool> guard(updatingSystemKeyBox, true);
-        shownKeys.detectedMidi = model.detectedMidi.load();
-        systemKeyBox.setSelectedNote(shownKeys.detectedMidi, juce::dontSendNotification);
-    }
-
-    // While a detection runs the cents keep whatever state they had.
-    if (!detectGesture.isAwaitingJob() && !running && !ready)
-    {
-        if (view.showDetectCents.load() && model.detectedCentsValid.load())
-            showCents(systemKeyCents, !centsLocked, model.detectedCents.load() != shownKeys.detectedCents);
-        else
-            systemKeyCents.setVisible(false);
-    }
-
-    syncSetToKeyCents();
+    // What the row shows now is shown: followRestoredSettings need not redo it. A box being typed
+    // in, or the system key held by a detection, shows nothing new yet.
     const auto keys = readShownKeys();
+    if (!state.holdSystemKey && !keyRow.systemKeyEditor.isVisible())
+        shownKeys.detectedMidi = keys.detectedMidi;
+    if (!keyRow.setToKeyEditor.isVisible())
+        shownKeys.targetMidi = keys.targetMidi;
     shownKeys.detectedCents = keys.detectedCents;
+    shownKeys.targetCents = keys.targetCents;
     shownKeys.detectedCentsValid = keys.detectedCentsValid;
     shownKeys.showDetectCents = keys.showDetectCents;
     shownKeys.setToKeyCentsEnabled = keys.setToKeyCentsEnabled;
 
     keepSettingsAboveEditorChildren();
 
-    if (systemKeyCents.isVisible() != systemCentsWereVisible || setToKeyCents.isVisible() != targetCentsWereVisible)
+    if (keyRow.systemKeyCents.isVisible() != systemCentsWereVisible
+        || keyRow.setToKeyCents.isVisible() != targetCentsWereVisible)
         resized(); // the gap under the key row depends on the cents row
-}
-
-void TarvixAudioProcessorEditor::syncSetToKeyCents()
-{
-    const bool visible = model.setToKeyCentsEnabled.load();
-    if (!visible)
-    {
-        setToKeyCents.setVisible(false);
-        return;
-    }
-    const float cents = model.targetCents.load();
-    showCents(setToKeyCents, !(model.customKnobMode.load() && model.customKeyFrozen.load()),
-              cents != shownKeys.targetCents);
-    shownKeys.targetCents = cents;
-}
-
-void TarvixAudioProcessorEditor::showCents(tarvix::InteractiveCentsReadout& cents, bool enabled, bool valueChanged)
-{
-    // This runs on every tick while nothing happens: only a readout that appears is brought to
-    // the front, and only one whose value changed is repainted (enabling repaints by itself).
-    const bool appearing = !cents.isVisible();
-    cents.setVisible(true);
-    cents.setEnabled(enabled);
-    if (appearing && settingsPanel == nullptr)
-        cents.toFront(false);
-    if (appearing || valueChanged)
-        cents.repaint();
 }
 
 void TarvixAudioProcessorEditor::showTitleRow()
@@ -137,8 +110,7 @@ void TarvixAudioProcessorEditor::syncKnobMode()
 {
     const bool custom = model.customKnobMode.load();
     knobArea.setState(readKnobAreaState());
-    freezeButton.setVisible(custom);
-    freezeButton.setToggleState(model.customKeyFrozen.load(), juce::dontSendNotification);
+    showKeyRow(); // the freeze button is Custom mode's
     pushKnob(); // a new range may have moved the knob's value
     if (custom)
         keepShiftInCustomRange(model);
@@ -199,12 +171,7 @@ void TarvixAudioProcessorEditor::refreshConfidenceStrip()
         if (settingsPanel != nullptr)
             keepSettingsAboveEditorChildren();
         else
-        {
             confidenceStrip.toFront(false);
-            for (auto* cents : {&systemKeyCents, &setToKeyCents})
-                if (cents->isVisible())
-                    cents->toFront(false);
-        }
         return;
     }
     if (!detectGesture.holdsConfidenceStrip() && !detectGesture.isAwaitingJob() && !detection.detectRunning.load()
@@ -290,8 +257,7 @@ void TarvixAudioProcessorEditor::afterKnobModeChange()
 {
     syncKnobMode();
     pushKnob();
-    syncSetToKeyBox();
-    syncSystemKeyControls();
+    showKeyRow();
     resized();
     repaint();
 }
@@ -299,70 +265,17 @@ void TarvixAudioProcessorEditor::afterKnobModeChange()
 //==============================================================================
 // Typed entry.
 
-void TarvixAudioProcessorEditor::openTypedEntry(tarvix::NoteKeyComboBox& box, juce::TextEditor& editor, int note)
-{
-    editor.setText(tarvix::noteName(note), juce::dontSendNotification);
-    box.setVisible(false);
-    editor.setVisible(true);
-    editor.toFront(true);
-    editor.grabKeyboardFocus();
-    editor.selectAll();
-    typedEntryOpenedMs = nowMs();
-}
-
-void TarvixAudioProcessorEditor::typedEntryLostFocus(tarvix::NoteKeyComboBox& box, juce::TextEditor& editor)
-{
-    // The click that opened the entry closed the box's list, and the window manager, taking the
-    // pointer for that click, took the window's keyboard for a moment too. When it hands the
-    // keyboard back the window gives it to the control that had it, which is the box now hidden
-    // under the entry, and so to the window itself. That is no move of the user's: the entry
-    // takes the keyboard back. Any other loss (a click elsewhere, another control) commits.
-    auto* now = juce::Component::getCurrentlyFocusedComponent();
-    const bool toThisWindow = now != nullptr && (now == this || now->isParentOf(this));
-    if (editor.isVisible() && toThisWindow && nowMs() - typedEntryOpenedMs < typedEntryFocusGraceMs
-        && !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
-    {
-        editor.grabKeyboardFocus();
-        return;
-    }
-    closeTypedEntry(box, editor, true);
-}
-
-void TarvixAudioProcessorEditor::closeTypedEntry(tarvix::NoteKeyComboBox& box, juce::TextEditor& editor, bool apply)
-{
-    if (!editor.isVisible())
-        return; // focus loss after Return or Escape already closed it
-    const auto text = editor.getText();
-    editor.setVisible(false);
-    box.setVisible(true);
-
-    const bool isSystemKey = &box == &systemKeyBox;
-    if (apply)
-    {
-        if (isSystemKey)
-            enterTypedSystemKey(text);
-        else
-            enterTypedTarget(text);
-    }
-    if (isSystemKey)
-        syncSystemKeyControls();
-    else
-        syncSetToKeyBox();
-}
-
 void TarvixAudioProcessorEditor::enterTypedSystemKey(const juce::String& text)
 {
     const int note = tarvix::parseNoteName(text.toStdString());
     if (note < tarvix::minNote)
     {
-        syncSystemKeyControls(); // the box shows the old key again
+        showKeyRow(); // the box shows the old key again
         return;
     }
     model.setSystemKeyMidi(note);
     hideConfidenceStrip();
-    syncSetToKeyBox();
-    syncSystemKeyControls();
-    pushKnob();
+    keyRefresh();
 }
 
 void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
@@ -371,8 +284,7 @@ void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
     if (note >= tarvix::minNote)
     {
         model.setTargetMidi(std::min(note, tarvix::maxNote), true, true);
-        syncSetToKeyBox();
-        syncSystemKeyControls();
+        showKeyRow();
     }
     else if (holdsNumber(text))
     {
@@ -430,11 +342,10 @@ void TarvixAudioProcessorEditor::wireControls()
         touchLane(tarvix::KnobLane);
         model.setShiftHz(hz);
     };
-    knobArea.onGestureStart = [this] { beginShiftDrag(); };
-    knobArea.onGestureEnd = [this] { endShiftDrag(); };
-    bracketDrags(hzReadout);
-    bracketDrags(systemKeyCents);
-    bracketDrags(setToKeyCents);
+    bracketDrags(knobArea);
+    hzReadout.onDragStart = [this] { beginShiftDrag(); };
+    hzReadout.onDragEnd = [this] { endShiftDrag(); };
+    bracketDrags(keyRow);
     knobArea.onKnobModeChosen = [this](bool custom) { setKnobMode(custom); };
     knobArea.onKnobModeToggle = [this] { setKnobMode(!model.customKnobMode.load()); };
     knobArea.onKnobDoubleClick = [this]
@@ -443,76 +354,44 @@ void TarvixAudioProcessorEditor::wireControls()
         keyRefresh();
     };
 
-    systemKeyBox.onChange = [this]
+    keyRow.onSystemKeyChosen = [this](int note)
     {
-        if (updatingSystemKeyBox)
-            return;
-        const auto note = systemKeyBox.getSelectedNote();
-        if (!note)
-            return;
-        model.setSystemKeyMidi(*note);
+        model.setSystemKeyMidi(note);
         hideConfidenceStrip();
         keyRefresh();
     };
-    systemKeyBox.onTypeRequest = [this]
+    keyRow.canTypeSystemKey = [this]
     {
-        if (detectGesture.isAwaitingJob() || detection.detectRunning.load() || detection.detectResultReady.load())
-            return;
-        openTypedEntry(systemKeyBox, systemKeyEditor, model.detectedMidi.load());
+        return !(detectGesture.isAwaitingJob() || detection.detectRunning.load() || detection.detectResultReady.load());
     };
-    systemKeyEditor.onReturnKey = [this] { closeTypedEntry(systemKeyBox, systemKeyEditor, true); };
-    systemKeyEditor.onFocusLost = [this] { typedEntryLostFocus(systemKeyBox, systemKeyEditor); };
-    systemKeyEditor.onEscapeKey = [this] { closeTypedEntry(systemKeyBox, systemKeyEditor, false); };
-
-    systemKeyCents.getCents = [this] { return model.detectedCentsValid.load() ? model.detectedCents.load() : 0.0f; };
-    systemKeyCents.onCentsChange = [this](float cents)
+    keyRow.onSystemKeyTyped = [this](const juce::String& text) { enterTypedSystemKey(text); };
+    keyRow.onSystemCentsChange = [this](float cents)
     {
         model.setDetectedCents(cents);
-        syncSystemKeyControls();
-        syncSetToKeyCents();
+        showKeyRow();
         pushKnob();
     };
-
-    setToKeyBox.onChange = [this]
+    keyRow.onTargetChosen = [this](int note)
     {
-        if (updatingSetToKeyBox)
-            return;
-        const auto note = setToKeyBox.getSelectedNote();
-        if (!note)
-            return;
-        model.setTargetMidi(*note, true, true);
+        model.setTargetMidi(note, true, true);
         keyRefresh();
     };
-    setToKeyBox.onTypeRequest = [this] { openTypedEntry(setToKeyBox, setToKeyEditor, model.targetMidi.load()); };
-    setToKeyEditor.onReturnKey = [this] { closeTypedEntry(setToKeyBox, setToKeyEditor, true); };
-    setToKeyEditor.onFocusLost = [this] { typedEntryLostFocus(setToKeyBox, setToKeyEditor); };
-    setToKeyEditor.onEscapeKey = [this] { closeTypedEntry(setToKeyBox, setToKeyEditor, false); };
-
-    setToKeyCents.getCents = [this] { return model.targetCents.load(); };
-    setToKeyCents.onCentsChange = [this](float cents)
+    keyRow.onTargetTyped = [this](const juce::String& text) { enterTypedTarget(text); };
+    keyRow.onTargetCentsChange = [this](float cents)
     {
         model.setTargetCents(cents);
         keyRefresh();
-        syncSetToKeyCents();
     };
-
-    keyMinusButton.onClick = [this]
+    keyRow.onKeyStep = [this](int step)
     {
         touchLane(tarvix::TargetNoteLane);
-        model.pressKeyStep(-1);
+        model.pressKeyStep(step);
         keyRefresh();
     };
-    keyPlusButton.onClick = [this]
+    keyRow.onFreezeChange = [this](bool frozen)
     {
-        touchLane(tarvix::TargetNoteLane);
-        model.pressKeyStep(+1);
+        model.setCustomKeyFrozen(frozen);
         keyRefresh();
-    };
-    freezeButton.onClick = [this]
-    {
-        model.setCustomKeyFrozen(freezeButton.getToggleState());
-        keyRefresh();
-        syncSetToKeyCents();
     };
 
     confidenceStrip.onSelect = [this](int index)

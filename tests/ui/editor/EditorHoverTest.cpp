@@ -62,7 +62,7 @@ TEST_F(EditorHover, DetectButtonTipAppearsAfter700MsCentredBelowIt)
     wait(60);
     const auto tip = hover.getTipBounds();
     ASSERT_FALSE(tip.isEmpty());
-    const auto button = access().detectButton().getBounds();
+    const auto button = access().detectButton().getBounds(); // a child of the editor itself
     EXPECT_EQ(tip.getY(), button.getBottom() + 6);
     EXPECT_EQ(hover.getShownText(), hover.getPendingText());
 

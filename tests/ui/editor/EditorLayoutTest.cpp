@@ -157,7 +157,8 @@ TEST_F(EditorLayoutTest, ScaledLengthsAtTheExtremeSizes)
     EXPECT_EQ(ui().hzReadout().getWidth(), 1562);
     EXPECT_EQ(editor->getMotionRecStripBounds().getWidth(), 1562);
     const int centre = ui().hzReadout().getBounds().getCentreX();
-    EXPECT_EQ(ui().setToKeyBox().getX(), 2 * centre - ui().systemKeyBox().getRight());
+    EXPECT_EQ(ui().boundsInEditor(ui().setToKeyBox()).getX(),
+              2 * centre - ui().boundsInEditor(ui().systemKeyBox()).getRight());
 }
 
 TEST_F(EditorLayoutTest, BottomStripProgressBarAndKnobModeLabel)

@@ -19,14 +19,14 @@ public:
     tarvix::DetectKeyButton& detectButton() { return editor.detectButton; }
     juce::Label& bpmLabel() { return editor.titleRow.bpmLabel; }
     tarvix::DetectConfidenceStrip& confidenceStrip() { return editor.confidenceStrip; }
-    tarvix::NoteKeyComboBox& systemKeyBox() { return editor.systemKeyBox; }
-    tarvix::InteractiveCentsReadout& systemKeyCents() { return editor.systemKeyCents; }
-    juce::TextEditor& systemKeyEditor() { return editor.systemKeyEditor; }
-    tarvix::NoteKeyComboBox& setToKeyBox() { return editor.setToKeyBox; }
-    juce::TextEditor& setToKeyEditor() { return editor.setToKeyEditor; }
-    tarvix::InteractiveCentsReadout& setToKeyCents() { return editor.setToKeyCents; }
-    juce::TextButton& keyMinusButton() { return editor.keyMinusButton; }
-    juce::TextButton& keyPlusButton() { return editor.keyPlusButton; }
+    tarvix::NoteKeyComboBox& systemKeyBox() { return editor.keyRow.systemKeyBox; }
+    tarvix::InteractiveCentsReadout& systemKeyCents() { return editor.keyRow.systemKeyCents; }
+    juce::TextEditor& systemKeyEditor() { return editor.keyRow.systemKeyEditor; }
+    tarvix::NoteKeyComboBox& setToKeyBox() { return editor.keyRow.setToKeyBox; }
+    juce::TextEditor& setToKeyEditor() { return editor.keyRow.setToKeyEditor; }
+    tarvix::InteractiveCentsReadout& setToKeyCents() { return editor.keyRow.setToKeyCents; }
+    juce::TextButton& keyMinusButton() { return editor.keyRow.keyMinusButton; }
+    juce::TextButton& keyPlusButton() { return editor.keyRow.keyPlusButton; }
     tarvix::CompactRangeField& customMinField() { return editor.knobArea.customMinField; }
     tarvix::CompactRangeField& customMaxField() { return editor.knobArea.customMaxField; }
     tarvix::CompactRangeField& splitNegField() { return editor.knobArea.splitNegField; }
@@ -35,8 +35,8 @@ public:
     tarvix::MappingCurvePane& posCurvePane() { return editor.knobArea.posCurvePane; }
     tarvix::FreqShiftKnob& knob() { return editor.knobArea.knob; }
     tarvix::BrandTitleLabel& knobModeLabel() { return editor.knobArea.modeLabel; }
-    juce::Label& setKeyLabel() { return editor.setKeyLabel; }
-    juce::TextButton& freezeButton() { return editor.freezeButton; }
+    juce::Label& setKeyLabel() { return editor.keyRow.setKeyLabel; }
+    juce::TextButton& freezeButton() { return editor.keyRow.freezeButton; }
     tarvix::BrandTitleLabel& titleLabel() { return editor.titleRow.titleLabel; }
     tarvix::ZezodazoAutomationToggle& automationToggle() { return editor.automationToggle; }
     tarvix::MotionRecPanel& motionRecPanel() { return editor.motionRecPanel; }

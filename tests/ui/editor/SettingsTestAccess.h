@@ -26,7 +26,7 @@ public:
     juce::MouseListener& forwarder() { return editor.tooltipForwarder; }
     juce::Component& detectButton() { return editor.detectButton; }
     juce::Component& knob() { return editor.knobArea.knob; }
-    juce::Component& setToKeyBox() { return editor.setToKeyBox; }
+    juce::Component& setToKeyBox() { return editor.keyRow.setToKeyBox; }
 
 private:
     TarvixAudioProcessorEditor& editor;
