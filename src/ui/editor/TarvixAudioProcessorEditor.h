@@ -5,7 +5,6 @@
 #include "engine/TarvixAudioProcessor.h"
 #include "model/KeyShiftModel.h"
 #include "model/ViewSettings.h"
-#include "ui/controls/BrandTitleLabel.h"
 #include "ui/controls/DetectConfidenceStrip.h"
 #include "ui/controls/DetectKeyButton.h"
 #include "ui/controls/FuturisticLookAndFeel.h"
@@ -27,15 +26,18 @@
 #include <functional>
 #include <memory>
 
-// Tarvix's window: owns every control, lays them out in proportion to its size, paints the glass
-// background and keeps the controls in step with the processor on a 41 ms timer. It holds no
-// musical state of its own: every gesture becomes a call of the processor's key model or
-// detection operations, after which the controls are re-read from the processor.
+// Tarvix's window: a frame of views (the title row, the Hz glass, the key row, the knob area, the
+// confidence strip, the MotionRec panel, the settings card) that lays them out in proportion to its
+// size, paints the glass background and keeps them in step with the processor on a 41 ms timer.
+// The views paint from plain state and report gestures; the frame holds no musical state of its
+// own: every gesture becomes a call of the processor's key model or detection operations, after
+// which the views are handed the processor's state again.
 //
 // The code is spread over several files named after what they do: construction, painting and the
-// timer here; the layout in TarvixAudioProcessorEditorLayout.cpp; the synchronisation and the
-// control callbacks in TarvixAudioProcessorEditorSync.cpp; the Detect button's press, hold and
-// latch in TarvixAudioProcessorEditorDetect.cpp.
+// timer here; the layout in TarvixAudioProcessorEditorLayout.cpp; the binding (each view's state
+// read from the processor, each view's gestures turned into the model's operations) in
+// TarvixAudioProcessorEditorSync.cpp; the Detect button's press, hold and latch in
+// TarvixAudioProcessorEditorDetect.cpp.
 class SettingsOutsideClickWatcher;
 
 class TarvixAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
@@ -110,7 +112,8 @@ private:
     bool isStandalone() const;
 
     //==============================================================================
-    // Synchronisation and control callbacks (TarvixAudioProcessorEditorSync.cpp)
+    // The binding: views' state from the processor, views' gestures to the model
+    // (TarvixAudioProcessorEditorSync.cpp)
     void showKeyRow();
     tarvix::KeyRowState readKeyRowState() const;
     void syncKnobMode();

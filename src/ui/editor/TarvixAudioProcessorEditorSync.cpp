@@ -1,6 +1,7 @@
-// How the editor's controls follow the processor, and what each control's gesture does to it.
-// Every gesture becomes a call of the key model; the controls are then re-read from the processor,
-// so what they show is always what the processor holds.
+// The binding between the views and the processor: each view's state is read here from the key
+// model, the detection job and the view settings (read*State), and each view's gestures become the
+// model's operations here. After a gesture the views are handed the processor's state again, so
+// what they show is always what the processor holds.
 #include "ui/editor/TarvixAudioProcessorEditor.h"
 
 #include "model/NoteMath.h"
