@@ -3,7 +3,8 @@
 // --details FILE (one line per clip and setting), --only key|note|tempo|captures. Key clips are
 // also measured as live captures on the tuning font and the held-out fonts; --features FILE
 // writes the chroma and bass lines of the tuning font's clips outside the capture set, with
-// their keys (`--only features --features FILE` does only that).
+// their keys and frames (`--only features --features FILE` does only that; --features-third N
+// picks which third of the fitting clips, --features-of-captures the capture set instead).
 #include "AccuracyCorpus.h"
 #include "AccuracyRun.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
     juce::File soundFont;
     std::string details, only, features;
     int featuresFrom = 0; // key clips to skip before writing features, to share the work
+    int featuresThird = 0; // which third of the clips outside the capture set
+    bool featuresOfCaptures = false; // the capture set's instead, to check a fit on clips it did not see
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -40,12 +43,17 @@ int main(int argc, char** argv)
             features = argv[++i];
         else if (arg == "--features-from" && hasValue)
             featuresFrom = std::atoi(argv[++i]);
+        else if (arg == "--features-third" && hasValue)
+            featuresThird = std::atoi(argv[++i]);
+        else if (arg == "--features-of-captures")
+            featuresOfCaptures = true;
         else if (arg == "--only" && hasValue)
             only = argv[++i];
         else
         {
             std::cerr << "usage: tarvix_accuracy [--subset] [--cache DIR] [--soundfont FILE] [--details FILE] "
-                         "[--only key|note|tempo|captures|features] [--features FILE] [--features-from N]\n";
+                         "[--only key|note|tempo|captures|features] [--features FILE] [--features-from N] "
+                         "[--features-third 0|1|2] [--features-of-captures]\n";
             return 2;
         }
     }
@@ -100,12 +108,14 @@ int main(int argc, char** argv)
     if (!features.empty())
     {
         // A third of the tuning font's clips outside the capture set and the test subset (every
-        // style, key and variant among them), for fitting the key profiles.
+        // style, key and variant among them), for fitting the key scan's weights; or the capture
+        // set's clips on the tuning font, for checking a fit.
         std::vector<CorpusItem> tuningSet;
         const auto keyItems = AccuracyCorpus::keyItems();
         for (size_t i = static_cast<size_t>(std::max(featuresFrom, 0)); i < keyItems.size(); ++i)
-            if (!AccuracyRun::inCaptureSet(keyItems[i]) && !keyItems[i].inTestSubset &&
-                (keyItems[i].tonic + keyItems[i].variant) % 3 == 0)
+            if (featuresOfCaptures ? AccuracyRun::inCaptureSet(keyItems[i])
+                                   : !AccuracyRun::inCaptureSet(keyItems[i]) && !keyItems[i].inTestSubset &&
+                                         (keyItems[i].tonic + keyItems[i].variant) % 3 == featuresThird)
                 tuningSet.push_back(keyItems[i]);
         std::ofstream featureFile(features);
         AccuracyRun::writeKeyFeatures(tuningSet, renderer, featureFile, &std::cerr, failures);
