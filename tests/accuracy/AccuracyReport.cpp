@@ -1,7 +1,8 @@
 // `make accuracy`: measures key, note and tempo detection on the rendered corpus and prints the
 // tables. Options: --subset (only the test run's clips), --cache DIR, --soundfont FILE,
 // --details FILE (one line per clip and setting), --only key|note|tempo|captures. Key clips are
-// also measured as live captures on the tuning font and the held-out fonts; --features FILE
+// also measured as live captures on the tuning font and the held-out fonts (which share the
+// capture set between them, or each play all of it with --every-font); --features FILE
 // writes the chroma and bass lines of the tuning font's clips outside the capture set, with
 // their keys and frames (`--only features --features FILE` does only that; --features-third N
 // picks which third of the fitting clips, --features-of-captures the capture set instead).
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     std::string details, only, features;
     int featuresFrom = 0; // key clips to skip before writing features, to share the work
     int featuresThird = 0; // which third of the clips outside the capture set
+    bool everyFont = false; // every held-out font plays the whole capture set
     bool featuresOfCaptures = false; // the capture set's instead, to check a fit on clips it did not see
     for (int i = 1; i < argc; ++i)
     {
@@ -45,6 +47,8 @@ int main(int argc, char** argv)
             featuresFrom = std::atoi(argv[++i]);
         else if (arg == "--features-third" && hasValue)
             featuresThird = std::atoi(argv[++i]);
+        else if (arg == "--every-font")
+            everyFont = true;
         else if (arg == "--features-of-captures")
             featuresOfCaptures = true;
         else if (arg == "--only" && hasValue)
@@ -53,7 +57,7 @@ int main(int argc, char** argv)
         {
             std::cerr << "usage: tarvix_accuracy [--subset] [--cache DIR] [--soundfont FILE] [--details FILE] "
                          "[--only key|note|tempo|captures|features] [--features FILE] [--features-from N] "
-                         "[--features-third 0|1|2] [--features-of-captures]\n";
+                         "[--features-third 0|1|2] [--features-of-captures] [--every-font]\n";
             return 2;
         }
     }
@@ -93,13 +97,15 @@ int main(int argc, char** argv)
                 captureSet.push_back(item);
         AccuracyRun::runKeyWindows(captureSet, renderer, AccuracyRun::tuningFonts, windows, &std::cerr, failures);
         // The held-out fonts share the capture set between them (a font in sf3 form takes seconds
-        // to load for every clip); each plays the whole test subset.
+        // to load for every clip); each plays the whole test subset, or with --every-font the
+        // whole capture set.
         const auto heldOutFonts = CorpusRenderer::heldOutSoundFonts();
         for (size_t f = 0; f < heldOutFonts.size(); ++f)
         {
             CorpusRenderer heldOut(cache, heldOutFonts[f]);
             std::vector<CorpusItem> share;
-            for (size_t i = subset ? 0 : f; i < captureSet.size(); i += subset ? 1 : heldOutFonts.size())
+            const bool whole = subset || everyFont;
+            for (size_t i = whole ? 0 : f; i < captureSet.size(); i += whole ? 1 : heldOutFonts.size())
                 share.push_back(captureSet[i]);
             AccuracyRun::runKeyWindows(share, heldOut, AccuracyRun::heldOutFonts, windows, &std::cerr, failures);
         }
