@@ -400,6 +400,7 @@ bool KeyEstimator::captureChroma(const float* samples, int numSamples, double ra
     int accepted = 0;
     Chroma36 frame{};
     std::vector<Chroma36> raw;
+    raw.reserve(static_cast<size_t>((numSamples - h) / hop + 1));
     for (int start = 0; start + h <= numSamples; start += hop)
     {
         if (stopRequested(stopRequest))
@@ -424,6 +425,7 @@ bool KeyEstimator::captureChroma(const float* samples, int numSamples, double ra
     normaliseAndGate(chroma);
     lastHop = hop;
     frames12.clear();
+    frames12.reserve(raw.size());
     for (const auto& f : raw)
     {
         Chroma36 aligned{};
