@@ -71,6 +71,11 @@ float BassChroma::peakNear(double hz) const noexcept
     return peak;
 }
 
+int BassChroma::hopFor(double rate) noexcept
+{
+    return hop * std::max(static_cast<int>(std::lround(rate / targetRate)), 1);
+}
+
 Chroma12 BassChroma::analyse(const float* samples, int numSamples, double rate, const AnalysisStop* stop)
 {
     Chroma12 chroma{};
@@ -108,6 +113,7 @@ Chroma12 BassChroma::analyse(const float* samples, int numSamples, double rate, 
     const int length = static_cast<int>(decimated.size());
     const double binWidth = lowRate / fftSize;
     frames.clear();
+    classes.clear();
     float loudest = 0.0f;
     std::array<float, numNotes> strength{};
     for (int start = 0; start + fftSize <= length; start += hop)
@@ -134,7 +140,10 @@ Chroma12 BassChroma::analyse(const float* samples, int numSamples, double rate, 
             strongest = std::max(strongest, s);
         }
         if (!(strongest > 0.0f))
+        {
+            frames.push_back({-1, 0.0f});
             continue;
+        }
         int lowest = 0;
         while (strength[static_cast<size_t>(lowest)] < lowestShare * strongest)
             ++lowest;
@@ -144,11 +153,15 @@ Chroma12 BassChroma::analyse(const float* samples, int numSamples, double rate, 
 
     float total = 0.0f;
     for (const auto& f : frames)
-        if (f.strength >= quietShare * loudest)
+    {
+        const bool counts = f.pitchClass >= 0 && f.strength >= quietShare * loudest;
+        classes.push_back(counts ? f.pitchClass : -1);
+        if (counts)
         {
             chroma[static_cast<size_t>(f.pitchClass)] += 1.0f;
             total += 1.0f;
         }
+    }
     if (total > 0.0f)
         for (auto& v : chroma)
             v /= total;

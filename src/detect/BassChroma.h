@@ -34,6 +34,12 @@ public:
     // has a bass note); empty when told to stop.
     Chroma12 analyse(const float* samples, int numSamples, double sampleRate, const AnalysisStop* stop);
 
+    // The bass pitch class of each frame of the last analysis in time order, -1 where a frame
+    // had no bass note or was too quiet to count.
+    const std::vector<int>& frameClasses() const noexcept { return classes; }
+    // Input samples between frames at a sample rate.
+    static int hopFor(double sampleRate) noexcept;
+
 private:
     void findPeaks(double binWidth) noexcept;
     float peakNear(double hz) const noexcept;
@@ -55,6 +61,7 @@ private:
         float strength;
     };
     std::vector<Frame> frames;
+    std::vector<int> classes;
 };
 
 } // namespace tarvix

@@ -331,6 +331,16 @@ bool KeyEstimator::spectrumChroma(const float* mags, double binWidth, Chroma36& 
 
 void KeyEstimator::alignTuning(Chroma36& chroma) noexcept
 {
+    const int u = tuningShift(chroma);
+    if (u == 0)
+        return;
+    const Chroma36 old = chroma;
+    for (int j = 0; j < 36; ++j)
+        chroma[static_cast<size_t>(j)] = old[static_cast<size_t>((j + u) % 36)];
+}
+
+int KeyEstimator::tuningShift(const Chroma36& chroma) noexcept
+{
     std::array<double, 3> e{};
     for (int p = 0; p < 12; ++p)
         for (int k = 0; k < 3; ++k)
@@ -344,11 +354,7 @@ void KeyEstimator::alignTuning(Chroma36& chroma) noexcept
         u = 35; // -1
     else if (e[1] > e[0])
         u = 1;
-    if (u == 0)
-        return;
-    const Chroma36 old = chroma;
-    for (int j = 0; j < 36; ++j)
-        chroma[static_cast<size_t>(j)] = old[static_cast<size_t>((j + u) % 36)];
+    return u;
 }
 
 void KeyEstimator::normaliseAndGate(Chroma36& chroma) noexcept
@@ -393,12 +399,18 @@ bool KeyEstimator::captureChroma(const float* samples, int numSamples, double ra
     std::array<double, 36> sum{};
     int accepted = 0;
     Chroma36 frame{};
+    std::vector<Chroma36> raw;
+    raw.reserve(static_cast<size_t>((numSamples - h) / hop + 1));
     for (int start = 0; start + h <= numSamples; start += hop)
     {
         if (stopRequested(stopRequest))
             return false;
         if (!frameChroma(samples + start, h, frame))
+        {
+            raw.push_back({});
             continue;
+        }
+        raw.push_back(frame);
         for (size_t k = 0; k < 36; ++k)
             sum[k] += frame[k];
         ++accepted;
@@ -408,14 +420,44 @@ bool KeyEstimator::captureChroma(const float* samples, int numSamples, double ra
 
     for (size_t k = 0; k < 36; ++k)
         chroma[k] = static_cast<float>(sum[k] / accepted);
+    const int shift = tuningShift(chroma);
     alignTuning(chroma);
     normaliseAndGate(chroma);
+    lastHop = hop;
+    frames12.clear();
+    frames12.reserve(raw.size());
+    for (const auto& f : raw)
+    {
+        Chroma36 aligned{};
+        for (int j = 0; j < 36; ++j)
+            aligned[static_cast<size_t>(j)] = f[static_cast<size_t>((j + shift) % 36)];
+        frames12.push_back(fold(aligned));
+    }
     return true;
 }
 
 Chroma12 KeyEstimator::bassLine(const float* samples, int numSamples, double rate)
 {
+    lastBassHop = BassChroma::hopFor(rate);
     return bassChroma.analyse(samples, numSamples, rate, stopRequest);
+}
+
+std::vector<KeyEvidence::Frame> KeyEstimator::captureFrames(int numSamples) const
+{
+    // A chroma frame is centred half a transform after its start, a bass frame one hop after.
+    const auto& bass = bassChroma.frameClasses();
+    const double centreOffset = 0.5 * std::min(numSamples, fftSize);
+    std::vector<KeyEvidence::Frame> out(frames12.size());
+    for (size_t k = 0; k < frames12.size(); ++k)
+    {
+        out[k].chroma = frames12[k];
+        if (bass.empty() || lastBassHop <= 0)
+            continue;
+        const double centre = static_cast<double>(k) * lastHop + centreOffset;
+        const auto j = std::lround(centre / lastBassHop - 1.0);
+        out[k].bass = bass[static_cast<size_t>(std::clamp(j, 0L, static_cast<long>(bass.size()) - 1))];
+    }
+    return out;
 }
 
 KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples, double rate,
@@ -440,19 +482,20 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
     };
     KeyEstimate key = decideKey(chroma, materialMode, keyFromBass, bassSource);
 
-    // The bass line's own statistics, read at a resolution that names each bass note, weigh
-    // in on the tonic: where the chords alone leave a key and its dominant, subdominant or
-    // relative nearly tied, the note the bass keeps returning to decides, and between a key and
-    // its relative the bass the music opens on. A drone or held note (dominated chroma) keeps
-    // the fallback's answer, and the narrow bands stay about their range.
+    // The bass line's own statistics, read at a resolution that names each bass note, and the
+    // chords the frames hold decide the tonic: a capture cut from the middle of a progression
+    // may hold only IV and V, or a ii-V without its I, and the qualities of the chords on each
+    // degree name the key the pitch content alone leaves tied with its dominant or subdominant.
+    // Between a key and its relative, the bass the music opens on. A drone or held note
+    // (dominated chroma) keeps the fallback's answer, and the narrow bands stay about their range.
     const bool bassAllowed = materialMode != Auto || keyFromBass;
     const Chroma12 chroma12 = fold(chroma);
     if (key.valid && bassAllowed && !band.limited && !isDominated(chroma12))
     {
-        const Chroma12 line = bassChroma.analyse(samples, numSamples, rate, stopRequest);
+        const Chroma12 line = bassLine(samples, numSamples, rate);
         if (stopRequested(stopRequest))
             return {};
-        const auto scores = bassWeightedScores(chroma12, line);
+        const auto scores = evidenceScores(KeyEvidence::gather(chroma12, line, captureFrames(numSamples)));
         if (!scores)
             return key;
         const KeyEstimate weighted = bestKey(*scores);
@@ -474,52 +517,61 @@ KeyEstimate KeyEstimator::chromaKeyAnalysis(const float* samples, int numSamples
 
 namespace
 {
-// Key profiles fitted to captures of sampled instruments (tests/accuracy/KeyProfileFit.cpp: a
-// softmax over the 24 keys, trained on 2-bar to 8-second captures that start and end anywhere in
-// their progressions, and on whole clips). A key's score weighs the chroma's shares by its mode's
-// tone profile and the bass line's shares by its bass profile, both read from the key's tonic.
-// The tone profiles learned what a capture holds rather than what a key's scale is: the
-// subdominant and dominant chords count for the key nearly as much as the tonic chord, since a
-// capture of two bars may hold only them. The bass profiles weigh where the line dwells: on the
-// tonic most, but a line on IV and V still points to I.
-constexpr Chroma12 majorTones{11.640f, -2.867f, -1.131f, 1.836f, 0.216f, 1.547f, -5.578f, 15.508f, -6.651f, 8.276f, -2.168f, 0.684f};
-constexpr Chroma12 minorTones{4.354f, -2.075f, 4.467f, 2.986f, -0.182f, 2.852f, -2.016f, 5.202f, 1.382f, 0.034f, 4.066f, -0.136f};
-constexpr Chroma12 majorBass{8.039f, 2.405f, 0.089f, -10.048f, -0.696f, 3.138f, -3.391f, 3.899f, 0.108f, 2.416f, -2.721f, 1.999f};
-constexpr Chroma12 minorBass{10.055f, -2.168f, -2.831f, 3.197f, -2.339f, -3.019f, -1.933f, -0.711f, 3.844f, -3.139f, 5.973f, -1.633f};
-constexpr double minorOffset = -1.2793;
+// Weights fitted to captures of sampled instruments (tests/accuracy/KeyProfileFit.cpp: a softmax
+// over the 24 keys, trained on 2-bar to 8-second captures that start and end anywhere in their
+// progressions, and on whole clips, of the tuning sound font). A key's score weighs the evidence
+// read from its tonic (KeyEvidence::from: chroma, bass line, triads, chords held) by its mode's
+// weights. What they learned: the tonic's own triad counts most, then the chords held on IV, V,
+// ii and vi in the major and on iv, V, III and VI in the minor (a major chord on II counts
+// against the major), and a bass line that touches the tonic at all.
+constexpr double minorOffset = -0.3391;
+constexpr KeyEvidence::Features majorWeights{
+    0.854f,  -0.384f, -0.484f, -0.033f, -0.521f, -0.267f, -0.578f, 0.334f,  -0.499f, 1.133f,  -0.147f,
+    0.552f,  1.885f,  0.113f,  0.175f,  -0.204f, -0.861f, -0.491f, -0.568f, -1.072f, -0.718f, 0.184f,
+    1.417f,  0.045f,  1.613f,  -0.955f, 0.126f,  -1.765f, 0.622f,  0.603f,  -0.860f, 1.060f,  -0.079f,
+    0.131f,  -0.936f, 0.022f,  3.491f,  -1.352f, -0.643f, -0.545f, -0.136f, 1.467f,  -0.991f, 1.944f,
+    -0.453f, -0.451f, -1.071f, -0.916f, 0.242f,  -0.215f, 0.899f,  -0.928f, 1.105f,  -0.637f, -1.638f,
+    -1.617f, -0.690f, 2.176f,  -0.381f, 1.347f,  3.917f,  -0.201f, -3.810f, 0.548f,  -1.408f, 2.194f,
+    -0.221f, 2.751f,  -1.448f, -0.746f, 1.482f,  -1.121f, -1.834f, 0.052f,  2.306f,  -0.091f, 1.110f,
+    -1.274f, -0.283f, -2.187f, -0.233f, 1.828f,  -0.671f, -0.872f};
+constexpr KeyEvidence::Features minorWeights{
+    0.224f,  -0.897f, 0.113f,  0.683f,  -0.184f, 0.727f,  -0.472f, 0.154f,  -0.383f, -0.152f, 0.236f,
+    -0.006f, 1.929f,  -0.508f, -1.012f, 0.404f,  -0.360f, 0.035f,  -0.291f, 0.620f,  -0.049f, -0.841f,
+    0.392f,  -0.210f, 2.600f,  -0.856f, -1.435f, 0.785f,  -0.581f, 0.690f,  -0.891f, 0.854f,  1.283f,
+    -1.703f, -0.286f, -0.091f, 0.545f,  -1.653f, -1.346f, 2.563f,  -0.749f, 0.634f,  -2.041f, 0.246f,
+    0.324f,  -0.135f, 1.090f,  -0.143f, 3.790f,  -0.228f, 0.896f,  -0.961f, -0.229f, 0.299f,  -1.515f,
+    0.441f,  -0.642f, 0.167f,  -1.316f, -0.441f, -1.588f, -1.572f, -1.676f, 1.328f,  -0.196f, -0.284f,
+    -0.477f, 1.626f,  1.051f,  -0.186f, 0.219f,  -0.472f, 2.993f,  -0.111f, -0.627f, -0.667f, -0.421f,
+    2.790f,  -0.189f, 0.677f,  -0.220f, 0.327f,  -2.340f, -0.002f};
 } // namespace
 
 std::optional<KeyEstimator::KeyScores> KeyEstimator::bassWeightedScores(const Chroma12& chroma12,
-                                                                        const Chroma12& bassLine) noexcept
+                                                                        const Chroma12& bassLine)
 {
-    double lineTotal = 0.0, chromaTotal = 0.0;
-    for (size_t i = 0; i < 12; ++i)
-    {
-        lineTotal += bassLine[i];
-        chromaTotal += chroma12[i];
-    }
-    if (!(lineTotal > 0.0) || !(chromaTotal > 0.0) || !std::isfinite(lineTotal) || !std::isfinite(chromaTotal))
-        return std::nullopt;
+    return evidenceScores(KeyEvidence::gather(chroma12, bassLine, {}));
+}
 
+std::optional<KeyEstimator::KeyScores> KeyEstimator::evidenceScores(const KeyEvidence& evidence) noexcept
+{
+    if (!evidence.hasBassLine() || !evidence.hasChroma())
+        return std::nullopt;
     KeyScores scores{};
     for (int root = 0; root < 12; ++root)
+    {
+        const auto features = evidence.from(root);
         for (const bool minor : {false, true})
         {
-            const Chroma12& tones = minor ? minorTones : majorTones;
-            const Chroma12& bass = minor ? minorBass : majorBass;
+            const auto& weights = minor ? minorWeights : majorWeights;
             double score = minor ? minorOffset : 0.0;
-            for (int i = 0; i < 12; ++i)
-            {
-                const auto pc = static_cast<size_t>(wrap12(root + i));
-                score += tones[static_cast<size_t>(i)] * chroma12[pc] / chromaTotal +
-                         bass[static_cast<size_t>(i)] * bassLine[pc] / lineTotal;
-            }
+            for (size_t i = 0; i < features.size(); ++i)
+                score += static_cast<double>(weights[i]) * features[i];
             scores[static_cast<size_t>(keyIndex(root, minor))] = score;
         }
+    }
     return scores;
 }
 
-KeyEstimate KeyEstimator::bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine) noexcept
+KeyEstimate KeyEstimator::bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine)
 {
     const auto scores = bassWeightedScores(chroma12, bassLine);
     return scores ? bestKey(*scores) : KeyEstimate{};

@@ -5,6 +5,7 @@
 #include "detect/DetectionKinds.h"
 #include "detect/KeyDetectResult.h"
 #include "detect/KeyEstimate.h"
+#include "detect/KeyEvidence.h"
 #include "detect/KeyTemplates.h"
 #include "detect/PitchEstimator.h"
 
@@ -21,9 +22,10 @@ namespace tarvix
 class RealFft;
 
 // Key of mixes and loops: a pitch-class energy profile (chroma) at a third of a semitone,
-// correlated with key profiles and chord templates and refined by the bass root, then weighed
-// against the bass line's pitch classes (BassChroma). Holds its FFTs and work buffers, so one
-// instance serves one thread at a time.
+// correlated with key profiles and chord templates and refined by the bass root, then decided by
+// fitted weights on what the capture holds (KeyEvidence: the chroma, the bass line's pitch
+// classes from BassChroma, and the chords its frames hold). Holds its FFTs and work buffers, so
+// one instance serves one thread at a time.
 class KeyEstimator
 {
 public:
@@ -78,6 +80,11 @@ public:
     // The share of the capture's frames whose bass falls on each pitch class (BassChroma).
     Chroma12 bassLine(const float* samples, int numSamples, double sampleRate);
 
+    // The frames of the last captureChroma() of `numSamples` samples, folded and aligned to
+    // the capture's tuning (all zero for a frame passed over), each with the bass class that the
+    // last bassLine() found nearest in time (-1 for none).
+    std::vector<KeyEvidence::Frame> captureFrames(int numSamples) const;
+
     // Sets what frameChroma() works with; chromaKeyAnalysis() does this itself.
     void setAnalysisContext(double sampleRate, int material, int band) noexcept;
 
@@ -91,6 +98,8 @@ public:
     // Rotates the chroma by the third of a semitone that holds most energy, so material tuned
     // off the 440 Hz grid is credited to its nearest pitch classes.
     static void alignTuning(Chroma36& chroma) noexcept;
+    // The rotation alignTuning() applies: bin j takes bin (j + shift) % 36.
+    static int tuningShift(const Chroma36& chroma) noexcept;
 
     // Normalises to the maximum and clears everything below a fifth of it.
     static void normaliseAndGate(Chroma36& chroma) noexcept;
@@ -116,13 +125,16 @@ public:
                                 float bassConfidence, bool mode) const;
     static KeyEstimate tonalFallback(const Chroma12& chroma12, const BassEstimate& bass);
 
-    // The key whose tone profile fits the chroma and whose degrees the bass line (the share of
-    // frames on each pitch class, from BassChroma) dwells on best; invalid without a bass line.
-    static KeyEstimate bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine) noexcept;
+    // The key whose fitted weights best match the evidence read from its tonic: the chroma, the
+    // bass line (the share of frames on each pitch class, from BassChroma), the triads and the
+    // chords held (KeyEvidence); invalid without a bass line. Without the frames, the capture's
+    // chroma stands in for them.
+    static KeyEstimate bassWeightedKey(const Chroma12& chroma12, const Chroma12& bassLine);
 
     // Every key's score in that scan, indexed by keyIndex(); none without a bass line.
     using KeyScores = std::array<double, 24>;
-    static std::optional<KeyScores> bassWeightedScores(const Chroma12& chroma12, const Chroma12& bassLine) noexcept;
+    static std::optional<KeyScores> bassWeightedScores(const Chroma12& chroma12, const Chroma12& bassLine);
+    static std::optional<KeyScores> evidenceScores(const KeyEvidence& evidence) noexcept;
     // The best of those scores as a key, with its confidence and its margin over the runner-up.
     static KeyEstimate bestKey(const KeyScores& scores) noexcept;
     static constexpr int keyIndex(int root, bool minor) noexcept { return 2 * root + (minor ? 1 : 0); }
@@ -175,6 +187,8 @@ private:
     std::vector<float> window;
     std::vector<float> magnitudes; // numBins
     std::vector<float> whitened;   // numBins
+    std::vector<Chroma12> frames12;
+    int lastHop = 0, lastBassHop = 0;
 
     double sampleRate = 44100.0;
     const AnalysisStop* stopRequest = nullptr;

@@ -96,6 +96,9 @@ const std::vector<Style>& styles()
         {"dorian vamp", true, {{0, Q::Minor7}, {5, Q::Dominant7}}, 4},
         {"mixolydian vamp", false, {{0, Q::Major}, {10, Q::Major}}, 4},
         {"key change", false, {{0, Q::Major}, {7, Q::Major}, {9, Q::Minor}, {5, Q::Major}}, 3, 2},
+        // Minor with the raised leading tone: a major V (a dominant seventh) as pop and classical
+        // harmony play it, where the styles above keep to the minor v and the aeolian VII.
+        {"i-VI-iv-V", true, {{0, Q::Minor}, {8, Q::Major}, {5, Q::Minor}, {7, Q::Dominant7}}, 2},
     };
     return all;
 }

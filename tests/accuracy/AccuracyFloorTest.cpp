@@ -55,8 +55,8 @@ TEST_F(AccuracyFloorTest, KeyRootOfProgressionsOnSampledInstruments)
     for (const char* setting : {AccuracyRun::mixLoopFull, AccuracyRun::autoFull})
     {
         const auto roots = tally->keyRootCount(setting);
-        ASSERT_EQ(roots.total, 22) << setting << ": the subset has changed; measure the floors again";
-        expectCountAtLeast(std::string("key root right, ") + setting, roots.part, roots.total, 19);
+        ASSERT_EQ(roots.total, 24) << setting << ": the subset has changed; measure the floors again";
+        expectCountAtLeast(std::string("key root right, ") + setting, roots.part, roots.total, 23);
     }
     if (HasFailure())
         std::cout << report;
@@ -65,8 +65,8 @@ TEST_F(AccuracyFloorTest, KeyRootOfProgressionsOnSampledInstruments)
 TEST_F(AccuracyFloorTest, KeyRootOfLiveCapturesCutFromProgressions)
 {
     // Captures that start and end mid-progression, on the tuning sound font (the held-out fonts
-    // take minutes to load; `make accuracy` reports them). Measured on this subset: 2 bars 62 of
-    // 86, 4 bars 75 of 86, 8 s 68 of 86.
+    // take minutes to load; `make accuracy` reports them). Measured on this subset: 2 bars 77 of
+    // 94, 4 bars 84 of 94, 8 s 83 of 94.
     KeyWindowTally windows;
     CorpusRenderer renderer(juce::File(TARVIX_ACCURACY_CACHE));
     int failures = 0;
@@ -81,8 +81,8 @@ TEST_F(AccuracyFloorTest, KeyRootOfLiveCapturesCutFromProgressions)
         CaptureWindow::Length length;
         int floor;
     };
-    for (const auto& f : {Floor{CaptureWindow::Length::TwoBars, 61}, Floor{CaptureWindow::Length::FourBars, 74},
-                          Floor{CaptureWindow::Length::EightSeconds, 67}})
+    for (const auto& f : {Floor{CaptureWindow::Length::TwoBars, 76}, Floor{CaptureWindow::Length::FourBars, 83},
+                          Floor{CaptureWindow::Length::EightSeconds, 82}})
     {
         const char* length = CaptureWindow::lengthName(f.length);
         const auto counts = windows.count(AccuracyRun::tuningFonts, length, mid);

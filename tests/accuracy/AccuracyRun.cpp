@@ -106,6 +106,15 @@ void writeFeatureLine(KeyEstimator& estimator, std::ostream& out, const CorpusIt
         out << "\t" << v;
     for (float v : line)
         out << "\t" << v;
+    // Then the frames: their count, and for each its bass class and its chroma.
+    const auto frames = estimator.captureFrames(n);
+    out << "\t" << frames.size();
+    for (const auto& f : frames)
+    {
+        out << "\t" << f.bass;
+        for (float v : f.chroma)
+            out << "\t" << v;
+    }
     out << "\n";
 }
 
@@ -180,7 +189,9 @@ void AccuracyRun::writeKeyFeatures(const std::vector<CorpusItem>& items, CorpusR
             for (const auto& w : CaptureWindows::windowsFor(item, CorpusRenderer::sampleRate))
                 if (w.tonic >= 0 && w.length != CaptureWindow::Length::Auto)
                     writeFeatureLine(estimator, features, item, stream, w.startSample, w.seconds,
-                                     CaptureWindow::lengthName(w.length), w.tonic, w.minor);
+                                     std::string(CaptureWindow::lengthName(w.length)) + "/" +
+                                         CaptureWindow::placeName(w.place),
+                                     w.tonic, w.minor);
         });
 }
 

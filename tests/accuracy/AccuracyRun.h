@@ -43,8 +43,9 @@ public:
                               const std::string& fontSet, KeyWindowTally& tally, std::ostream* progress,
                               int& failures);
 
-    // The chroma and bass line of every whole clip and fixed-length capture of the key clips
-    // among `items`, one line each with its key, for fitting the key profiles.
+    // The chroma, bass line and frames (KeyEvidence::Frame) of every whole clip and fixed-length
+    // capture of the key clips among `items`, one line each with its key, for fitting the key
+    // scan's weights.
     static void writeKeyFeatures(const std::vector<CorpusItem>& items, CorpusRenderer& renderer,
                                  std::ostream& features, std::ostream* progress, int& failures);
 
