@@ -172,7 +172,7 @@ private:
 
     // Signal path (TarvixAudioProcessorSignalPath.cpp)
     void processAudio(juce::AudioBuffer<float>& buffer, bool bypassed);
-    void runActiveEngine(juce::AudioBuffer<float>& buffer);
+    void runActiveEngine(juce::AudioBuffer<float>& buffer, const tarvix::AudioShiftState& state);
     // Clears an engine that is about to be heard again, so it starts without old audio.
     void resetEngine(bool pitchMode);
     void updateReportedLatency();

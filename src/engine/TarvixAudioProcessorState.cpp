@@ -64,5 +64,6 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     // when it is set, so the restored mapping has to be in place first, or a shift outside the
     // mapping the processor held before would be cut to it.
     keyModel.pushKnobMapSettings();
+    keyModel.publishAudioShiftState();
     parameters.replaceState(tree);
 }

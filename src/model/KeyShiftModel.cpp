@@ -18,6 +18,22 @@ float roundedCents(float cents)
 
 KeyShiftModel::KeyShiftModel(KeyModelParameters& parametersToDrive) : parameters(parametersToDrive)
 {
+    publishAudioShiftState();
+}
+
+AudioShiftState KeyShiftModel::audioShiftState() const noexcept
+{
+    AudioShiftState s;
+    s.pitchRatioMode = pitchRatioMode.load();
+    s.customKnobMode = customKnobMode.load();
+    s.customBaseShiftHz = customBaseShiftHz.load();
+    s.systemKeyHz = getSystemKeyHz();
+    return s;
+}
+
+void KeyShiftModel::publishAudioShiftState() noexcept
+{
+    publishedAudioState.write(audioShiftState());
 }
 
 //==============================================================================
@@ -28,10 +44,7 @@ float KeyShiftModel::getKnobHz() const
 
 float KeyShiftModel::getEffectiveShiftHz() const
 {
-    const float knob = getKnobHz();
-    if (!customKnobMode.load())
-        return knob;
-    return std::clamp(customBaseShiftHz.load() + knob, -maxShiftHz, maxShiftHz);
+    return audioShiftState().effectiveShiftHz(getKnobHz());
 }
 
 float KeyShiftModel::shiftHzForTarget(int note) const
@@ -66,9 +79,7 @@ float KeyShiftModel::getSystemKeyHz() const
 
 float KeyShiftModel::getPitchRatio() const
 {
-    // The Hz shift means the interval by which the system key's fundamental would move.
-    const float k = std::max(getSystemKeyHz(), 20.0f);
-    return std::clamp(std::max(getEffectiveShiftHz() + k, 20.0f) / k, 0.25f, 4.0f);
+    return audioShiftState().pitchRatio(getKnobHz());
 }
 
 float KeyShiftModel::semitoneWidthHz(int note) const
@@ -101,6 +112,7 @@ void KeyShiftModel::applyTarget(int note)
 
 void KeyShiftModel::setTargetMidi(int note, bool apply, bool recentre)
 {
+    const PublishOnReturn publish{*this};
     const int clamped = clampNote(note);
     targetMidi.store(clamped);
     if (!apply)
@@ -113,6 +125,7 @@ void KeyShiftModel::setTargetMidi(int note, bool apply, bool recentre)
 
 void KeyShiftModel::stepTargetKey(int direction)
 {
+    const PublishOnReturn publish{*this};
     if (direction == 0)
         return;
     const int note = clampNote(targetMidi.load() + (direction > 0 ? 1 : -1));
@@ -139,6 +152,7 @@ void KeyShiftModel::pressKeyStep(int direction)
 
 void KeyShiftModel::setTargetFromMidiNote(int note)
 {
+    const PublishOnReturn publish{*this};
     int n = note;
     if (midiNoteRangeMode.load() == SetToKeyOctave)
     {
@@ -153,6 +167,7 @@ void KeyShiftModel::setTargetFromMidiNote(int note)
 
 void KeyShiftModel::resetTargetToSystemKey()
 {
+    const PublishOnReturn publish{*this};
     const int system = detectedMidi.load();
     targetMidi.store(system);
     customCentreMidi.store(system);
@@ -164,6 +179,7 @@ void KeyShiftModel::resetTargetToSystemKey()
 
 void KeyShiftModel::setSystemKeyMidi(int note)
 {
+    const PublishOnReturn publish{*this};
     const int n = clampNote(note);
     detectedMidi.store(n);
     detectedHz.store(noteToHz(n));
@@ -178,6 +194,7 @@ bool KeyShiftModel::centsLocked() const
 
 void KeyShiftModel::setDetectedCents(float cents)
 {
+    const PublishOnReturn publish{*this};
     if (centsLocked())
         return;
     detectedCents.store(roundedCents(cents));
@@ -188,6 +205,7 @@ void KeyShiftModel::setDetectedCents(float cents)
 
 void KeyShiftModel::setTargetCents(float cents)
 {
+    const PublishOnReturn publish{*this};
     if (centsLocked())
         return;
     targetCents.store(roundedCents(cents));
@@ -197,6 +215,7 @@ void KeyShiftModel::setTargetCents(float cents)
 
 void KeyShiftModel::setSetToKeyCentsEnabled(bool on)
 {
+    const PublishOnReturn publish{*this};
     setToKeyCentsEnabled.store(on);
     if (on && detectedCentsValid.load())
         targetCents.store(roundHalfEven(detectedCents.load()));
@@ -207,6 +226,7 @@ void KeyShiftModel::setSetToKeyCentsEnabled(bool on)
 //==============================================================================
 void KeyShiftModel::applyCustomKnobTarget(int note, bool recentre)
 {
+    const PublishOnReturn publish{*this};
     if (!customKnobMode.load())
         return;
 
@@ -252,12 +272,14 @@ void KeyShiftModel::applyCustomKnobTarget(int note, bool recentre)
 
 void KeyShiftModel::reapplyCustomKnobTarget()
 {
+    const PublishOnReturn publish{*this};
     if (customKnobMode.load())
         applyCustomKnobTarget(targetMidi.load(), false);
 }
 
 void KeyShiftModel::setCustomKeyFrozen(bool on)
 {
+    const PublishOnReturn publish{*this};
     if (!customKnobMode.load())
     {
         customKeyFrozen.store(false);
@@ -285,6 +307,7 @@ void KeyShiftModel::setCustomKeyFrozen(bool on)
 
 void KeyShiftModel::setCustomKnobMode(bool on)
 {
+    const PublishOnReturn publish{*this};
     if (customKnobMode.load() == on)
         return;
 
@@ -366,6 +389,23 @@ KnobMapSettings KeyShiftModel::knobMapSettings() const
     return s;
 }
 
+void KeyShiftModel::takePlayedKnobMap(const KnobMapSettings& played)
+{
+    // Only what differs: a field the message thread set meanwhile is not put back.
+    const auto take = [](std::atomic<float>& field, float value)
+    {
+        if (field.load() != value)
+            field.store(value);
+    };
+    take(customNegCurveAmount, played.customNegCurveAmount);
+    take(customMinHz, played.customMinHz);
+    take(customMaxHz, played.customMaxHz);
+    take(customPosCurveAmount, played.customPosCurveAmount);
+    take(originalFineNegHz, played.originalFineNegHz);
+    take(originalFinePosHz, played.originalFinePosHz);
+    pushKnobMapSettings();
+}
+
 void KeyShiftModel::pushKnobMapSettings()
 {
     knobMap->store(knobMapSettings());
@@ -380,6 +420,7 @@ void KeyShiftModel::refreshKnobMapping()
 
 void KeyShiftModel::setPitchRatioMode(bool on)
 {
+    const PublishOnReturn publish{*this};
     if (pitchRatioMode.load() == on)
         return;
     pitchRatioMode.store(on);
@@ -389,6 +430,7 @@ void KeyShiftModel::setPitchRatioMode(bool on)
 //==============================================================================
 bool KeyShiftModel::applyDetectionResult(const DetectedKey& key)
 {
+    const PublishOnReturn publish{*this};
     const float hz = key.hz;
     if (!(hz > 1.0f))
         return false;
@@ -425,6 +467,7 @@ void KeyShiftModel::setConfidenceKeys(const DetectedKey& keys)
 
 void KeyShiftModel::selectConfidenceKey(int index)
 {
+    const PublishOnReturn publish{*this};
     if (index < 0 || index >= confidenceKeyCount.load() || index > 2)
         return;
     const int pc = confidenceKeyPitchClass[static_cast<size_t>(index)].load();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "model/AudioShiftState.h"
 #include "model/DetectedKey.h"
 #include "model/FreqShiftNormMap.h"
 #include "model/KeyModelParameters.h"
+#include "model/PublishedValue.h"
 
 #include <array>
 #include <atomic>
@@ -72,6 +74,9 @@ public:
     void pushKnobMapSettings();
     // The mapping the model's settings describe now (what pushKnobMapSettings hands the knob map).
     KnobMapSettings knobMapSettings() const;
+    // MotionRec playback (audio thread): the played range, curves and fine zones as they are,
+    // without moving the shift parameter's position (the knob lane carries the shift).
+    void takePlayedKnobMap(const KnobMapSettings& played);
     void setPitchRatioMode(bool on);
     // Takes a finished detection: the key placed in C3..B3, its cents and the candidates. False
     // (and nothing changes) when nothing was heard.
@@ -79,6 +84,12 @@ public:
     void selectConfidenceKey(int index);
     // Shows new candidates (the preview while Detect is held) without moving any key.
     void setConfidenceKeys(const DetectedKey& keys);
+
+    // The state the signal path works from, as last published (any thread, the audio thread
+    // included; no lock). Every command publishes it once it is done.
+    AudioShiftState readAudioShiftState() const noexcept { return publishedAudioState.read(); }
+    // Publishes the state after it was changed behind the commands' back (a restore).
+    void publishAudioShiftState() noexcept;
 
     // The mapping shared with the shift parameter's range; the owner builds the parameter on it.
     std::shared_ptr<FreqShiftNormMap> getKnobMap() const { return knobMap; }
@@ -117,11 +128,20 @@ public:
     std::atomic<int> keyStateVersion{0};
 
 private:
+    // Publishes the audio state when a command returns, however it returns.
+    struct PublishOnReturn
+    {
+        KeyShiftModel& model;
+        ~PublishOnReturn() { model.publishAudioShiftState(); }
+    };
+    // The audio state the atomics describe now.
+    AudioShiftState audioShiftState() const noexcept;
     void applyTarget(int note);
     bool centsLocked() const;
 
     KeyModelParameters& parameters;
     std::shared_ptr<FreqShiftNormMap> knobMap = std::make_shared<FreqShiftNormMap>();
+    PublishedValue<AudioShiftState> publishedAudioState;
 };
 
 } // namespace tarvix

@@ -19,20 +19,25 @@ FreqShiftKnob::FreqShiftKnob()
     getProperties().set(FuturisticLookAndFeel::uvModeProperty, false);
 }
 
-KnobRangeMapping FreqShiftKnob::mapping() const
+KnobMapSettings FreqShiftKnob::mapping() const
 {
-    return {rangeMinHz,        rangeMaxHz,        customKnobMode,      originalFineNegHz,
-            originalFinePosHz, customNegCurveAmount, customPosCurveAmount};
+    KnobMapSettings m;
+    m.customKnobMode = customKnobMode;
+    m.customNegCurveAmount = static_cast<float>(customNegCurveAmount);
+    m.customPosCurveAmount = static_cast<float>(customPosCurveAmount);
+    m.originalFineNegHz = static_cast<float>(originalFineNegHz);
+    m.originalFinePosHz = static_cast<float>(originalFinePosHz);
+    return m;
 }
 
 double FreqShiftKnob::proportionOfLengthToValue(double proportion)
 {
-    return knobProportionToHz(mapping(), proportion);
+    return knobProportionToHz(mapping(), rangeMinHz, rangeMaxHz, proportion);
 }
 
 double FreqShiftKnob::valueToProportionOfLength(double value)
 {
-    return knobHzToProportion(mapping(), value);
+    return knobHzToProportion(mapping(), rangeMinHz, rangeMaxHz, value);
 }
 
 void FreqShiftKnob::setKnobRange(float minHz, float maxHz)

@@ -50,7 +50,7 @@ public:
     double valueToProportionOfLength(double value) override;
 
 private:
-    KnobRangeMapping mapping() const;
+    KnobMapSettings mapping() const;
 
     // Set by a right-button press until the next press. JUCE's slider keeps the drag state of
     // the previous left drag, so without this a right-drag would move the knob.

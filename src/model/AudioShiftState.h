@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/KeyModelParameters.h"
+
+#include <algorithm>
+
+namespace tarvix
+{
+
+// What the signal path needs of the musical state besides the shift parameter, published by the
+// key model as one value after each change: the audio thread never combines the mode of one
+// change with the base shift of another.
+struct AudioShiftState
+{
+    bool pitchRatioMode = false;
+    bool customKnobMode = false;
+    float customBaseShiftHz = 0.0f;
+    // The system key's fundamental with its cents, where the pitch ratio is measured.
+    float systemKeyHz = 261.62558f;
+
+    // The shift in force for a knob value: in Custom mode the knob moves around the base.
+    float effectiveShiftHz(float knobHz) const noexcept
+    {
+        if (!customKnobMode)
+            return knobHz;
+        return std::clamp(customBaseShiftHz + knobHz, -maxShiftHz, maxShiftHz);
+    }
+
+    // The Hz shift read as the interval by which the system key's fundamental would move.
+    float pitchRatio(float knobHz) const noexcept
+    {
+        const float k = std::max(systemKeyHz, 20.0f);
+        return std::clamp(std::max(effectiveShiftHz(knobHz) + k, 20.0f) / k, 0.25f, 4.0f);
+    }
+};
+
+} // namespace tarvix
