@@ -139,11 +139,70 @@ void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
 
     noteHostTempo();
 
+    if (pendingAudioChangeUnsent)
+        pendingAudioChangeUnsent = !audioKeyChanges.push(pendingAudioChange);
     if (lastNote >= 0)
-        keyModel.setTargetFromMidiNote(lastNote);
+        applyMidiNote(lastNote);
 
     advanceMotionRec(buffer.getNumSamples());
     processAudio(buffer, false);
+
+    // A host rendering on the message thread: the model's owner is right here.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyAudioThreadChanges();
+}
+
+void TarvixAudioProcessor::applyMidiNote(int note)
+{
+    const bool pending = audioChangePending(keyModel.readAudioShiftState());
+    const int current = pending ? pendingAudioChange.targetMidi : keyModel.targetMidi.load();
+    tarvix::AudioKeyChange change;
+    change.targetMidi = keyModel.targetForMidiNote(note, current);
+    const auto move = keyModel.moveToTarget(change.targetMidi);
+    change.setsBase = move.custom;
+    change.customBaseShiftHz = move.customBaseShiftHz;
+    sendAudioKeyChange(change);
+    writeShiftHz(move.knobHz);
+}
+
+void TarvixAudioProcessor::sendAudioKeyChange(tarvix::AudioKeyChange change)
+{
+    // A change that leaves the base alone keeps the base of one the model has not taken yet.
+    if (!change.setsBase && audioChangePending(keyModel.readAudioShiftState()))
+    {
+        change.setsBase = pendingAudioChange.setsBase;
+        change.customBaseShiftHz = pendingAudioChange.customBaseShiftHz;
+    }
+    change.sequence = ++audioChangeCount;
+    pendingAudioChange = change;
+    pendingAudioChangeUnsent = !audioKeyChanges.push(change);
+}
+
+bool TarvixAudioProcessor::audioChangePending(const tarvix::AudioShiftState& published) const noexcept
+{
+    return pendingAudioChange.sequence != 0
+           && tarvix::isNewerChange(pendingAudioChange.sequence, published.audioChangesTaken);
+}
+
+tarvix::AudioShiftState TarvixAudioProcessor::blockShiftState() const noexcept
+{
+    auto state = keyModel.readAudioShiftState();
+    if (audioChangePending(state) && pendingAudioChange.setsBase)
+        state.customBaseShiftHz = pendingAudioChange.customBaseShiftHz;
+    return state;
+}
+
+void TarvixAudioProcessor::applyAudioThreadChanges()
+{
+    bool taken = false;
+    while (const auto change = audioKeyChanges.pop())
+    {
+        keyModel.takeAudioChange(*change);
+        taken = true;
+    }
+    if (taken)
+        controller.changedElsewhere(tarvix::MusicalStateController::KeyAspect
+                                    | tarvix::MusicalStateController::ShiftAspect);
 }
 
 void TarvixAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -180,6 +239,7 @@ void TarvixAudioProcessor::handleAsyncUpdate()
 
 void TarvixAudioProcessor::timerCallback()
 {
+    applyAudioThreadChanges();
     if (keyStepRaised.load())
         applyPendingKeySteps();
 }
@@ -190,6 +250,9 @@ void TarvixAudioProcessor::applyPendingKeySteps()
     const int steps = pendingKeySteps.exchange(0);
     for (int i = 0; i < std::abs(steps); ++i)
         keyModel.stepTargetKey(steps > 0 ? 1 : -1);
+    if (steps != 0)
+        controller.changedElsewhere(tarvix::MusicalStateController::KeyAspect
+                                    | tarvix::MusicalStateController::ShiftAspect);
 
     // Put the momentary step parameters back to off without taking that as new steps.
     suppressKeyStepEcho.store(true);

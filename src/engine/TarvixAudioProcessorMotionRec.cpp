@@ -41,7 +41,8 @@ tarvix::MotionRecSnapshot TarvixAudioProcessor::makeMotionRecSnapshot() const
     tarvix::MotionRecSnapshot snapshot;
     snapshot.knobHz = keyModel.getKnobHz();
     snapshot.mapping = keyModel.knobMapSettings();
-    snapshot.targetMidi = static_cast<float>(keyModel.targetMidi.load());
+    const bool pending = audioChangePending(keyModel.readAudioShiftState());
+    snapshot.targetMidi = static_cast<float>(pending ? pendingAudioChange.targetMidi : keyModel.targetMidi.load());
     return snapshot;
 }
 
@@ -122,10 +123,12 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
     if (playable(output, TargetNoteLane) && !touched(TargetNoteLane))
     {
         const int note = noteFromLaneValue(output.value[laneIndex(TargetNoteLane)]);
-        if (note != keyModel.targetMidi.load())
+        const bool pending = audioChangePending(keyModel.readAudioShiftState());
+        if (note != (pending ? pendingAudioChange.targetMidi : keyModel.targetMidi.load()))
         {
-            keyModel.targetMidi.store(note);
-            keyModel.keyStateVersion.fetch_add(1);
+            AudioKeyChange change;
+            change.targetMidi = note;
+            sendAudioKeyChange(change);
         }
     }
 }
@@ -158,6 +161,8 @@ void TarvixAudioProcessor::commitMotionRecOutputs()
         keyModel.setOriginalFinePosHz(value(FinePosLane));
     if (playable(output, TargetNoteLane))
         keyModel.targetMidi.store(noteFromLaneValue(value(TargetNoteLane)));
+    controller.changedElsewhere(MusicalStateController::KeyAspect | MusicalStateController::ShiftAspect
+                                | MusicalStateController::KnobMapAspect);
 }
 
 bool TarvixAudioProcessor::exportMotionRec(const juce::File& file)

@@ -18,7 +18,7 @@ void TarvixAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer, bool b
         return;
 
     // The musical state of this block, read once as a whole.
-    const auto state = keyModel.readAudioShiftState();
+    const auto state = blockShiftState();
 
     // Before the dry delay, which follows the active engine's latency, bypassed or not.
     applyPendingEngineJump();

@@ -14,6 +14,10 @@ constexpr int stateHeaderSize = 8;
 
 void TarvixAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    // What the audio thread changed belongs to the state saved now.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyAudioThreadChanges();
+
     // copyState flushes the parameter values into the tree under the parameter state's lock.
     auto state = parameters.copyState();
 
@@ -66,4 +70,6 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     keyModel.pushKnobMapSettings();
     keyModel.publishAudioShiftState();
     parameters.replaceState(tree);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        controller.changedElsewhere(tarvix::MusicalStateController::allAspects);
 }

@@ -3,6 +3,7 @@
 #include "model/KeyModelParameters.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tarvix
 {
@@ -17,6 +18,8 @@ struct AudioShiftState
     float customBaseShiftHz = 0.0f;
     // The system key's fundamental with its cents, where the pitch ratio is measured.
     float systemKeyHz = 261.62558f;
+    // The last change from the audio thread (AudioKeyChange::sequence) the model has taken.
+    std::uint32_t audioChangesTaken = 0;
 
     // The shift in force for a knob value: in Custom mode the knob moves around the base.
     float effectiveShiftHz(float knobHz) const noexcept
@@ -33,5 +36,22 @@ struct AudioShiftState
         return std::clamp(std::max(effectiveShiftHz(knobHz) + k, 20.0f) / k, 0.25f, 4.0f);
     }
 };
+
+// A change of the key state made on the audio thread (a MIDI note, MotionRec's target lane) on its
+// way to the key model on the message thread. It carries the whole result, so the newest change
+// alone is enough when older ones could not be sent.
+struct AudioKeyChange
+{
+    std::uint32_t sequence = 0; // counts from 1
+    int targetMidi = 60;
+    bool setsBase = false; // Custom mode: the base moved with the target
+    float customBaseShiftHz = 0.0f;
+};
+
+// Sequence numbers wrap; compare them as a sequence.
+constexpr bool isNewerChange(std::uint32_t a, std::uint32_t b) noexcept
+{
+    return static_cast<std::int32_t>(a - b) > 0;
+}
 
 } // namespace tarvix

@@ -33,10 +33,40 @@ AudioShiftState KeyShiftModel::audioShiftState() const noexcept
 
 void KeyShiftModel::publishAudioShiftState() noexcept
 {
-    publishedAudioState.write(audioShiftState());
+    auto state = audioShiftState();
+    state.audioChangesTaken = audioChangesTaken.load();
+    publishedAudioState.write(state);
 }
 
 //==============================================================================
+KeyState KeyShiftModel::keyState() const
+{
+    KeyState s;
+    s.detectedHz = detectedHz.load();
+    s.detectedMidi = detectedMidi.load();
+    s.detectedCents = detectedCents.load();
+    s.detectedCentsValid = detectedCentsValid.load();
+    s.targetMidi = targetMidi.load();
+    s.targetCents = targetCents.load();
+    s.setToKeyCentsEnabled = setToKeyCentsEnabled.load();
+    s.midiNoteRangeMode = midiNoteRangeMode.load();
+    s.customKeyFrozen = customKeyFrozen.load();
+    s.customBaseShiftHz = customBaseShiftHz.load();
+    s.customCentreMidi = customCentreMidi.load();
+    s.freezeAnchorTargetMidi = freezeAnchorTargetMidi.load();
+    s.freezeAnchorShiftHz = freezeAnchorShiftHz.load();
+    s.freezeSemitoneHz = freezeSemitoneHz.load();
+    s.pitchRatioMode = pitchRatioMode.load();
+    s.confidenceKeys.count = confidenceKeyCount.load();
+    for (size_t i = 0; i < DetectedKey::maxCandidates; ++i)
+    {
+        s.confidenceKeys.pitchClass[i] = confidenceKeyPitchClass[i].load();
+        s.confidenceKeys.confidence[i] = confidenceKeyConfidence[i].load();
+    }
+    s.selectedConfidenceKey = selectedConfidenceKey.load();
+    return s;
+}
+
 float KeyShiftModel::getKnobHz() const
 {
     return parameters.getShiftHz();
@@ -150,18 +180,21 @@ void KeyShiftModel::pressKeyStep(int direction)
     parameters.pulseKeyStep(direction > 0 ? 1 : -1);
 }
 
-void KeyShiftModel::setTargetFromMidiNote(int note)
+int KeyShiftModel::targetForMidiNote(int note, int currentTarget) const
 {
-    const PublishOnReturn publish{*this};
     int n = note;
     if (midiNoteRangeMode.load() == SetToKeyOctave)
-    {
-        const int current = targetMidi.load();
-        n = pitchClass(note) + (current - pitchClass(current));
-    }
-    n = clampNote(n);
-    targetMidi.store(n);
-    applyTarget(n);
+        n = pitchClass(note) + (currentTarget - pitchClass(currentTarget));
+    return clampNote(n);
+}
+
+void KeyShiftModel::takeAudioChange(const AudioKeyChange& change)
+{
+    const PublishOnReturn publish{*this};
+    targetMidi.store(change.targetMidi);
+    if (change.setsBase && customKnobMode.load())
+        customBaseShiftHz.store(change.customBaseShiftHz);
+    audioChangesTaken.store(change.sequence);
     keyStateVersion.fetch_add(1);
 }
 
@@ -244,6 +277,20 @@ void KeyShiftModel::applyCustomKnobTarget(int note, bool recentre)
         return;
     }
 
+    const auto move = moveToTarget(note);
+    customBaseShiftHz.store(move.customBaseShiftHz);
+    setShiftHz(move.knobHz);
+}
+
+KeyShiftModel::TargetMove KeyShiftModel::moveToTarget(int note) const
+{
+    TargetMove move;
+    if (!customKnobMode.load())
+    {
+        move.knobHz = std::clamp(shiftHzForTarget(note), -maxShiftHz, maxShiftHz);
+        return move;
+    }
+
     const int centre = customCentreMidi.load();
     float targetShift = 0.0f;
     float centreShift = 0.0f;
@@ -266,8 +313,10 @@ void KeyShiftModel::applyCustomKnobTarget(int note, bool recentre)
     float knob = targetShift - centreShift;
     const float lo = customMinHz.load();
     knob = knob < lo ? lo : std::min(knob, customMaxHz.load());
-    customBaseShiftHz.store(targetShift - knob);
-    setShiftHz(knob);
+    move.custom = true;
+    move.customBaseShiftHz = targetShift - knob;
+    move.knobHz = knob;
+    return move;
 }
 
 void KeyShiftModel::reapplyCustomKnobTarget()

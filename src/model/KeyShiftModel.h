@@ -4,6 +4,7 @@
 #include "model/DetectedKey.h"
 #include "model/FreqShiftNormMap.h"
 #include "model/KeyModelParameters.h"
+#include "model/KeyState.h"
 #include "model/PublishedValue.h"
 
 #include <array>
@@ -38,6 +39,8 @@ public:
 
     //==============================================================================
     // Queries (any thread)
+    // The key state as one value.
+    KeyState keyState() const;
     float getKnobHz() const;
     float getEffectiveShiftHz() const;
     float shiftHzForTarget(int note) const;
@@ -54,7 +57,6 @@ public:
     void setTargetMidi(int note, bool apply, bool recentre);
     void stepTargetKey(int direction);
     void pressKeyStep(int direction);
-    void setTargetFromMidiNote(int note); // audio thread
     void resetTargetToSystemKey();
     void setSystemKeyMidi(int note);
     void setDetectedCents(float cents);
@@ -78,6 +80,22 @@ public:
     // without moving the shift parameter's position (the knob lane carries the shift).
     void takePlayedKnobMap(const KnobMapSettings& played);
     void setPitchRatioMode(bool on);
+
+    // Where a MIDI note puts the target under the note range mode, from the target in force.
+    int targetForMidiNote(int note, int currentTarget) const;
+    // What moving the target to `note` does to the knob and, in Custom mode, to the base, worked
+    // out without changing anything (any thread: the audio thread applies a MIDI note's shift at
+    // once and sends the rest here through takeAudioChange).
+    struct TargetMove
+    {
+        float knobHz = 0.0f;
+        bool custom = false;
+        float customBaseShiftHz = 0.0f;
+    };
+    TargetMove moveToTarget(int note) const;
+    // Takes a key change the audio thread made (message thread). The audio thread has already
+    // set the shift parameter; the model takes the target and the base.
+    void takeAudioChange(const AudioKeyChange& change);
     // Takes a finished detection: the key placed in C3..B3, its cents and the candidates. False
     // (and nothing changes) when nothing was heard.
     bool applyDetectionResult(const DetectedKey& key);
@@ -142,6 +160,7 @@ private:
     KeyModelParameters& parameters;
     std::shared_ptr<FreqShiftNormMap> knobMap = std::make_shared<FreqShiftNormMap>();
     PublishedValue<AudioShiftState> publishedAudioState;
+    std::atomic<std::uint32_t> audioChangesTaken{0};
 };
 
 } // namespace tarvix
