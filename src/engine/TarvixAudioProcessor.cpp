@@ -154,10 +154,9 @@ void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
 
 void TarvixAudioProcessor::applyMidiNote(int note)
 {
-    const bool pending = audioChangePending(keyModel.readAudioShiftState());
-    const int current = pending ? pendingAudioChange.targetMidi : keyModel.targetMidi.load();
     tarvix::AudioKeyChange change;
-    change.targetMidi = keyModel.targetForMidiNote(note, current);
+    change.setsTarget = true;
+    change.targetMidi = keyModel.targetForMidiNote(note, audioThreadTarget());
     const auto move = keyModel.moveToTarget(change.targetMidi);
     change.setsBase = move.custom;
     change.customBaseShiftHz = move.customBaseShiftHz;
@@ -167,12 +166,8 @@ void TarvixAudioProcessor::applyMidiNote(int note)
 
 void TarvixAudioProcessor::sendAudioKeyChange(tarvix::AudioKeyChange change)
 {
-    // A change that leaves the base alone keeps the base of one the model has not taken yet.
-    if (!change.setsBase && audioChangePending(keyModel.readAudioShiftState()))
-    {
-        change.setsBase = pendingAudioChange.setsBase;
-        change.customBaseShiftHz = pendingAudioChange.customBaseShiftHz;
-    }
+    if (audioChangePending(keyModel.readAudioShiftState()))
+        change.layOver(pendingAudioChange);
     change.sequence = ++audioChangeCount;
     pendingAudioChange = change;
     pendingAudioChangeUnsent = !audioKeyChanges.push(change);
@@ -182,6 +177,13 @@ bool TarvixAudioProcessor::audioChangePending(const tarvix::AudioShiftState& pub
 {
     return pendingAudioChange.sequence != 0
            && tarvix::isNewerChange(pendingAudioChange.sequence, published.audioChangesTaken);
+}
+
+int TarvixAudioProcessor::audioThreadTarget() const noexcept
+{
+    if (pendingAudioChange.setsTarget && audioChangePending(keyModel.readAudioShiftState()))
+        return pendingAudioChange.targetMidi;
+    return keyModel.targetMidi.load();
 }
 
 tarvix::AudioShiftState TarvixAudioProcessor::blockShiftState() const noexcept
@@ -194,15 +196,14 @@ tarvix::AudioShiftState TarvixAudioProcessor::blockShiftState() const noexcept
 
 void TarvixAudioProcessor::applyAudioThreadChanges()
 {
-    bool taken = false;
+    using Controller = tarvix::MusicalStateController;
+    unsigned aspects = 0;
     while (const auto change = audioKeyChanges.pop())
     {
         keyModel.takeAudioChange(*change);
-        taken = true;
+        aspects |= Controller::KeyAspect | Controller::ShiftAspect | (change->setsKnobMap ? Controller::KnobMapAspect : 0u);
     }
-    if (taken)
-        controller.changedElsewhere(tarvix::MusicalStateController::KeyAspect
-                                    | tarvix::MusicalStateController::ShiftAspect);
+    controller.changedElsewhere(aspects);
 }
 
 void TarvixAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -202,6 +202,8 @@ private:
     void sendAudioKeyChange(tarvix::AudioKeyChange change);
     // Whether the model has yet to take the newest change the audio thread sent.
     bool audioChangePending(const tarvix::AudioShiftState& published) const noexcept;
+    // The target in force for the audio thread: its own newest one until the model has it.
+    int audioThreadTarget() const noexcept;
     // The shift state this block works from: the published one, with a change the model has not
     // taken yet laid over it.
     tarvix::AudioShiftState blockShiftState() const noexcept;

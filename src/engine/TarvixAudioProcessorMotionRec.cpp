@@ -40,9 +40,8 @@ tarvix::MotionRecSnapshot TarvixAudioProcessor::makeMotionRecSnapshot() const
 {
     tarvix::MotionRecSnapshot snapshot;
     snapshot.knobHz = keyModel.getKnobHz();
-    snapshot.mapping = keyModel.knobMapSettings();
-    const bool pending = audioChangePending(keyModel.readAudioShiftState());
-    snapshot.targetMidi = static_cast<float>(pending ? pendingAudioChange.targetMidi : keyModel.targetMidi.load());
+    snapshot.mapping = keyModel.getKnobMap()->load();
+    snapshot.targetMidi = static_cast<float>(audioThreadTarget());
     return snapshot;
 }
 
@@ -95,7 +94,8 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
     // The range, curve and fine-zone lanes first: the knob value converts through the mapping in
     // force when it is set, so a value recorded outside the old range would otherwise be cut for a
     // block. Each takes the limits of the model's setter for it.
-    auto mapping = keyModel.knobMapSettings();
+    auto& sharedMap = *keyModel.getKnobMap();
+    auto mapping = sharedMap.load();
     const auto played = mapping;
     const auto applySetting = [&](MotionRecLane lane, float& setting, float (*limit)(float))
     {
@@ -109,7 +109,14 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
     applySetting(FineNegLane, mapping.originalFineNegHz, limitFineZoneHz);
     applySetting(FinePosLane, mapping.originalFinePosHz, limitFineZoneHz);
     if (mapping != played)
-        keyModel.takePlayedKnobMap(mapping);
+    {
+        // The parameter converts through the shared map at once; the model takes it on the message thread.
+        sharedMap.store(mapping);
+        AudioKeyChange change;
+        change.setsKnobMap = true;
+        change.knobMap = mapping;
+        sendAudioKeyChange(change);
+    }
 
     // The knob lane wins over the glass lane; neither applies while the user holds the glass.
     if (!touched(KnobLane) && !touched(HzGlassLane) && freqShiftParam != nullptr)
@@ -123,10 +130,10 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
     if (playable(output, TargetNoteLane) && !touched(TargetNoteLane))
     {
         const int note = noteFromLaneValue(output.value[laneIndex(TargetNoteLane)]);
-        const bool pending = audioChangePending(keyModel.readAudioShiftState());
-        if (note != (pending ? pendingAudioChange.targetMidi : keyModel.targetMidi.load()))
+        if (note != audioThreadTarget())
         {
             AudioKeyChange change;
+            change.setsTarget = true;
             change.targetMidi = note;
             sendAudioKeyChange(change);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/KeyModelParameters.h"
+#include "model/KnobMapSettings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,15 +38,37 @@ struct AudioShiftState
     }
 };
 
-// A change of the key state made on the audio thread (a MIDI note, MotionRec's target lane) on its
-// way to the key model on the message thread. It carries the whole result, so the newest change
-// alone is enough when older ones could not be sent.
+// A change of the key state made on the audio thread (a MIDI note, MotionRec playback) on its way
+// to the key model on the message thread. Later changes are laid over earlier ones the model has
+// not taken yet, so the newest change alone is enough when older ones could not be sent.
 struct AudioKeyChange
 {
     std::uint32_t sequence = 0; // counts from 1
+    bool setsTarget = false;
     int targetMidi = 60;
     bool setsBase = false; // Custom mode: the base moved with the target
     float customBaseShiftHz = 0.0f;
+    bool setsKnobMap = false; // MotionRec played the range, curves or fine zones
+    KnobMapSettings knobMap;
+
+    void layOver(const AudioKeyChange& earlier) noexcept
+    {
+        if (!setsTarget && earlier.setsTarget)
+        {
+            setsTarget = true;
+            targetMidi = earlier.targetMidi;
+        }
+        if (!setsBase && earlier.setsBase)
+        {
+            setsBase = true;
+            customBaseShiftHz = earlier.customBaseShiftHz;
+        }
+        if (!setsKnobMap && earlier.setsKnobMap)
+        {
+            setsKnobMap = true;
+            knobMap = earlier.knobMap;
+        }
+    }
 };
 
 // Sequence numbers wrap; compare them as a sequence.

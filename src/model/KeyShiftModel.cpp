@@ -191,7 +191,10 @@ int KeyShiftModel::targetForMidiNote(int note, int currentTarget) const
 void KeyShiftModel::takeAudioChange(const AudioKeyChange& change)
 {
     const PublishOnReturn publish{*this};
-    targetMidi.store(change.targetMidi);
+    if (change.setsTarget)
+        targetMidi.store(change.targetMidi);
+    if (change.setsKnobMap)
+        takePlayedKnobMap(change.knobMap);
     if (change.setsBase && customKnobMode.load())
         customBaseShiftHz.store(change.customBaseShiftHz);
     audioChangesTaken.store(change.sequence);

@@ -26,9 +26,10 @@ enum MidiNoteRangeMode
 // with its freeze, and the knob mapping. All of it ends in the one automatable number, the shift
 // parameter, which the model writes through KeyModelParameters.
 //
-// The settings are atomics: the audio thread (MIDI notes, MotionRec), the detection hand-over and
-// the editor read and write them without a lock. keyStateVersion counts the changes the editor
-// has to redraw for.
+// The message thread changes the state (MusicalStateController is the way to it); the audio
+// thread reads the published AudioShiftState and hands its own changes (MIDI notes, MotionRec
+// playback) over through takeAudioChange. The settings are still atomics because the editor reads
+// them directly; keyStateVersion counts the changes the editor has to redraw for.
 class KeyShiftModel
 {
 public:
@@ -76,8 +77,8 @@ public:
     void pushKnobMapSettings();
     // The mapping the model's settings describe now (what pushKnobMapSettings hands the knob map).
     KnobMapSettings knobMapSettings() const;
-    // MotionRec playback (audio thread): the played range, curves and fine zones as they are,
-    // without moving the shift parameter's position (the knob lane carries the shift).
+    // MotionRec playback: the played range, curves and fine zones as they are, without moving the
+    // shift parameter's position (the knob lane carries the shift).
     void takePlayedKnobMap(const KnobMapSettings& played);
     void setPitchRatioMode(bool on);
 
@@ -94,7 +95,8 @@ public:
     };
     TargetMove moveToTarget(int note) const;
     // Takes a key change the audio thread made (message thread). The audio thread has already
-    // set the shift parameter; the model takes the target and the base.
+    // set the shift parameter and the shared knob map; the model takes the target, the base and
+    // the mapping.
     void takeAudioChange(const AudioKeyChange& change);
     // Takes a finished detection: the key placed in C3..B3, its cents and the candidates. False
     // (and nothing changes) when nothing was heard.

@@ -1,7 +1,8 @@
-// Key changes the audio thread makes (MIDI notes) sound at once and reach the key model on the
+// Key changes the audio thread makes (MIDI notes, MotionRec playback) sound at once and reach the key model on the
 // message thread, never by the audio thread writing the model.
 #include "engine/TarvixAudioProcessor.h"
 #include "model/NoteMath.h"
+#include "motionrec/MotionRecTestSupport.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -75,4 +76,40 @@ TEST_F(AudioKeyChanges, TheNewestNoteArrivesAfterTheQueueWasFull)
     proc.applyAudioThreadChanges();
     EXPECT_EQ(model.targetMidi.load(), 79);
     EXPECT_NEAR(model.getKnobHz(), tarvix::noteToHz(79) - tarvix::noteToHz(60), 0.01f);
+}
+
+TEST_F(AudioKeyChanges, PlayedRangeConvertsAtOnceAndReachesTheModelOnTheMessageThread)
+{
+    auto& model = proc.getKeyModel();
+    model.setCustomKnobMode(true);
+    model.setCustomMinHz(-20.0f);
+    model.setCustomMaxHz(20.0f);
+    // Every lane constant; the knob lane lies outside the model's range, the range lanes widen it.
+    tarvix::test::MoreFileBuilder file;
+    file.header(2, tarvix::motionRecLaneCount, 384, 16.0);
+    auto lanes = tarvix::motionRecLaneDefaults;
+    lanes[tarvix::KnobLane] = 1000.0f;
+    lanes[tarvix::RangeMinLane] = -2000.0f;
+    lanes[tarvix::RangeMaxLane] = 3000.0f;
+    for (const float v : lanes)
+        file.lane(384, v);
+    auto& motionRec = proc.getMotionRec();
+    ASSERT_TRUE(tarvix::test::importBytes(motionRec, file.bytes));
+    motionRec.setMasterArm(true, true, false);
+    for (const auto lane : {tarvix::KnobLane, tarvix::RangeMinLane, tarvix::RangeMaxLane})
+        motionRec.setLaneArm(lane, true, true, false);
+    tarvix::test::TestPlayHead head;
+    head.ppq = 1.0;
+    proc.setPlayHead(&head);
+
+    blockOnAudioThread(-1);
+    EXPECT_NEAR(model.getKnobHz(), 1000.0f, 0.01f) << "the played range is in force for the block's knob";
+    EXPECT_EQ(model.getKnobMap()->load().customMaxHz, 3000.0f);
+    EXPECT_EQ(model.customMaxHz.load(), 20.0f) << "the audio thread leaves the model alone";
+
+    proc.applyAudioThreadChanges();
+    EXPECT_EQ(model.customMinHz.load(), -2000.0f);
+    EXPECT_EQ(model.customMaxHz.load(), 3000.0f);
+    EXPECT_EQ(model.knobMapSettings(), model.getKnobMap()->load());
+    proc.setPlayHead(nullptr);
 }
