@@ -97,6 +97,14 @@ constexpr double powerSeconds = 0.01;
 // The normalised correlation of brightness two fast beats apart has to stay under this: clearly
 // opposite hits, not merely unrelated ones (a true fast backbeat gives +0.4 and more there).
 constexpr float backbeatCorrelation = -0.1f;
+// The harmony: chords change on bar lines. In a band whose bass and comping fill every eighth
+// note the pulse and the backbeat both point at the eighths, but the chords then change every
+// eight of them and never four beats after a change. Drum kits have a chroma too, spread
+// thin; a chord's strongest pitch class stands well out of its unit chroma.
+constexpr float minChordTonality = 0.6f;
+constexpr float unlikeAccentCorrelation = 0.3f;
+constexpr float minChangeRegularity = 0.2f;
+constexpr float changeRegularityMargin = 0.3f;
 
 // The mean of x[k] * x[k + lag] over the part of a history of `count` values that overlaps
 // itself after `lag`: its autocorrelation at that lag.
@@ -154,6 +162,7 @@ void TempoTracker::reset() noexcept
     pendingVotes = 0;
     pendingBpm = 0.0;
     beatHeard.store(false);
+    harmony.reset();
     levelHistory.fill(0.0f);
     deepHistory.fill(0.0f);
     brightHistory.fill(0.0f);
@@ -224,6 +233,18 @@ void TempoTracker::trackOnsets(const juce::AudioBuffer<float>& buffer, int numSa
                 mono += buffer.getReadPointer(ch)[i];
             mono /= static_cast<float>(channels);
         }
+        // The chroma's filters take the mean of the four samples (a little protection from
+        // aliasing for one add each).
+        float mean = mono;
+        if (channels > 0 && i + onsetDecimation <= available)
+        {
+            mean = 0.0f;
+            for (int ch = 0; ch < channels; ++ch)
+                for (int k = 0; k < onsetDecimation; ++k)
+                    mean += buffer.getReadPointer(ch)[i + k];
+            mean /= static_cast<float>(onsetDecimation * channels);
+        }
+        harmony.push(mean, sampleRate / onsetDecimation);
         const float x = std::abs(mono);
         lowState += (mono - lowState) * lowCoeff;
         const float high = mono - lowState;
@@ -405,7 +426,7 @@ float TempoTracker::repetition(double span, int reach, int count) const noexcept
 
 void TempoTracker::prepareAccentContrast(int count, double blockSeconds) noexcept
 {
-    // Two beats are read averaged over half an attack either side (see backbeatAtDouble).
+    // Two beats are read averaged over half an attack either side (see accentCorrelationAtDouble).
     accentReach = std::max(1, static_cast<int>(std::lround(0.5 * attackSeconds / blockSeconds)));
     // The brightness of the history's average hit, in the bands' own units, so what remains is
     // positive for hits brighter than that (snare, clap, hats) and negative for darker ones (kick).
@@ -440,13 +461,13 @@ void TempoTracker::prepareAccentContrast(int count, double blockSeconds) noexcep
     accentContrastPower = static_cast<float>(power / count);
 }
 
-bool TempoTracker::backbeatAtDouble(int lag, int count) const noexcept
+float TempoTracker::accentCorrelationAtDouble(int lag, int count) const noexcept
 {
     // Two beats are twice a rounded lag: read where the history's own periodicity peaks next to
     // it, averaged over the spread of a hit's attack (a kick's rise builds up later than a
     // snare's, so the kick-to-snare and snare-to-kick spacings differ by a block or two).
     if (!(accentContrastPower > 0.0f) || 2 * lag + 1 + accentReach > count / 2)
-        return false;
+        return std::numeric_limits<float>::quiet_NaN();
     int twoBeats = 2 * lag;
     for (int at = 2 * lag - 1; at <= 2 * lag + 1; ++at)
         if (acfSmoothed[static_cast<size_t>(at)] > acfSmoothed[static_cast<size_t>(twoBeats)])
@@ -454,15 +475,32 @@ bool TempoTracker::backbeatAtDouble(int lag, int count) const noexcept
     float sum = 0.0f;
     for (int at = twoBeats - accentReach; at <= twoBeats + accentReach; ++at)
         sum += meanLaggedProduct(accentContrast.data(), count, at);
-    return sum / static_cast<float>(2 * accentReach + 1) < backbeatCorrelation * accentContrastPower;
+    return sum / static_cast<float>(2 * accentReach + 1) / accentContrastPower;
 }
 
-int TempoTracker::metricalBeat(int lag, int count, int maxLag) const noexcept
+int TempoTracker::metricalBeat(int lag, int count, int maxLag, double blockSeconds) const noexcept
 {
     int beat = metricalBeatFromBar(lag, count);
-    if (2 * beat <= maxLag && backbeatAtDouble(beat, count))
+    // Hits of opposite kinds two fast beats apart are a backbeat: the fast reading counts
+    // eighths. Where the bass and comping blur the kick against the snare, hits that are at least
+    // not alike count when the chords change every eight fast beats (hits alike two beats apart,
+    // kick and kick, are real beats under chords that change every other bar).
+    const float accents = accentCorrelationAtDouble(beat, count);
+    const bool eighths = accents < backbeatCorrelation ||
+                         (beat == lag && accents < unlikeAccentCorrelation && chordsChangeEveryOtherBar(lag, blockSeconds));
+    if (2 * beat <= maxLag && eighths)
         beat *= 2;
     return beat;
+}
+
+bool TempoTracker::chordsChangeEveryOtherBar(int lag, double blockSeconds) const noexcept
+{
+    if (harmony.tonality() < minChordTonality)
+        return false;
+    const float atBar = harmony.changeRegularity(4.0 * lag * blockSeconds);
+    const float atTwoBars = harmony.changeRegularity(8.0 * lag * blockSeconds);
+    return std::isfinite(atBar) && std::isfinite(atTwoBars) && atBar < 0.0f && atTwoBars > minChangeRegularity &&
+           atTwoBars > atBar + changeRegularityMargin;
 }
 
 int TempoTracker::metricalBeatFromBar(int lag, int count) const noexcept
@@ -583,7 +621,7 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
     // the range holds.
     prepareAccentContrast(count, blockSeconds);
     const int candidate = best;
-    best = metricalBeat(best, count, maxLag);
+    best = metricalBeat(best, count, maxLag, blockSeconds);
     if (best != candidate && best <= maxLag)
     {
         const int multiple = best;
@@ -631,7 +669,7 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
         const int currentLag = static_cast<int>(std::lround(60.0 / (acfBpm * blockSeconds)));
         if (currentLag >= minLag && currentLag <= maxLag &&
             bestScore < switchMargin * beatScore(currentLag, count, blockSeconds) &&
-            metricalBeat(currentLag, count, maxLag) == currentLag)
+            metricalBeat(currentLag, count, maxLag, blockSeconds) == currentLag)
         {
             pendingVotes = 0;
             return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "detect/HarmonicChangeHistory.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -14,7 +16,8 @@ namespace tarvix
 // Two estimators feed one smoothed value: an onset-interval path that reacts to single beats
 // and an autocorrelation path over a per-block history of onset strength (the rise of the
 // compressed energy in a low and a high band), which takes over once enough history exists and
-// from then on owns the estimate. Runs on the audio thread once per block and never allocates;
+// from then on owns the estimate. The bar, the backbeat and where the chords change decide
+// between a beat and its half. Runs on the audio thread once per block and never allocates;
 // the estimate is read from any thread.
 class TempoTracker
 {
@@ -67,18 +70,22 @@ private:
     // of it), or NaN when the history is too short to tell.
     float repetition(double span, int reach, int count) const noexcept;
     // The beat period the metre supports, starting from the candidate `lag`: the bar's choice
-    // (metricalBeatFromBar), doubled when the backbeat shows it counts eighth notes and the
-    // double still lies within `maxLag`. Needs prepareAccentContrast first.
-    int metricalBeat(int lag, int count, int maxLag) const noexcept;
+    // (metricalBeatFromBar), doubled when the backbeat or the chord changes show it counts eighth
+    // notes and the double still lies within `maxLag`. Needs prepareAccentContrast first.
+    int metricalBeat(int lag, int count, int maxLag, double blockSeconds) const noexcept;
+    // Whether the chords change every eight beats of `lag` blocks and not after four: then `lag`
+    // counts eighth notes.
+    bool chordsChangeEveryOtherBar(int lag, double blockSeconds) const noexcept;
     // A slower beat whose bar repeats clearly better than the candidate's (the candidate being a
     // subdivision or a syncopated spacing of it) takes its place.
     int metricalBeatFromBar(int lag, int count) const noexcept;
     // Fills the accent contrast of the history: how much brighter each moment's hits are than
     // the history's average hit. Its power stays 0 when one of the bands has no hits.
     void prepareAccentContrast(int count, double blockSeconds) noexcept;
-    // Whether the hits two beats of `lag` apart are of opposite kinds (a dark kick answered by a
-    // bright snare or clap): then `lag` is half the real beat.
-    bool backbeatAtDouble(int lag, int count) const noexcept;
+    // How alike the hits two beats of `lag` apart are in brightness, normalised: clearly negative
+    // for opposite kinds (a dark kick answered by a bright snare or clap: `lag` is half the real
+    // beat), positive for the same kind; NaN when the history cannot tell.
+    float accentCorrelationAtDouble(int lag, int count) const noexcept;
     void publish(double bpm) noexcept;
 
     int64_t sampleCounter = 0;
@@ -126,6 +133,9 @@ private:
     double acfBpm = 0.0;
     int pendingVotes = 0;
     double pendingBpm = 0.0;
+
+    // Where the chords change, which tells a bar of beats from a bar of eighth notes.
+    HarmonicChangeHistory harmony;
 
     std::array<float, historySize> levelHistory{};
     std::array<float, historySize> deepHistory{};

@@ -439,17 +439,22 @@ const std::array<BandStyle, 4> bandStyles{{
     {"breakbeat", "breakbeat", 24, 89, 38, {0.0, 0.75, 1.5, 2.25, 3.0}, {0.0, 0.75, 1.5, 2.5, 3.25}},
 }};
 
+// The tempi of the band clips the tracker is tuned on: between the judged ones, so no tuned
+// clip is a judged clip in another font.
+const std::array<double, 16> bandTuningTempi{64, 72, 79, 86, 93, 98, 104, 112, 119, 125, 131, 138, 146, 155, 165, 175};
+
+// font: which held-out font plays the clip, or -1 for the tuning font.
 CorpusItem bandItem(const BandStyle& style, double bpm, int font)
 {
     CorpusItem item;
     item.kind = CorpusItem::Kind::Tempo;
     item.style = style.name;
-    item.group = "band";
+    item.group = font < 0 ? "band, tuning font" : "band";
     item.bpm = bpm;
     item.heldOutFont = font;
     item.midi = MidiFile(bpm);
     char id[96];
-    std::snprintf(id, sizeof id, "tempo-band-%s-%d", style.name, static_cast<int>(bpm));
+    std::snprintf(id, sizeof id, "tempo-band-%s%s-%d", font < 0 ? "tuning-" : "", style.name, static_cast<int>(bpm));
     item.id = id;
 
     auto& m = item.midi;
@@ -549,6 +554,9 @@ std::vector<CorpusItem> AccuracyCorpus::tempoItems()
             item.inTestSubset = (band++ % 9) == 4;
             items.push_back(std::move(item));
         }
+    for (double bpm : bandTuningTempi)
+        for (const auto& style : bandStyles)
+            items.push_back(bandItem(style, bpm, -1));
     return items;
 }
 

@@ -14,7 +14,8 @@ namespace tarvix::accuracy
 // - notes: every third note of twelve instruments' ranges within C1..C7 (shifted per
 //   instrument, so every note is covered), with vibrato on the instruments that play it;
 // - tempo: drum loops in six styles, full grooves in three, and band arrangements in four played
-//   by the held-out sound fonts, 60..180 BPM.
+//   by the held-out sound fonts, 60..180 BPM; the same band arrangements at tempi in between,
+//   played by the tuning font, are what the tracker is tuned on.
 // The items marked inTestSubset form the small fixed set the test run checks.
 class AccuracyCorpus
 {

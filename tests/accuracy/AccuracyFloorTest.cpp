@@ -120,20 +120,24 @@ TEST_F(AccuracyFloorTest, TempoOfDrumLoopsGroovesAndBands)
     // double and half. On the band arrangements (held-out sound fonts): 7 of 8 within 4 % (the
     // 68 BPM one reads its double), 8 of 8 allowing double and half. Settled by 8 s and stayed:
     // 8 of 8 drum loops, 3 of 4 grooves (the 75 BPM house groove first follows its double), 8 of
-    // 8 bands.
+    // 8 bands. Within 4 % of the tempo the readout can show (a beat slower than its range reads
+    // as its double): 8 of 8 drum loops, 4 of 4 grooves, 8 of 8 bands.
     struct Floor
     {
         const char* group;
         int clips;
-        int exact, withOctaves, settled;
+        int exact, showable, withOctaves, settled;
     };
-    for (const auto& f : {Floor{AccuracyRun::drumLoops, 8, 5, 7, 7}, Floor{AccuracyRun::grooves, 4, 3, 3, 2},
-                          Floor{AccuracyRun::bands, 8, 6, 7, 7}})
+    for (const auto& f : {Floor{AccuracyRun::drumLoops, 8, 5, 7, 7, 7}, Floor{AccuracyRun::grooves, 4, 3, 3, 3, 2},
+                          Floor{AccuracyRun::bands, 8, 6, 7, 7, 7}})
     {
         const std::string group = std::string(f.group) + "s";
         const auto exact = tally->tempoCount(f.group, false);
         ASSERT_EQ(exact.total, f.clips) << f.group << ": the subset has changed; measure the floors again";
         expectCountAtLeast("tempo within 4 %, " + group, exact.part, exact.total, f.exact);
+        const auto showable = tally->tempoShowableCount(f.group);
+        expectCountAtLeast("tempo within 4 % of the showable tempo, " + group, showable.part, showable.total,
+                           f.showable);
         const auto octaves = tally->tempoCount(f.group, true);
         expectCountAtLeast("tempo within 4 % or an octave off, " + group, octaves.part, octaves.total,
                            f.withOctaves);

@@ -1,5 +1,7 @@
 #include "AccuracyTally.h"
 
+#include "detect/TempoTracker.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -125,7 +127,9 @@ void AccuracyTally::addTempo(const CorpusItem& item, const TempoOutcome& outcome
     ++c.total;
     const bool exact = within(outcome.finalBpm, item.bpm);
     const bool octave = exact || within(outcome.finalBpm, 2.0 * item.bpm) || within(outcome.finalBpm, 0.5 * item.bpm);
+    const bool showable = within(outcome.finalBpm, TempoTracker::foldBpm(item.bpm));
     c.exact += exact ? 1 : 0;
+    c.showable += showable ? 1 : 0;
     c.withOctaves += octave ? 1 : 0;
     const double settle = settleTime(item.bpm, outcome);
     if (settle >= 0.0)
@@ -177,6 +181,11 @@ double AccuracyTally::medianCentsError(const std::string& band) const
 AccuracyTally::Count AccuracyTally::tempoCount(const std::string& group, bool allowOctaves) const
 {
     return tempoCountOf(group, allowOctaves ? &TempoCounts::withOctaves : &TempoCounts::exact);
+}
+
+AccuracyTally::Count AccuracyTally::tempoShowableCount(const std::string& group) const
+{
+    return tempoCountOf(group, &TempoCounts::showable);
 }
 
 AccuracyTally::Count AccuracyTally::tempoSettledCount(const std::string& group) const
@@ -247,8 +256,8 @@ void AccuracyTally::print(std::ostream& out) const
 
     if (!tempo.empty())
     {
-        out << "\nTempo (standalone tracker)\n\n| Material | Style | clips | within 4 % | allowing x2, x1/2 | "
-               "settled by 8 s | median settle s |\n|---|---|---|---|---|---|---|\n";
+        out << "\nTempo (standalone tracker)\n\n| Material | Style | clips | within 4 % | within 4 % of the showable "
+               "tempo | allowing x2, x1/2 | settled by 8 s | median settle s |\n|---|---|---|---|---|---|---|---|\n";
         for (const auto& [group, styles] : tempo)
         {
             TempoCounts all;
@@ -257,7 +266,7 @@ void AccuracyTally::print(std::ostream& out) const
                 char settle[32];
                 std::snprintf(settle, sizeof settle, "%.0f", median(c.settleTimes));
                 out << "| " << group << " | " << name << " | " << c.total << " | " << percent(c.exact, c.total)
-                    << " | " << percent(c.withOctaves, c.total) << " | " << percent(c.settled, c.total) << " | "
+                    << " | " << percent(c.showable, c.total) << " | " << percent(c.withOctaves, c.total) << " | " << percent(c.settled, c.total) << " | "
                     << settle << " |\n";
             };
             for (const auto& [style, c] : styles)
@@ -265,6 +274,7 @@ void AccuracyTally::print(std::ostream& out) const
                 row(style, c);
                 all.total += c.total;
                 all.exact += c.exact;
+                all.showable += c.showable;
                 all.withOctaves += c.withOctaves;
                 all.settled += c.settled;
                 all.settleTimes.insert(all.settleTimes.end(), c.settleTimes.begin(), c.settleTimes.end());

@@ -14,7 +14,7 @@ namespace tarvix::accuracy
 // Counts what the detectors answered on the corpus and prints the tables: key roots by setting
 // and style (right, relative, fifth, fourth, other, no answer), notes by band and octave (pitch
 // class right, wrong, no answer, cents error) and tempo by material and style (within 4 %, within
-// 4 % allowing double and half, settled within 8 s).
+// 4 % of the tempo the readout can show, within 4 % allowing double and half, settled within 8 s).
 class AccuracyTally
 {
 public:
@@ -52,6 +52,9 @@ public:
     double medianCentsError(const std::string& band) const;
     // Within the tolerance of the true tempo (or of its double or half with allowOctaves).
     Count tempoCount(const std::string& group, bool allowOctaves) const;
+    // Within the tolerance of the tempo the readout can show: the truth itself inside the readout's
+    // range, its double or half outside it (a 60 BPM song reads 120).
+    Count tempoShowableCount(const std::string& group) const;
     // Clips whose readout settled by settleSeconds and stayed.
     Count tempoSettledCount(const std::string& group) const;
 
@@ -78,7 +81,7 @@ private:
     };
     struct TempoCounts
     {
-        int total = 0, exact = 0, withOctaves = 0, settled = 0;
+        int total = 0, exact = 0, showable = 0, withOctaves = 0, settled = 0;
         std::vector<double> settleTimes;
     };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -89,6 +90,56 @@ std::vector<float> drumPattern(double bpm, double seconds, double sr = sampleRat
             snare(at);
         hat(at);
         hat(static_cast<size_t>((t + beat * 0.5) * sr));
+    }
+    return out;
+}
+
+// A harmonic tone (partials 1..4 at 1/k) added from `at` for `seconds`, with a 5 ms attack and
+// an exponential decay of time constant `decay`.
+void addTone(std::vector<float>& out, double at, double seconds, double hz, double level, double decay,
+             double sr)
+{
+    const auto start = static_cast<size_t>(at * sr);
+    const auto length = static_cast<size_t>(seconds * sr);
+    for (size_t i = 0; i < length && start + i < out.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / sr;
+        const double envelope = std::min(1.0, t / 0.005) * std::exp(-t / decay);
+        double sample = 0.0;
+        for (int k = 1; k <= 4; ++k)
+            sample += std::sin(2.0 * pi * k * hz * t) / k;
+        out[start + i] += static_cast<float>(level * envelope * sample);
+    }
+}
+
+double midiHz(int note)
+{
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
+
+// A band: the drum pattern at `drumLevel`, a bass playing the chord's root on every eighth note
+// and comping on the off-beats of 2, 3 and 4, under a pad holding each chord, through I-V-vi-IV
+// in C, a chord every `barsPerChord` bars. With the drums back in the mix the bass and the
+// comping fill the eighths, so neither the pulse nor the backbeat tells the beat from its half.
+std::vector<float> bandArrangement(double bpm, double seconds, double sr, int barsPerChord, float drumLevel)
+{
+    auto out = drumPattern(bpm, seconds, sr);
+    for (auto& sample : out)
+        sample *= drumLevel;
+    const double beat = 60.0 / bpm;
+    const std::array<std::array<int, 3>, 4> chords{{{60, 64, 67}, {59, 62, 67}, {57, 60, 64}, {57, 60, 65}}};
+    const std::array<int, 4> roots{36, 43, 45, 41};
+    int bar = 0;
+    for (double t = 0.05; t < seconds; t += 4.0 * beat, ++bar)
+    {
+        const auto chord = static_cast<size_t>((bar / barsPerChord) % 4);
+        for (int eighth = 0; eighth < 8; ++eighth)
+            addTone(out, t + eighth * 0.5 * beat, 0.45 * beat, midiHz(roots[chord] + (eighth % 3 == 2 ? 12 : 0)), 0.4, 0.3, sr);
+        for (const double offBeat : {1.5, 2.5, 3.5})
+            for (const int note : chords[chord])
+                addTone(out, t + offBeat * beat, 0.4 * beat, midiHz(note), 0.06, 0.1, sr);
+        for (const int note : chords[chord])
+            addTone(out, t, 4.0 * beat, midiHz(note + 12), 0.05, 8.0, sr);
     }
     return out;
 }
@@ -398,6 +449,40 @@ TEST_F(TempoFixture, TheBackbeatTellsASlowGrooveFromItsDouble)
                  });
             EXPECT_LT(worstLast5s, 0.04) << "drums at " << tempo << " BPM (" << setup.sr << " Hz, blocks of "
                                          << setup.blockSize << ") read " << bpm();
+        }
+    }
+}
+
+TEST_F(TempoFixture, TheChordChangesTellABandFromItsDouble)
+{
+    // In a band whose bass and comping fill every eighth note and bury the drums, the chords
+    // changing once a bar show where the beat is: eight eighths to a bar, not eight beats. A fast
+    // band with the same parts keeps its own beat, and so does one whose chords change every
+    // other bar over drums that can be heard (kick and kick two beats apart).
+    struct Case
+    {
+        double tempo;
+        int barsPerChord;
+        float drumLevel;
+    };
+    for (const Device setup : {Device{48000.0, 512}, Device{44100.0, 256}})
+    {
+        for (const Case c : {Case{75.0, 1, 0.2f}, Case{82.0, 1, 0.2f}, Case{150.0, 1, 0.2f}, Case{165.0, 1, 0.2f},
+                             Case{150.0, 2, 0.5f}, Case{165.0, 2, 0.5f}})
+        {
+            makeProcessor(setup.blockSize, setup.sr);
+            const int totalBlocks = static_cast<int>(24.0 * setup.sr) / setup.blockSize;
+            const int lastBlocks = static_cast<int>(5.0 * setup.sr / setup.blockSize);
+            double worstLast5s = 0.0;
+            feed(bandArrangement(c.tempo, 24.0, setup.sr, c.barsPerChord, c.drumLevel),
+                 [&](int blocks)
+                 {
+                     if (blocks > totalBlocks - lastBlocks)
+                         worstLast5s = std::max(worstLast5s, std::abs(bpm() - c.tempo) / c.tempo);
+                 });
+            EXPECT_LT(worstLast5s, 0.04) << "a band at " << c.tempo << " BPM, chords every " << c.barsPerChord
+                                         << " bars (" << setup.sr << " Hz, blocks of " << setup.blockSize
+                                         << ") read " << bpm();
         }
     }
 }

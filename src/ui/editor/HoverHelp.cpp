@@ -231,6 +231,11 @@ juce::Component* HoverHelp::findHoverTarget(juce::Component& root, juce::Point<i
             continue;
         if (auto* deeper = findHoverTarget(*child, local))
             return deeper;
+        // A view that only holds controls is no target of its own: what lies under it is.
+        bool clicksSelf = false, clicksChildren = false;
+        child->getInterceptsMouseClicks(clicksSelf, clicksChildren);
+        if (!clicksSelf && clicksChildren)
+            continue;
         return child;
     }
     return nullptr;

@@ -4,6 +4,7 @@
 #include "motionrec/MotionRecEngine.h"
 #include "motionrec/MotionRecTypes.h"
 #include "ui/editor/JuceMotionRecDialogs.h"
+#include "ui/editor/ViewSupport.h"
 
 #include <cmath>
 
@@ -12,15 +13,6 @@ namespace tarvix
 
 namespace
 {
-// Help texts are a title line and explanation lines: the title is what a screen reader announces,
-// the rest its description.
-void setHelp(juce::Component& component, juce::SettableTooltipClient& client, const juce::String& help)
-{
-    client.setTooltip(help);
-    component.setTitle(help.upToFirstOccurrenceOf("\n", false, false));
-    component.setDescription(help.fromFirstOccurrenceOf("\n", false, false));
-}
-
 struct ArmTooltips
 {
     const char* read;
@@ -198,7 +190,7 @@ void MotionRecPanel::layout(float scale, juce::Rectangle<int> strip, const Motio
         return;
     }
 
-    const auto px = [scale](float k) { return std::max(1, static_cast<int>(roundHalfEven(k * scale))); };
+    const auto px = [scale](float k) { return scaledLength(k, scale); };
 
     // As wide as the field, reaching down to where a field px(60) high centred on it would end.
     const auto underField = [&](AutomationArmComponent& arm, juce::Rectangle<int> r)

@@ -5,28 +5,11 @@
 #include "ui/controls/UiFonts.h"
 #include "ui/editor/SettingsOutsideClickWatcher.h"
 #include "ui/editor/StrandedWindowEvents.h"
+#include "ui/editor/ViewSupport.h"
 
 namespace
 {
-// Help texts are a title line and explanation lines: the title is what a screen reader announces,
-// the rest its description.
-void setHelp(juce::Component& component, juce::SettableTooltipClient& client, const juce::String& help)
-{
-    client.setTooltip(help);
-    component.setTitle(help.upToFirstOccurrenceOf("\n", false, false));
-    component.setDescription(help.fromFirstOccurrenceOf("\n", false, false));
-}
-
-juce::String utf8(const char* text)
-{
-    return juce::String::fromUTF8(text);
-}
-
-// The label fonts are set from the layout; these are their heights at scale 1.
-constexpr float titleFontHeight = 13.0f;
-constexpr float bpmFontHeight = 11.0f;
-constexpr float setKeyFontHeight = 12.0f;
-constexpr float knobModeFontHeight = 13.5f;
+using tarvix::setHelp;
 } // namespace
 
 //==============================================================================
@@ -42,10 +25,10 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
     setWantsKeyboardFocus(true);
 
     configureChildren();
+    showTitleRow();
 
-    syncSetToKeyBox();
     syncKnobMode();
-    freqKnob.setValue(model.getKnobHz(), juce::dontSendNotification);
+    pushKnob();
 
     buildMotionRecPanel();
     setKeyboardOrder();
@@ -81,12 +64,7 @@ double TarvixAudioProcessorEditor::nowMs() const
 void TarvixAudioProcessorEditor::configureChildren()
 {
     // Painting order, back to front, is the order of adding.
-    titleLabel.setText("TARVIX", juce::dontSendNotification);
-    titleLabel.setJustificationType(juce::Justification::centred);
-    titleLabel.setColour(juce::Label::textColourId, juce::Colour(0xff70e8d8));
-    titleLabel.setFont(tarvix::UiFonts::bold(titleFontHeight));
-    setHelp(titleLabel, titleLabel, "Settings\nOpen plugin settings.");
-    addAndMakeVisible(titleLabel);
+    addAndMakeVisible(titleRow);
 
     setHelp(hzReadout, hzReadout,
             "Frequency shift\nHow far the signal is shifted in Hz.\nDrag to change. Double-click to type a "
@@ -102,146 +80,16 @@ void TarvixAudioProcessorEditor::configureChildren()
             "until clicked again.");
     addAndMakeVisible(detectButton);
 
-    bpmLabel.setInterceptsMouseClicks(false, false);
-    bpmLabel.setJustificationType(juce::Justification::centredRight);
-    bpmLabel.setColour(juce::Label::textColourId, juce::Colour(0xff9ab0b8));
-    bpmLabel.setFont(tarvix::UiFonts::font(bpmFontHeight));
-    bpmLabel.setText("120.00 BPM", juce::dontSendNotification);
-    setHelp(bpmLabel, bpmLabel,
-            "Tempo\nDetected BPM from the input (standalone only).\nUsed when Detect length is bars or beats.");
-    addChildComponent(bpmLabel);
-    bpmLabel.setVisible(isStandalone());
-
-    fillNoteBox(systemKeyBox, "systemKeyBox");
-    setHelp(systemKeyBox, systemKeyBox,
-            "System key\nThe note Tarvix uses as the current pitch.\nClick to pick a note. Click again or "
-            "right-click to type.");
-    addAndMakeVisible(systemKeyBox);
-
-    setHelp(systemKeyCents, systemKeyCents,
-            "System key cents\nFine tuning of the system key.\nDrag, scroll, or double-click to edit.");
-    addAndMakeVisible(systemKeyCents);
-
     confidenceStrip.setTitle("Confidence keys");
     addAndMakeVisible(confidenceStrip);
 
-    configureTypedEntryEditor(systemKeyEditor, "systemKeyBox");
-    systemKeyEditor.setTitle("System key entry");
-    addChildComponent(systemKeyEditor);
+    addAndMakeVisible(keyRow);
+    keyRow.clock = [this] { return nowMs(); };
 
     wireControls();
-    syncSystemKeyControls();
+    showKeyRow();
 
-    setKeyLabel.setText("Set\nKey", juce::dontSendNotification);
-    setKeyLabel.setJustificationType(juce::Justification::centredRight);
-    setKeyLabel.setColour(juce::Label::textColourId, juce::Colour(0xff9ab0b8));
-    setKeyLabel.setFont(tarvix::UiFonts::bold(setKeyFontHeight));
-    setKeyLabel.setBorderSize(juce::BorderSize<int>(0));
-    setHelp(setKeyLabel, setKeyLabel, "Set Key\nMoves the sound so the system key becomes this note.");
-    addAndMakeVisible(setKeyLabel);
-
-    fillNoteBox(setToKeyBox, "setToKeyBox");
-    setHelp(setToKeyBox, setToKeyBox,
-            "Set to Key\nChoose the target note.\nClick to pick. Click again or right-click to type one.");
-    addAndMakeVisible(setToKeyBox);
-
-    configureTypedEntryEditor(setToKeyEditor, "setToKeyBox");
-    setToKeyEditor.setTitle("Set to Key entry");
-    addChildComponent(setToKeyEditor);
-
-    setHelp(setToKeyCents, setToKeyCents,
-            "Set to Key cents\nFine tuning of the target note.\nDrag, scroll, or double-click to edit.");
-    addAndMakeVisible(setToKeyCents);
-
-    freezeButton.setComponentID("freezeKey");
-    freezeButton.setClickingTogglesState(true);
-    freezeButton.setButtonText(utf8("\xe2\x9d\x84")); // the look-and-feel draws a snowflake for it
-    freezeButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xff0a1014));
-    freezeButton.setColour(juce::TextButton::textColourOnId, juce::Colour(0xffe8f8ff));
-    setHelp(freezeButton, freezeButton,
-            "Freeze\nLocks the +/- step size.\nSet to Key still jumps freely; +/- keeps the same step amount.");
-    addChildComponent(freezeButton);
-
-    keyMinusButton.setButtonText("-");
-    setHelp(keyMinusButton, keyMinusButton, "Key -\nMove Set to Key down one semitone.");
-    addAndMakeVisible(keyMinusButton);
-
-    keyPlusButton.setButtonText("+");
-    setHelp(keyPlusButton, keyPlusButton, "Key +\nMove Set to Key up one semitone.");
-    addAndMakeVisible(keyPlusButton);
-
-    // The knob's value is the shift in Hz; screen readers read it with its unit.
-    freqKnob.setTextValueSuffix(" Hz");
-    freqKnob.setNumDecimalPlacesToDisplay(3);
-    freqKnob.setTitle("Frequency knob");
-    addAndMakeVisible(freqKnob);
-
-    const auto minus = utf8("\xe2\x88\x92");
-    configureRangeField(customMinField, tarvix::RangeFieldKind::customRange, juce::Colour(0xffe0c0ff), -5000.0f, -1.0f, true,
-                        "Custom min\nLowest value the knob can reach (negative).\nDrag or double-click to edit.");
-    configureRangeField(customMaxField, tarvix::RangeFieldKind::customRange, juce::Colour(0xffe0c0ff), 1.0f, 5000.0f, false,
-                        "Custom max\nHighest value the knob can reach (positive).\nDrag or double-click to edit.");
-    configureRangeField(splitNegField, tarvix::RangeFieldKind::freqSplit, juce::Colour(0xffc0f8f0), -5000.0f, 0.0f, true,
-                        "Freq split (" + minus + ")\nFine-control zone size below 0 Hz on the knob.\n0 or " + minus
-                            + "5000 = no split on this side (linear half).\nDrag or double-click to edit.");
-    configureRangeField(splitPosField, tarvix::RangeFieldKind::freqSplit, juce::Colour(0xffc0f8f0), 0.0f, 5000.0f, false,
-                        "Freq split (+)\nFine-control zone size above 0 Hz on the knob.\n0 or +5000 = no split on "
-                        "this side (linear half).\nDrag or double-click to edit.");
-
-    setHelp(negCurvePane, negCurvePane,
-            "Neg curve\nShapes the negative half of the custom knob throw.\nDrag up/down; double-click resets to "
-            "linear.");
-    addChildComponent(negCurvePane);
-    setHelp(posCurvePane, posCurvePane,
-            "Pos curve\nShapes the positive half of the custom knob throw.\nDrag up/down; double-click resets to "
-            "linear.");
-    addChildComponent(posCurvePane);
-
-    knobModeLabel.setText("FREQ SHIFT", juce::dontSendNotification);
-    knobModeLabel.setJustificationType(juce::Justification::centred);
-    knobModeLabel.setColour(juce::Label::textColourId, juce::Colour(0xffa8c4cc));
-    knobModeLabel.setFont(tarvix::UiFonts::bold(knobModeFontHeight));
-    knobModeLabel.clickable = true;
-    // The label is as wide as its text plus 6 (see the layout): JUCE's default border of 5 on each
-    // side would squeeze the text, and one at the top and bottom would cut it in a short row.
-    knobModeLabel.setBorderSize(juce::BorderSize<int>(0, 2, 0, 2));
-    setHelp(knobModeLabel, knobModeLabel,
-            "Knob mode\nClick to switch Original or Custom range.\nRight-click the knob for the same menu.");
-    addAndMakeVisible(knobModeLabel);
-}
-
-void TarvixAudioProcessorEditor::configureRangeField(tarvix::CompactRangeField& field, tarvix::RangeFieldKind kind, juce::Colour textColour,
-                                                     float minValue, float maxValue, bool alwaysNegative,
-                                                     const juce::String& tooltip)
-{
-    field.kind = kind;
-    field.minValue = minValue;
-    field.maxValue = maxValue;
-    field.alwaysNegative = alwaysNegative;
-    field.entryEditor.setColour(juce::TextEditor::textColourId, textColour);
-    setHelp(field, field, tooltip);
-    addChildComponent(field);
-}
-
-void TarvixAudioProcessorEditor::configureTypedEntryEditor(juce::TextEditor& editor, const juce::String& componentId)
-{
-    editor.setMultiLine(false);
-    editor.setJustification(juce::Justification::centred);
-    editor.setComponentID(componentId);
-    editor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    editor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    editor.setColour(juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
-    editor.setColour(juce::TextEditor::textColourId, juce::Colour(0xffe8f6fa));
-    editor.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x5540e0d0));
-    editor.setFont(tarvix::UiFonts::font(15.0f));
-    editor.setInputRestrictions(8);
-}
-
-void TarvixAudioProcessorEditor::fillNoteBox(tarvix::NoteKeyComboBox& box, const juce::String& componentId)
-{
-    box.addNotes();
-    box.setComponentID(componentId);
-    box.setJustificationType(juce::Justification::centred);
+    addAndMakeVisible(knobArea);
 }
 
 void TarvixAudioProcessorEditor::setKeyboardOrder()
@@ -250,16 +98,15 @@ void TarvixAudioProcessorEditor::setKeyboardOrder()
     // comes round again inside the editor. Without an order of its own it would go by each
     // control's top edge: the round toggle, centred in the key row, would come after "+".
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
-    titleLabel.setWantsKeyboardFocus(true);
-    knobModeLabel.setWantsKeyboardFocus(true);
+    titleRow.titleLabel.setWantsKeyboardFocus(true);
+    knobArea.modeLabel.setWantsKeyboardFocus(true);
 
     auto& panel = motionRecPanel;
     const std::initializer_list<juce::Component*> order{
-        &titleLabel,      &panel.hzGlassArm, &detectButton,      &systemKeyBox,        &systemKeyEditor,
-        &automationToggle, &setToKeyBox,     &setToKeyEditor,    &freezeButton,        &keyMinusButton,
-        &keyPlusButton,   &panel.setToKeyArm, &panel.knobArm,    &panel.negCurveArm,   &panel.customMinArm,
-        &panel.splitNegArm, &panel.customMaxArm, &panel.splitPosArm, &panel.posCurveArm, &knobModeLabel,
-        &panel.importButton, &panel.exportButton, &panel.loopLengthBox, &panel.masterArm};
+        &titleRow,          &panel.hzGlassArm,   &detectButton,      &keyRow,           &panel.setToKeyArm,
+        &panel.knobArm,     &panel.negCurveArm,  &panel.customMinArm, &panel.splitNegArm, &panel.customMaxArm,
+        &panel.splitPosArm, &panel.posCurveArm,  &knobArea,          &panel.importButton, &panel.exportButton,
+        &panel.loopLengthBox, &panel.masterArm};
     int position = 0;
     for (auto* c : order)
         c->setExplicitFocusOrder(++position);
@@ -272,6 +119,8 @@ void TarvixAudioProcessorEditor::buildMotionRecPanel()
     motionRecPanel.onCommitOutputs = [this] { tarvixProcessor.commitMotionRecOutputs(); };
     motionRecPanel.isSettingsOpen = [this] { return settingsPanel != nullptr; };
     motionRecPanel.build();
+    // The toggle sits between the two keys, in their row's keyboard order.
+    keyRow.holdToggle(automationToggle);
 }
 
 //==============================================================================
@@ -308,12 +157,12 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
     // The accent line runs along the title row; it stops short of the tempo readout, which sits on
     // the same row and would otherwise be struck through.
     float accentRight = 34.0f + pw - 36.0f;
-    if (bpmLabel.isVisible() && !bpmLabel.getBounds().isEmpty())
-        accentRight = std::min(accentRight, static_cast<float>(bpmLabel.getX()) - 4.0f);
+    if (const auto tempo = titleRow.getTempoBounds(); !tempo.isEmpty())
+        accentRight = std::min(accentRight, static_cast<float>(tempo.getX()) - 4.0f);
     g.setColour(juce::Colour(0x8c40e8d0));
     g.fillRoundedRectangle(34.0f, 21.0f, std::max(0.0f, accentRight - 34.0f), 2.0f, 1.0f);
 
-    const auto glow = freqKnob.getBounds().toFloat().expanded(18.0f);
+    const auto glow = knobArea.boundsInParent(knobArea.knob).toFloat().expanded(18.0f);
     if (!glow.isEmpty())
     {
         g.setGradientFill(juce::ColourGradient(juce::Colour(0x2920a090), glow.getCentreX(), glow.getCentreY(),
@@ -339,7 +188,7 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
 //==============================================================================
 void TarvixAudioProcessorEditor::timerCallback()
 {
-    if (!hzReadout.isMouseButtonDown(true) && std::abs(freqKnob.getValue() - model.getKnobHz()) > 0.0005)
+    if (!hzReadout.isMouseButtonDown(true) && std::abs(knobArea.getShownShift() - model.getKnobHz()) > 0.0005)
         pushKnob();
 
     followMotionRecPlayback();
@@ -348,9 +197,7 @@ void TarvixAudioProcessorEditor::timerCallback()
     if (version != lastKeyStateVersion)
     {
         lastKeyStateVersion = version;
-        if (!setToKeyEditor.isVisible())
-            syncSetToKeyBox();
-        syncSystemKeyControls();
+        showKeyRow();
         pushKnob();
     }
 
@@ -363,27 +210,18 @@ void TarvixAudioProcessorEditor::timerCallback()
     else
     {
         tickNoKeyNotice();
-        syncSystemKeyControls();
+        showKeyRow();
     }
     takeConfidencePreview();
 
     // The glass repaints only when the value it shows changes; a repaint every tick would only
     // cost CPU while nothing moves.
     hzReadout.followValue();
-    updateBpmLabel();
+    showTitleRow();
     tickHoverTip();
     // The controls ask the X server where the pointer is (the hover help, the boxes, Detect): what
     // came in meanwhile is handed on now rather than when the next event arrives.
     tarvix::dispatchStrandedWindowEvents();
-}
-
-void TarvixAudioProcessorEditor::updateBpmLabel()
-{
-    if (!isStandalone())
-        return;
-    const auto text = juce::String(tarvixProcessor.getDisplayBpm(), 2) + " BPM";
-    if (text != bpmLabel.getText())
-        bpmLabel.setText(text, juce::dontSendNotification);
 }
 
 bool TarvixAudioProcessorEditor::isStandalone() const

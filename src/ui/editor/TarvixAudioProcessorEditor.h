@@ -5,39 +5,39 @@
 #include "engine/TarvixAudioProcessor.h"
 #include "model/KeyShiftModel.h"
 #include "model/ViewSettings.h"
-#include "ui/controls/BrandTitleLabel.h"
-#include "ui/controls/CompactRangeField.h"
 #include "ui/controls/DetectConfidenceStrip.h"
 #include "ui/controls/DetectKeyButton.h"
-#include "ui/controls/FreqShiftKnob.h"
 #include "ui/controls/FuturisticLookAndFeel.h"
 #include "ui/controls/HzReadoutComponent.h"
-#include "ui/controls/InteractiveCentsReadout.h"
-#include "ui/controls/MappingCurvePane.h"
-#include "ui/controls/NoteKeyComboBox.h"
 #include "ui/controls/ZezodazoAutomationToggle.h"
 #include "ui/editor/ChildTooltipMouseForwarder.h"
 #include "ui/editor/EditorTooltipWindow.h"
 #include "ui/editor/HoverHelp.h"
+#include "ui/editor/KeyRowView.h"
 #include "ui/editor/KeyboardNavigation.h"
+#include "ui/editor/KnobAreaView.h"
 #include "ui/editor/MotionRecPanel.h"
 #include "ui/editor/SettingsOverlay.h"
 #include "ui/editor/SettingsPanel.h"
+#include "ui/editor/TitleRowView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <memory>
 
-// Tarvix's window: owns every control, lays them out in proportion to its size, paints the glass
-// background and keeps the controls in step with the processor on a 41 ms timer. It holds no
-// musical state of its own: every gesture becomes a call of the processor's key model or
-// detection operations, after which the controls are re-read from the processor.
+// Tarvix's window: a frame of views (the title row, the Hz glass, the key row, the knob area, the
+// confidence strip, the MotionRec panel, the settings card) that lays them out in proportion to its
+// size, paints the glass background and keeps them in step with the processor on a 41 ms timer.
+// The views paint from plain state and report gestures; the frame holds no musical state of its
+// own: every gesture becomes a call of the processor's key model or detection operations, after
+// which the views are handed the processor's state again.
 //
 // The code is spread over several files named after what they do: construction, painting and the
-// timer here; the layout in TarvixAudioProcessorEditorLayout.cpp; the synchronisation and the
-// control callbacks in TarvixAudioProcessorEditorSync.cpp; the Detect button's press, hold and
-// latch in TarvixAudioProcessorEditorDetect.cpp.
+// timer here; the layout in TarvixAudioProcessorEditorLayout.cpp; the binding (each view's state
+// read from the processor, each view's gestures turned into the model's operations) in
+// TarvixAudioProcessorEditorSync.cpp; the Detect button's press, hold and latch in
+// TarvixAudioProcessorEditorDetect.cpp.
 class SettingsOutsideClickWatcher;
 
 class TarvixAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
@@ -100,32 +100,25 @@ private:
     //==============================================================================
     // Construction (TarvixAudioProcessorEditor.cpp)
     void configureChildren();
-    void configureRangeField(tarvix::CompactRangeField&, tarvix::RangeFieldKind kind, juce::Colour textColour, float minValue,
-                             float maxValue, bool alwaysNegative, const juce::String& tooltip);
-    void configureTypedEntryEditor(juce::TextEditor&, const juce::String& componentId);
-    void fillNoteBox(tarvix::NoteKeyComboBox&, const juce::String& componentId);
     void buildMotionRecPanel();
     void setKeyboardOrder();
 
     //==============================================================================
     // Layout (TarvixAudioProcessorEditorLayout.cpp)
     void layoutKeyRow(juce::Rectangle<int> keyRow);
-    void layoutKnobArea(juce::Rectangle<int>& area);
     void layoutMotionRecPanel(float scale, juce::Rectangle<int> strip);
     void layoutSettingsOverlays();
     bool centsRowShown() const;
     bool isStandalone() const;
 
     //==============================================================================
-    // Synchronisation and control callbacks (TarvixAudioProcessorEditorSync.cpp)
-    void syncSystemKeyControls();
-    void syncSetToKeyBox();
-    void syncSetToKeyCents();
-    void showCents(tarvix::InteractiveCentsReadout&, bool enabled, bool valueChanged);
+    // The binding: views' state from the processor, views' gestures to the model
+    // (TarvixAudioProcessorEditorSync.cpp)
+    void showKeyRow();
+    tarvix::KeyRowState readKeyRowState() const;
     void syncKnobMode();
-    void refreshCustomRange();
-    void refreshKnobCurves();
-    void refreshFineZones();
+    void showKnobArea();
+    tarvix::KnobAreaState readKnobAreaState() const;
     void clampKnobToCustomRange();
     void hideConfidenceStrip();
     void refreshConfidenceStrip();
@@ -133,26 +126,20 @@ private:
     void keyRefresh();
     void followMotionRecPlayback();
     void followRestoredSettings();
-    void showKnobModeMenu();
-    void applyKnobModeChoice(int id);
-    void toggleKnobMode();
+    void setKnobMode(bool custom);
     void afterKnobModeChange();
-    void openTypedEntry(tarvix::NoteKeyComboBox&, juce::TextEditor&, int note);
-    void closeTypedEntry(tarvix::NoteKeyComboBox&, juce::TextEditor&, bool apply);
-    void typedEntryLostFocus(tarvix::NoteKeyComboBox&, juce::TextEditor&);
     void touchLane(int lane);
     void wireControls();
     // A drag on a control that moves the shift is one host gesture, from press to release.
     void beginShiftDrag();
     void endShiftDrag();
-    template <typename Control>
-    void bracketDrags(Control& control)
+    template <typename View>
+    void bracketDrags(View& v)
     {
-        control.onDragStart = [this] { beginShiftDrag(); };
-        control.onDragEnd = [this] { endShiftDrag(); };
+        v.onGestureStart = [this] { beginShiftDrag(); };
+        v.onGestureEnd = [this] { endShiftDrag(); };
     }
-    void updateBpmLabel();
-    juce::String knobTooltip() const;
+    void showTitleRow();
 
     //==============================================================================
     // Detect button (TarvixAudioProcessorEditorDetect.cpp)
@@ -198,25 +185,12 @@ private:
     tarvix::FuturisticLookAndFeel editorLookAndFeel;
     ChildTooltipMouseForwarder tooltipForwarder{*this};
     EditorTooltipWindow tooltipWindow{this};
+    tarvix::TitleRowView titleRow;
     tarvix::HzReadoutComponent hzReadout;
     tarvix::DetectKeyButton detectButton;
-    juce::Label bpmLabel;
     tarvix::DetectConfidenceStrip confidenceStrip;
-    tarvix::NoteKeyComboBox systemKeyBox;
-    tarvix::InteractiveCentsReadout systemKeyCents;
-    juce::TextEditor systemKeyEditor;
-    tarvix::NoteKeyComboBox setToKeyBox;
-    juce::TextEditor setToKeyEditor;
-    tarvix::InteractiveCentsReadout setToKeyCents;
-    juce::TextButton keyMinusButton, keyPlusButton;
-    tarvix::CompactRangeField customMinField, customMaxField;
-    tarvix::CompactRangeField splitNegField, splitPosField;
-    tarvix::MappingCurvePane negCurvePane, posCurvePane;
-    tarvix::FreqShiftKnob freqKnob;
-    tarvix::BrandTitleLabel knobModeLabel;
-    juce::Label setKeyLabel;
-    juce::TextButton freezeButton;
-    tarvix::BrandTitleLabel titleLabel;
+    tarvix::KeyRowView keyRow;
+    tarvix::KnobAreaView knobArea;
 
     // The settings panel and its click catchers: created while the settings are open.
     std::unique_ptr<SettingsOverlay> settingsPanel;
@@ -237,11 +211,6 @@ private:
     float settingsFontScale = 0.0f;
     int settingsOpenWidth = 0, settingsOpenHeight = 0;
 
-    bool updatingSetToKeyBox = false, updatingSystemKeyBox = false;
-    // When a note box's typed entry last opened: the window getting its keyboard back soon after
-    // is no reason to close it.
-    double typedEntryOpenedMs = 0.0;
-    static constexpr double typedEntryFocusGraceMs = 3000.0;
 
     tarvix::DetectButtonGesture detectGesture;
     juce::Rectangle<int> progressBarBounds;
@@ -255,7 +224,6 @@ private:
     int lastKeyStateVersion = 0;
     float layoutScale = 1.0f;
     juce::Rectangle<int> motionRecStripBounds;
-    bool knobDragActive = false;
     // Drags begun and not yet ended, ended by the destructor if the editor goes mid-drag.
     int openShiftDrags = 0;
     MillisecondClock clock;
@@ -265,9 +233,8 @@ private:
     // sync step records the part it has just shown.
     struct ShownKnob
     {
-        tarvix::KnobMapSettings map;
-        bool customKeyFrozen = false, pitchRatioMode = false;
-        bool showMainFreqSplitter = false, showCustomCurveWindows = false;
+        tarvix::KnobAreaState area;
+        bool customKeyFrozen = false;
         bool operator!=(const ShownKnob&) const;
     };
     struct ShownKeys

@@ -102,8 +102,7 @@ void TarvixAudioProcessorEditor::detectButtonReleased()
     if (started)
     {
         showDetectBusy();
-        systemKeyBox.setText("...", juce::dontSendNotification);
-        systemKeyCents.setVisible(false);
+        keyRow.showSystemKeyPending();
     }
     else
     {
@@ -122,8 +121,7 @@ void TarvixAudioProcessorEditor::tickDetectJob()
     case tarvix::DetectButtonGesture::JobTick::Applied:
         detectButton.setEnabled(true);
         resetDetectButton();
-        syncSetToKeyBox();
-        syncSystemKeyControls();
+        showKeyRow();
         refreshConfidenceStrip();
         pushKnob();
         break;
@@ -133,7 +131,7 @@ void TarvixAudioProcessorEditor::tickDetectJob()
         detectButton.setEnabled(true);
         resetDetectButton();
         detectButton.setButtonText(noKeyNotice);
-        syncSystemKeyControls();
+        showKeyRow();
         break;
     case tarvix::DetectButtonGesture::JobTick::Waiting:
         break;

@@ -86,7 +86,7 @@ void TarvixAudioProcessorEditor::wireSettingsPanel(SettingsPanel& panel)
     panel.onDetectCents = [this](bool on)
     {
         view.showDetectCents.store(on);
-        syncSystemKeyControls();
+        showKeyRow();
     };
     panel.onConfidenceKeys = [this](bool on)
     {
@@ -113,8 +113,7 @@ void TarvixAudioProcessorEditor::wireSettingsPanel(SettingsPanel& panel)
     panel.onSetToKeyCents = [this](bool on)
     {
         model.setSetToKeyCentsEnabled(on);
-        syncSystemKeyControls();
-        syncSetToKeyCents();
+        showKeyRow();
         pushKnob();
     };
     panel.onPitchshifters = [this](bool on)
@@ -278,7 +277,7 @@ void TarvixAudioProcessorEditor::fitEditorToSettings()
     frame.height = getHeight();
     frame.widthBefore = sizeBeforeSettings.width;
     frame.heightBefore = sizeBeforeSettings.height;
-    frame.titleBottom = titleLabel.getBottom();
+    frame.titleBottom = titleRow.getBottom();
     frame.displayHeight = settingsDisplayArea().getHeight();
     frame.minWidth = minWidth;
     frame.minHeight = minHeight;
@@ -331,7 +330,7 @@ void TarvixAudioProcessorEditor::placeSettingsInEditor()
                                                                 settingsOpenWidth, settingsOpenHeight);
 
     auto& overlay = *settingsPanel;
-    overlay.cardTop = std::max(0, titleLabel.getBottom() + 6);
+    overlay.cardTop = std::max(0, titleRow.getBottom() + 6);
     overlay.cardWidth = getWidth();
     overlay.cardHeight = getHeight();
     overlay.cardMargin = SettingsPlacement::editorCardMargin;

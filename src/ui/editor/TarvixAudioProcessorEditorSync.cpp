@@ -1,6 +1,7 @@
-// How the editor's controls follow the processor, and what each control's gesture does to it.
-// Every gesture becomes a call of the key model; the controls are then re-read from the processor,
-// so what they show is always what the processor holds.
+// The binding between the views and the processor: each view's state is read here from the key
+// model, the detection job and the view settings (read*State), and each view's gestures become the
+// model's operations here. After a gesture the views are handed the processor's state again, so
+// what they show is always what the processor holds.
 #include "ui/editor/TarvixAudioProcessorEditor.h"
 
 #include "model/NoteMath.h"
@@ -36,16 +37,12 @@ void keepShiftInCustomRange(tarvix::KeyShiftModel& model)
 //==============================================================================
 void TarvixAudioProcessorEditor::pushKnob()
 {
-    // A drag on the knob owns its value: what the timer learns meanwhile waits for the release.
-    if (knobDragActive || freqKnob.isMouseButtonDown())
-        return;
-    freqKnob.setValue(model.getKnobHz(), juce::dontSendNotification);
+    knobArea.showShift(model.getKnobHz());
 }
 
 void TarvixAudioProcessorEditor::keyRefresh()
 {
-    syncSetToKeyBox();
-    syncSystemKeyControls();
+    showKeyRow();
     pushKnob();
 }
 
@@ -54,179 +51,94 @@ void TarvixAudioProcessorEditor::touchLane(int lane)
     tarvixProcessor.getMotionRec().nudgeMotionRecLane(lane);
 }
 
-void TarvixAudioProcessorEditor::syncSetToKeyBox()
+tarvix::KeyRowState TarvixAudioProcessorEditor::readKeyRowState() const
 {
-    if (setToKeyEditor.isVisible())
-        return;
-    const juce::ScopedValueSetter<bool> guard(updatingSetToKeyBox, true);
-    shownKeys.targetMidi = model.targetMidi.load();
-    setToKeyBox.setSelectedNote(shownKeys.targetMidi, juce::dontSendNotification);
+    tarvix::KeyRowState state;
+    const bool custom = model.customKnobMode.load();
+    const bool frozen = model.customKeyFrozen.load();
+    const bool centsValid = model.detectedCentsValid.load();
+    state.systemNote = model.detectedMidi.load();
+    state.holdSystemKey = detectGesture.isAwaitingJob() || detection.detectRunning.load()
+                          || detection.detectResultReady.load();
+    state.showSystemCents = view.showDetectCents.load() && centsValid;
+    state.systemCents = centsValid ? model.detectedCents.load() : 0.0f;
+    state.targetNote = model.targetMidi.load();
+    state.showTargetCents = model.setToKeyCentsEnabled.load();
+    state.targetCents = model.targetCents.load();
+    state.centsEditable = !(custom && frozen);
+    state.showFreeze = custom;
+    state.frozen = frozen;
+    return state;
 }
 
-void TarvixAudioProcessorEditor::syncSystemKeyControls()
+void TarvixAudioProcessorEditor::showKeyRow()
 {
-    const bool running = detection.detectRunning.load();
-    const bool ready = detection.detectResultReady.load();
-    const bool systemCentsWereVisible = systemKeyCents.isVisible();
-    const bool targetCentsWereVisible = setToKeyCents.isVisible();
-    const bool centsLocked = model.customKnobMode.load() && model.customKeyFrozen.load();
+    const bool systemCentsWereVisible = keyRow.systemKeyCents.isVisible();
+    const bool targetCentsWereVisible = keyRow.setToKeyCents.isVisible();
+    const auto state = readKeyRowState();
+    keyRow.setState(state);
 
-    if (!systemKeyEditor.isVisible() && !detectGesture.isAwaitingJob() && !running && !ready)
-    {
-        const juce::ScopedValueSetter<bool> guard(updatingSystemKeyBox, true);
-        shownKeys.detectedMidi = model.detectedMidi.load();
-        systemKeyBox.setSelectedNote(shownKeys.detectedMidi, juce::dontSendNotification);
-    }
-
-    // While a detection runs the cents keep whatever state they had.
-    if (!detectGesture.isAwaitingJob() && !running && !ready)
-    {
-        if (view.showDetectCents.load() && model.detectedCentsValid.load())
-            showCents(systemKeyCents, !centsLocked, model.detectedCents.load() != shownKeys.detectedCents);
-        else
-            systemKeyCents.setVisible(false);
-    }
-
-    syncSetToKeyCents();
+    // What the row shows now is shown: followRestoredSettings need not redo it. A box being typed
+    // in, or the system key held by a detection, shows nothing new yet.
     const auto keys = readShownKeys();
+    if (!state.holdSystemKey && !keyRow.systemKeyEditor.isVisible())
+        shownKeys.detectedMidi = keys.detectedMidi;
+    if (!keyRow.setToKeyEditor.isVisible())
+        shownKeys.targetMidi = keys.targetMidi;
     shownKeys.detectedCents = keys.detectedCents;
+    shownKeys.targetCents = keys.targetCents;
     shownKeys.detectedCentsValid = keys.detectedCentsValid;
     shownKeys.showDetectCents = keys.showDetectCents;
     shownKeys.setToKeyCentsEnabled = keys.setToKeyCentsEnabled;
 
     keepSettingsAboveEditorChildren();
 
-    if (systemKeyCents.isVisible() != systemCentsWereVisible || setToKeyCents.isVisible() != targetCentsWereVisible)
+    if (keyRow.systemKeyCents.isVisible() != systemCentsWereVisible
+        || keyRow.setToKeyCents.isVisible() != targetCentsWereVisible)
         resized(); // the gap under the key row depends on the cents row
 }
 
-void TarvixAudioProcessorEditor::syncSetToKeyCents()
+void TarvixAudioProcessorEditor::showTitleRow()
 {
-    const bool visible = model.setToKeyCentsEnabled.load();
-    if (!visible)
-    {
-        setToKeyCents.setVisible(false);
-        return;
-    }
-    const float cents = model.targetCents.load();
-    showCents(setToKeyCents, !(model.customKnobMode.load() && model.customKeyFrozen.load()),
-              cents != shownKeys.targetCents);
-    shownKeys.targetCents = cents;
-}
-
-void TarvixAudioProcessorEditor::showCents(tarvix::InteractiveCentsReadout& cents, bool enabled, bool valueChanged)
-{
-    // This runs on every tick while nothing happens: only a readout that appears is brought to
-    // the front, and only one whose value changed is repainted (enabling repaints by itself).
-    const bool appearing = !cents.isVisible();
-    cents.setVisible(true);
-    cents.setEnabled(enabled);
-    if (appearing && settingsPanel == nullptr)
-        cents.toFront(false);
-    if (appearing || valueChanged)
-        cents.repaint();
-}
-
-juce::String TarvixAudioProcessorEditor::knobTooltip() const
-{
-    const bool custom = model.customKnobMode.load();
-    const bool pitch = model.pitchRatioMode.load();
-    const auto arrow = juce::String::fromUTF8(" \xe2\x86\x92 ");
-    const auto splitHint = "Fine split boxes: Settings" + arrow + "Visibility" + arrow + "Main freq splitter.\n";
-    if (!custom && !pitch)
-        return "Frequency knob (Original)\nDrag to shift frequency (-5000 to +5000 Hz).\n" + splitHint
-               + "Right-click to switch Original or Custom.";
-    if (!custom)
-        return "Frequency knob (Original + Pitchshifters)\nDrag to change pitch around the system key.\n" + splitHint
-               + "Right-click to switch Original or Custom.";
-    if (!pitch)
-        return "Frequency knob (Custom)\nDrag to shift between the left and right range fields.\nRight-click to "
-               "switch Original or Custom.\nCurve windows: Settings"
-               + arrow + "Visibility.";
-    return "Frequency knob (Custom + Pitchshifters)\nDrag to change pitch. Limited by the left and right range "
-           "fields.\nRight-click to switch Original or Custom.";
+    tarvix::TitleRowState state;
+    state.showTempo = isStandalone();
+    if (state.showTempo)
+        state.bpm = tarvixProcessor.getDisplayBpm();
+    titleRow.setState(state);
 }
 
 void TarvixAudioProcessorEditor::syncKnobMode()
 {
     const bool custom = model.customKnobMode.load();
-
-    freqKnob.getProperties().set("uvMode", custom);
-    freqKnob.customKnobMode = custom;
-    freqKnob.repaint();
-    knobModeLabel.setColour(juce::Label::textColourId, juce::Colour(custom ? 0xffc8a0ff : 0xffa8c4cc));
-
-    if (custom)
-    {
-        freqKnob.setKnobRange(model.customMinHz.load(), model.customMaxHz.load());
-        refreshKnobCurves();
-        customMinField.setVisible(true);
-        customMaxField.setVisible(true);
-        splitNegField.setVisible(false);
-        splitPosField.setVisible(false);
-        const bool curves = view.showCustomCurveWindows.load();
-        negCurvePane.setVisible(curves);
-        posCurvePane.setVisible(curves);
-        negCurvePane.setCurve(juce::jlimit(-1.0f, 1.0f, model.customNegCurveAmount.load()));
-        posCurvePane.setCurve(juce::jlimit(-1.0f, 1.0f, model.customPosCurveAmount.load()));
-    }
-    else
-    {
-        refreshFineZones();
-        for (juce::Component* c : std::initializer_list<juce::Component*>{&customMinField, &customMaxField,
-                                                                           &negCurvePane, &posCurvePane})
-            c->setVisible(false);
-        const bool split = view.showMainFreqSplitter.load();
-        splitNegField.setVisible(split);
-        splitPosField.setVisible(split);
-    }
-
-    freezeButton.setVisible(custom);
-    freezeButton.setToggleState(model.customKeyFrozen.load(), juce::dontSendNotification);
-
-    refreshCustomRange();
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&splitNegField, &splitPosField, &negCurvePane,
-                                                                       &posCurvePane})
-        c->repaint();
-
+    knobArea.setState(readKnobAreaState());
+    showKeyRow(); // the freeze button is Custom mode's
+    pushKnob(); // a new range may have moved the knob's value
     if (custom)
         keepShiftInCustomRange(model);
-
-    freqKnob.setTooltip(knobTooltip());
-    freqKnob.setDescription(knobTooltip().fromFirstOccurrenceOf("\n", false, false));
     shownKnob = readShownKnob();
 }
 
-void TarvixAudioProcessorEditor::refreshCustomRange()
+tarvix::KnobAreaState TarvixAudioProcessorEditor::readKnobAreaState() const
 {
-    customMinField.repaint();
-    customMaxField.repaint();
-    if (model.customKnobMode.load())
-    {
-        shownKnob.map.customMinHz = model.customMinHz.load();
-        shownKnob.map.customMaxHz = model.customMaxHz.load();
-        freqKnob.setKnobRange(shownKnob.map.customMinHz, shownKnob.map.customMaxHz);
+    tarvix::KnobAreaState state;
+    state.map = model.knobMapSettings();
+    state.pitchRatioMode = model.pitchRatioMode.load();
+    state.showMainFreqSplitter = view.showMainFreqSplitter.load();
+    state.showCustomCurveWindows = view.showCustomCurveWindows.load();
+    return state;
+}
+
+void TarvixAudioProcessorEditor::showKnobArea()
+{
+    // An edit of the range, the curves or the fine zones, made here or by playback, is shown now;
+    // only a change of what is out (the mode, the optional parts) goes through syncKnobMode.
+    const auto state = readKnobAreaState();
+    if (knobArea.setState(state))
         pushKnob();
-    }
-}
-
-void TarvixAudioProcessorEditor::refreshKnobCurves()
-{
-    shownKnob.map.customNegCurveAmount = model.customNegCurveAmount.load();
-    shownKnob.map.customPosCurveAmount = model.customPosCurveAmount.load();
-    freqKnob.customNegCurveAmount = juce::jlimit(-1.0f, 1.0f, shownKnob.map.customNegCurveAmount);
-    freqKnob.customPosCurveAmount = juce::jlimit(-1.0f, 1.0f, shownKnob.map.customPosCurveAmount);
-    freqKnob.repaint();
-}
-
-void TarvixAudioProcessorEditor::refreshFineZones()
-{
-    freqKnob.setKnobRange(-5000.0f, 5000.0f);
-    shownKnob.map.originalFineNegHz = model.originalFineNegHz.load();
-    shownKnob.map.originalFinePosHz = model.originalFinePosHz.load();
-    freqKnob.originalFineNegHz = std::abs(shownKnob.map.originalFineNegHz);
-    freqKnob.originalFinePosHz = std::abs(shownKnob.map.originalFinePosHz);
-    freqKnob.repaint();
+    auto& shown = shownKnob.area.map;
+    const bool custom = shown.customKnobMode;
+    shown = state.map;
+    shown.customKnobMode = custom;
 }
 
 void TarvixAudioProcessorEditor::clampKnobToCustomRange()
@@ -260,12 +172,7 @@ void TarvixAudioProcessorEditor::refreshConfidenceStrip()
         if (settingsPanel != nullptr)
             keepSettingsAboveEditorChildren();
         else
-        {
             confidenceStrip.toFront(false);
-            for (auto* cents : {&systemKeyCents, &setToKeyCents})
-                if (cents->isVisible())
-                    cents->toFront(false);
-        }
         return;
     }
     if (!detectGesture.holdsConfidenceStrip() && !detectGesture.isAwaitingJob() && !detection.detectRunning.load()
@@ -279,35 +186,16 @@ void TarvixAudioProcessorEditor::refreshConfidenceStrip()
 void TarvixAudioProcessorEditor::followMotionRecPlayback()
 {
     // Playback moves the range and the curves whether or not the MotionRec panel is open, so the
-    // knob's range and curves follow it either way.
-    const auto& rec = tarvixProcessor.getMotionRec();
-    if (!rec.masterPower.load())
-        return;
-    const auto reading = [&rec](int lane) { return rec.laneRead[static_cast<size_t>(lane)].load(); };
-    const auto touched = [&rec](int lane) { return rec.laneTouched[static_cast<size_t>(lane)].load(); };
-
-    if (reading(tarvix::NegCurveLane) && !touched(tarvix::NegCurveLane))
-        negCurvePane.setCurve(model.customNegCurveAmount.load());
-    if (reading(tarvix::PosCurveLane) && !touched(tarvix::PosCurveLane))
-        posCurvePane.setCurve(model.customPosCurveAmount.load());
-    if (reading(tarvix::RangeMinLane) || reading(tarvix::RangeMaxLane))
-        refreshCustomRange();
-    if (reading(tarvix::FineNegLane) || reading(tarvix::FinePosLane))
-    {
-        splitNegField.repaint();
-        splitPosField.repaint();
-    }
-    refreshKnobCurves();
+    // knob area follows it either way.
+    if (tarvixProcessor.getMotionRec().masterPower.load())
+        showKnobArea();
 }
 
 TarvixAudioProcessorEditor::ShownKnob TarvixAudioProcessorEditor::readShownKnob() const
 {
     ShownKnob k;
-    k.map = model.knobMapSettings();
+    k.area = readKnobAreaState();
     k.customKeyFrozen = model.customKeyFrozen.load();
-    k.pitchRatioMode = model.pitchRatioMode.load();
-    k.showMainFreqSplitter = view.showMainFreqSplitter.load();
-    k.showCustomCurveWindows = view.showCustomCurveWindows.load();
     return k;
 }
 
@@ -327,9 +215,7 @@ TarvixAudioProcessorEditor::ShownKeys TarvixAudioProcessorEditor::readShownKeys(
 
 bool TarvixAudioProcessorEditor::ShownKnob::operator!=(const ShownKnob& o) const
 {
-    return map != o.map
-           || std::tie(customKeyFrozen, pitchRatioMode, showMainFreqSplitter, showCustomCurveWindows)
-                  != std::tie(o.customKeyFrozen, o.pitchRatioMode, o.showMainFreqSplitter, o.showCustomCurveWindows);
+    return area != o.area || customKeyFrozen != o.customKeyFrozen;
 }
 
 bool TarvixAudioProcessorEditor::ShownKeys::operator!=(const ShownKeys& o) const
@@ -362,31 +248,9 @@ void TarvixAudioProcessorEditor::followRestoredSettings()
 //==============================================================================
 // Knob mode.
 
-void TarvixAudioProcessorEditor::showKnobModeMenu()
+void TarvixAudioProcessorEditor::setKnobMode(bool custom)
 {
-    const bool custom = model.customKnobMode.load();
-    juce::PopupMenu menu;
-    menu.addItem(1, "Original", true, !custom);
-    menu.addItem(2, "Custom", true, custom);
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&freqKnob),
-                       [safe = juce::Component::SafePointer<TarvixAudioProcessorEditor>(this)](int id)
-                       {
-                           if (safe != nullptr)
-                               safe->applyKnobModeChoice(id);
-                       });
-}
-
-void TarvixAudioProcessorEditor::applyKnobModeChoice(int id)
-{
-    if (id != 1 && id != 2)
-        return; // dismissed
-    model.setCustomKnobMode(id == 2);
-    afterKnobModeChange();
-}
-
-void TarvixAudioProcessorEditor::toggleKnobMode()
-{
-    model.setCustomKnobMode(!model.customKnobMode.load());
+    model.setCustomKnobMode(custom);
     afterKnobModeChange();
 }
 
@@ -394,8 +258,7 @@ void TarvixAudioProcessorEditor::afterKnobModeChange()
 {
     syncKnobMode();
     pushKnob();
-    syncSetToKeyBox();
-    syncSystemKeyControls();
+    showKeyRow();
     resized();
     repaint();
 }
@@ -403,70 +266,17 @@ void TarvixAudioProcessorEditor::afterKnobModeChange()
 //==============================================================================
 // Typed entry.
 
-void TarvixAudioProcessorEditor::openTypedEntry(tarvix::NoteKeyComboBox& box, juce::TextEditor& editor, int note)
-{
-    editor.setText(tarvix::noteName(note), juce::dontSendNotification);
-    box.setVisible(false);
-    editor.setVisible(true);
-    editor.toFront(true);
-    editor.grabKeyboardFocus();
-    editor.selectAll();
-    typedEntryOpenedMs = nowMs();
-}
-
-void TarvixAudioProcessorEditor::typedEntryLostFocus(tarvix::NoteKeyComboBox& box, juce::TextEditor& editor)
-{
-    // The click that opened the entry closed the box's list, and the window manager, taking the
-    // pointer for that click, took the window's keyboard for a moment too. When it hands the
-    // keyboard back the window gives it to the control that had it, which is the box now hidden
-    // under the entry, and so to the window itself. That is no move of the user's: the entry
-    // takes the keyboard back. Any other loss (a click elsewhere, another control) commits.
-    auto* now = juce::Component::getCurrentlyFocusedComponent();
-    const bool toThisWindow = now != nullptr && (now == this || now->isParentOf(this));
-    if (editor.isVisible() && toThisWindow && nowMs() - typedEntryOpenedMs < typedEntryFocusGraceMs
-        && !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
-    {
-        editor.grabKeyboardFocus();
-        return;
-    }
-    closeTypedEntry(box, editor, true);
-}
-
-void TarvixAudioProcessorEditor::closeTypedEntry(tarvix::NoteKeyComboBox& box, juce::TextEditor& editor, bool apply)
-{
-    if (!editor.isVisible())
-        return; // focus loss after Return or Escape already closed it
-    const auto text = editor.getText();
-    editor.setVisible(false);
-    box.setVisible(true);
-
-    const bool isSystemKey = &box == &systemKeyBox;
-    if (apply)
-    {
-        if (isSystemKey)
-            enterTypedSystemKey(text);
-        else
-            enterTypedTarget(text);
-    }
-    if (isSystemKey)
-        syncSystemKeyControls();
-    else
-        syncSetToKeyBox();
-}
-
 void TarvixAudioProcessorEditor::enterTypedSystemKey(const juce::String& text)
 {
     const int note = tarvix::parseNoteName(text.toStdString());
     if (note < tarvix::minNote)
     {
-        syncSystemKeyControls(); // the box shows the old key again
+        showKeyRow(); // the box shows the old key again
         return;
     }
     model.setSystemKeyMidi(note);
     hideConfidenceStrip();
-    syncSetToKeyBox();
-    syncSystemKeyControls();
-    pushKnob();
+    keyRefresh();
 }
 
 void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
@@ -475,8 +285,7 @@ void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
     if (note >= tarvix::minNote)
     {
         model.setTargetMidi(std::min(note, tarvix::maxNote), true, true);
-        syncSetToKeyBox();
-        syncSystemKeyControls();
+        showKeyRow();
     }
     else if (holdsNumber(text))
     {
@@ -507,9 +316,9 @@ void TarvixAudioProcessorEditor::endShiftDrag()
 void TarvixAudioProcessorEditor::wireControls()
 {
 
-    titleLabel.onClick = [this] { openSettings(); };
+    titleRow.onTitleClick = [this] { openSettings(); };
 
-    hzReadout.getHz = [this] { return static_cast<float>(freqKnob.getValue()); };
+    hzReadout.getHz = [this] { return static_cast<float>(knobArea.getShownShift()); };
     hzReadout.onHzChange = [this](float hz)
     {
         tarvixProcessor.getMotionRec().setLaneTouched(tarvix::HzGlassLane, true);
@@ -529,106 +338,61 @@ void TarvixAudioProcessorEditor::wireControls()
     };
     detectButton.onRightClick = [this] { latchDetect(); };
 
-    freqKnob.onValueChange = [this]
+    knobArea.onShiftChange = [this](float hz)
     {
         touchLane(tarvix::KnobLane);
-        model.setShiftHz(static_cast<float>(freqKnob.getValue()));
+        model.setShiftHz(hz);
     };
-    freqKnob.onDragStart = [this]
-    {
-        knobDragActive = true;
-        beginShiftDrag();
-    };
-    freqKnob.onDragEnd = [this]
-    {
-        knobDragActive = false;
-        endShiftDrag();
-    };
-    bracketDrags(hzReadout);
-    for (auto* field : {&customMinField, &customMaxField, &splitNegField, &splitPosField})
-        bracketDrags(*field);
-    bracketDrags(negCurvePane);
-    bracketDrags(posCurvePane);
-    bracketDrags(systemKeyCents);
-    bracketDrags(setToKeyCents);
-    freqKnob.onRightClick = [this](const juce::MouseEvent&) { showKnobModeMenu(); };
-    freqKnob.onDoubleClick = [this]
+    bracketDrags(knobArea);
+    hzReadout.onDragStart = [this] { beginShiftDrag(); };
+    hzReadout.onDragEnd = [this] { endShiftDrag(); };
+    bracketDrags(keyRow);
+    knobArea.onKnobModeChosen = [this](bool custom) { setKnobMode(custom); };
+    knobArea.onKnobModeToggle = [this] { setKnobMode(!model.customKnobMode.load()); };
+    knobArea.onKnobDoubleClick = [this]
     {
         model.resetTargetToSystemKey();
         keyRefresh();
     };
-    knobModeLabel.onClick = [this] { toggleKnobMode(); };
 
-    systemKeyBox.onChange = [this]
+    keyRow.onSystemKeyChosen = [this](int note)
     {
-        if (updatingSystemKeyBox)
-            return;
-        const auto note = systemKeyBox.getSelectedNote();
-        if (!note)
-            return;
-        model.setSystemKeyMidi(*note);
+        model.setSystemKeyMidi(note);
         hideConfidenceStrip();
         keyRefresh();
     };
-    systemKeyBox.onTypeRequest = [this]
+    keyRow.canTypeSystemKey = [this]
     {
-        if (detectGesture.isAwaitingJob() || detection.detectRunning.load() || detection.detectResultReady.load())
-            return;
-        openTypedEntry(systemKeyBox, systemKeyEditor, model.detectedMidi.load());
+        return !(detectGesture.isAwaitingJob() || detection.detectRunning.load() || detection.detectResultReady.load());
     };
-    systemKeyEditor.onReturnKey = [this] { closeTypedEntry(systemKeyBox, systemKeyEditor, true); };
-    systemKeyEditor.onFocusLost = [this] { typedEntryLostFocus(systemKeyBox, systemKeyEditor); };
-    systemKeyEditor.onEscapeKey = [this] { closeTypedEntry(systemKeyBox, systemKeyEditor, false); };
-
-    systemKeyCents.getCents = [this] { return model.detectedCentsValid.load() ? model.detectedCents.load() : 0.0f; };
-    systemKeyCents.onCentsChange = [this](float cents)
+    keyRow.onSystemKeyTyped = [this](const juce::String& text) { enterTypedSystemKey(text); };
+    keyRow.onSystemCentsChange = [this](float cents)
     {
         model.setDetectedCents(cents);
-        syncSystemKeyControls();
-        syncSetToKeyCents();
+        showKeyRow();
         pushKnob();
     };
-
-    setToKeyBox.onChange = [this]
+    keyRow.onTargetChosen = [this](int note)
     {
-        if (updatingSetToKeyBox)
-            return;
-        const auto note = setToKeyBox.getSelectedNote();
-        if (!note)
-            return;
-        model.setTargetMidi(*note, true, true);
+        model.setTargetMidi(note, true, true);
         keyRefresh();
     };
-    setToKeyBox.onTypeRequest = [this] { openTypedEntry(setToKeyBox, setToKeyEditor, model.targetMidi.load()); };
-    setToKeyEditor.onReturnKey = [this] { closeTypedEntry(setToKeyBox, setToKeyEditor, true); };
-    setToKeyEditor.onFocusLost = [this] { typedEntryLostFocus(setToKeyBox, setToKeyEditor); };
-    setToKeyEditor.onEscapeKey = [this] { closeTypedEntry(setToKeyBox, setToKeyEditor, false); };
-
-    setToKeyCents.getCents = [this] { return model.targetCents.load(); };
-    setToKeyCents.onCentsChange = [this](float cents)
+    keyRow.onTargetTyped = [this](const juce::String& text) { enterTypedTarget(text); };
+    keyRow.onTargetCentsChange = [this](float cents)
     {
         model.setTargetCents(cents);
         keyRefresh();
-        syncSetToKeyCents();
     };
-
-    keyMinusButton.onClick = [this]
+    keyRow.onKeyStep = [this](int step)
     {
         touchLane(tarvix::TargetNoteLane);
-        model.pressKeyStep(-1);
+        model.pressKeyStep(step);
         keyRefresh();
     };
-    keyPlusButton.onClick = [this]
+    keyRow.onFreezeChange = [this](bool frozen)
     {
-        touchLane(tarvix::TargetNoteLane);
-        model.pressKeyStep(+1);
+        model.setCustomKeyFrozen(frozen);
         keyRefresh();
-    };
-    freezeButton.onClick = [this]
-    {
-        model.setCustomKeyFrozen(freezeButton.getToggleState());
-        keyRefresh();
-        syncSetToKeyCents();
     };
 
     confidenceStrip.onSelect = [this](int index)
@@ -646,54 +410,46 @@ void TarvixAudioProcessorEditor::wireControls()
         hideConfidenceStrip();
     };
 
-    customMinField.getValue = [this] { return model.customMinHz.load(); };
-    customMinField.onValueEdited = [this](float value)
+    knobArea.onCustomMinEdited = [this](float value)
     {
         touchLane(tarvix::RangeMinLane);
         model.setCustomMinHz(value);
         syncKnobMode();
         clampKnobToCustomRange();
-        refreshCustomRange();
+        showKnobArea();
     };
-    customMaxField.getValue = [this] { return model.customMaxHz.load(); };
-    customMaxField.onValueEdited = [this](float value)
+    knobArea.onCustomMaxEdited = [this](float value)
     {
         touchLane(tarvix::RangeMaxLane);
         model.setCustomMaxHz(value);
         syncKnobMode();
         clampKnobToCustomRange();
-        refreshCustomRange();
+        showKnobArea();
     };
-    splitNegField.getValue = [this] { return -std::abs(model.originalFineNegHz.load()); };
-    splitNegField.onValueEdited = [this](float value)
+    knobArea.onFineNegEdited = [this](float value)
     {
         touchLane(tarvix::FineNegLane);
         model.setOriginalFineNegHz(value);
-        refreshFineZones();
-        splitNegField.repaint();
-        splitPosField.repaint();
+        showKnobArea();
     };
-    splitPosField.getValue = [this] { return std::abs(model.originalFinePosHz.load()); };
-    splitPosField.onValueEdited = [this](float value)
+    knobArea.onFinePosEdited = [this](float value)
     {
         touchLane(tarvix::FinePosLane);
         model.setOriginalFinePosHz(value);
-        refreshFineZones();
-        splitNegField.repaint();
-        splitPosField.repaint();
+        showKnobArea();
     };
-    negCurvePane.onCurveChange = [this](float amount)
+    knobArea.onNegCurveChanged = [this](float amount)
     {
         touchLane(tarvix::NegCurveLane);
         model.setCustomNegCurveAmount(amount);
-        refreshKnobCurves();
+        showKnobArea();
         pushKnob();
     };
-    posCurvePane.onCurveChange = [this](float amount)
+    knobArea.onPosCurveChanged = [this](float amount)
     {
         touchLane(tarvix::PosCurveLane);
         model.setCustomPosCurveAmount(amount);
-        refreshKnobCurves();
+        showKnobArea();
         pushKnob();
     };
 }

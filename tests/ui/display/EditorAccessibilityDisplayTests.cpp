@@ -27,8 +27,20 @@ TEST_F(EditorAccessibilityTest, EveryPressableControlHasATitle)
     view().showMainFreqSplitter = true;
     model().setDetectedCents(5.0f);
     ui().tick();
-    int checked = 0;
+    // The editor's controls, and those of the views that hold controls without taking clicks.
+    std::vector<juce::Component*> controls;
     for (auto* c : editor->getChildren())
+    {
+        bool clicksSelf = false, clicksChildren = false;
+        c->getInterceptsMouseClicks(clicksSelf, clicksChildren);
+        if (!clicksSelf && clicksChildren)
+            for (auto* inner : c->getChildren())
+                controls.push_back(inner);
+        else
+            controls.push_back(c);
+    }
+    int checked = 0;
+    for (auto* c : controls)
     {
         bool clicksSelf = false, clicksChildren = false;
         c->getInterceptsMouseClicks(clicksSelf, clicksChildren);

@@ -62,7 +62,7 @@ TEST_F(EditorHover, DetectButtonTipAppearsAfter700MsCentredBelowIt)
     wait(60);
     const auto tip = hover.getTipBounds();
     ASSERT_FALSE(tip.isEmpty());
-    const auto button = access().detectButton().getBounds();
+    const auto button = access().detectButton().getBounds(); // a child of the editor itself
     EXPECT_EQ(tip.getY(), button.getBottom() + 6);
     EXPECT_EQ(hover.getShownText(), hover.getPendingText());
 
@@ -87,7 +87,8 @@ TEST_F(EditorHover, ShortEditorPutsTheTipAboveTheControl)
     wait(800);
     const auto tip = access().hover().getTipBounds();
     ASSERT_FALSE(tip.isEmpty());
-    EXPECT_LE(tip.getBottom(), access().knob().getY() - 6);
+    auto& knob = access().knob();
+    EXPECT_LE(tip.getBottom(), editor->getLocalArea(&knob, knob.getLocalBounds()).getY() - 6);
 }
 
 TEST_F(EditorHover, TipScalesWithTheEditor)
@@ -225,7 +226,7 @@ TEST_F(EditorHover, LabelsThatLetClicksThroughStillExplainThemselves)
 {
     const auto found = HoverHelp::findHoverTarget(*editor, access().titleBounds().getCentre());
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->getBounds(), access().titleBounds());
+    EXPECT_EQ(editor->getLocalArea(found->getParentComponent(), found->getBounds()), access().titleBounds());
 
     juce::Component root, hidden, shown;
     root.setBounds(0, 0, 100, 100);
@@ -236,5 +237,16 @@ TEST_F(EditorHover, LabelsThatLetClicksThroughStillExplainThemselves)
     root.addChildComponent(hidden); // on top, but hidden
     EXPECT_EQ(HoverHelp::findHoverTarget(root, {20, 20}), &shown);
     EXPECT_EQ(HoverHelp::findHoverTarget(root, {90, 90}), nullptr);
+
+    // A view above it that holds a control elsewhere and takes no clicks itself (as the knob area
+    // reaches over the confidence strip): the label under its empty part still explains itself.
+    juce::Component view, inner;
+    view.setBounds(0, 0, 100, 100);
+    view.setInterceptsMouseClicks(false, true);
+    inner.setBounds(70, 70, 20, 20);
+    view.addAndMakeVisible(inner);
+    root.addAndMakeVisible(view);
+    EXPECT_EQ(HoverHelp::findHoverTarget(root, {20, 20}), &shown);
+    EXPECT_EQ(HoverHelp::findHoverTarget(root, {75, 75}), &inner);
 }
 } // namespace

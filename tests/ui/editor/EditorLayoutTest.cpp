@@ -134,7 +134,7 @@ TEST_F(EditorLayoutTest, PlacesEveryControlAsDesigned)
         auto access = ui();
         EXPECT_FLOAT_EQ(editor->getLayoutScale(), c.scale);
         for (const auto& [name, bounds] : c.expected)
-            EXPECT_EQ(child(access, name).getBounds(), bounds) << name;
+            EXPECT_EQ(access.boundsInEditor(child(access, name)), bounds) << name;
     }
 }
 
@@ -157,7 +157,8 @@ TEST_F(EditorLayoutTest, ScaledLengthsAtTheExtremeSizes)
     EXPECT_EQ(ui().hzReadout().getWidth(), 1562);
     EXPECT_EQ(editor->getMotionRecStripBounds().getWidth(), 1562);
     const int centre = ui().hzReadout().getBounds().getCentreX();
-    EXPECT_EQ(ui().setToKeyBox().getX(), 2 * centre - ui().systemKeyBox().getRight());
+    EXPECT_EQ(ui().boundsInEditor(ui().setToKeyBox()).getX(),
+              2 * centre - ui().boundsInEditor(ui().systemKeyBox()).getRight());
 }
 
 TEST_F(EditorLayoutTest, BottomStripProgressBarAndKnobModeLabel)
@@ -169,16 +170,17 @@ TEST_F(EditorLayoutTest, BottomStripProgressBarAndKnobModeLabel)
 
     // With the cents row, the label row under the knob shrinks to the 12 pixels left above the
     // strip, less than the 13.5 px font: the label reaches up into the knob slot's margin.
-    const auto label = ui().knobModeLabel().getBounds();
+    const auto label = ui().boundsInEditor(ui().knobModeLabel());
+    const auto knob = ui().boundsInEditor(ui().knob());
     EXPECT_EQ(label.getY(), 310);
     EXPECT_EQ(label.getHeight(), 14);
     EXPECT_EQ(label.getBottom(), editor->getMotionRecStripBounds().getY());
-    EXPECT_GT(label.getY(), ui().knob().getBottom());
-    EXPECT_NEAR(label.getCentreX(), ui().knob().getBounds().getCentreX(), 1);
+    EXPECT_GT(label.getY(), knob.getBottom());
+    EXPECT_NEAR(label.getCentreX(), knob.getCentreX(), 1);
     EXPECT_GE(label.getWidth(), 72);
 
     configure(false, false);
-    EXPECT_EQ(ui().knobModeLabel().getY(), 298);
+    EXPECT_EQ(ui().boundsInEditor(ui().knobModeLabel()).getY(), 298);
     EXPECT_EQ(ui().knobModeLabel().getHeight(), 18);
 }
 
@@ -188,11 +190,11 @@ TEST_F(EditorLayoutTest, ShowsTheTempoOnlyInTheStandaloneApp)
     TarvixAudioProcessorEditor standaloneEditor(*standalone);
     TarvixEditorTestAccess access(standaloneEditor);
     EXPECT_TRUE(access.bpmLabel().isVisible());
-    EXPECT_EQ(access.bpmLabel().getBounds(), Rect(414, 14, 88, 16));
+    EXPECT_EQ(access.boundsInEditor(access.bpmLabel()), Rect(414, 14, 88, 16));
     EXPECT_EQ(access.bpmLabel().getText(), "120.00 BPM");
 
     EXPECT_FALSE(ui().bpmLabel().isVisible());
-    EXPECT_EQ(ui().bpmLabel().getBounds(), Rect());
+    EXPECT_EQ(ui().boundsInEditor(ui().bpmLabel()), Rect());
 }
 
 TEST_F(EditorLayoutTest, NoControlLeavesTheWindowOrOverlapsAnotherAtAnySize)
@@ -221,15 +223,16 @@ TEST_F(EditorLayoutTest, NoControlLeavesTheWindowOrOverlapsAnotherAtAnySize)
                 for (const auto& name : pressableChildren)
                 {
                     auto& c = child(access, name);
-                    if (!c.isVisible() || c.getBounds().isEmpty())
+                    const auto r = access.boundsInEditor(c);
+                    if (!c.isVisible() || r.isEmpty())
                         continue;
-                    EXPECT_TRUE(editor->getLocalBounds().contains(c.getBounds()))
+                    EXPECT_TRUE(editor->getLocalBounds().contains(r))
                         << name << " leaves a " << w << " x " << h << " editor";
                     for (const auto& [other, bounds] : shown)
-                        EXPECT_FALSE(bounds.intersects(c.getBounds()))
+                        EXPECT_FALSE(bounds.intersects(r))
                             << name << " overlaps " << other << " at " << w << " x " << h
                             << (custom ? " (custom)" : " (Original)");
-                    shown.emplace_back(name, c.getBounds());
+                    shown.emplace_back(name, r);
                 }
                 ASSERT_EQ(shown.size(), custom ? 18u : 15u) << w << " x " << h;
             }

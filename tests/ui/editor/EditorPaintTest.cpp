@@ -37,7 +37,7 @@ TEST_F(EditorPaintTest, AccentLineStopsShortOfTheTempoReadout)
     const auto standalone = makeStandaloneProcessor();
     TarvixAudioProcessorEditor standaloneEditor(*standalone);
     TarvixEditorTestAccess access(standaloneEditor);
-    const auto tempo = access.bpmLabel().getBounds();
+    const auto tempo = access.boundsInEditor(access.bpmLabel());
     ASSERT_FALSE(tempo.isEmpty());
     auto image = snapshot(standaloneEditor);
 

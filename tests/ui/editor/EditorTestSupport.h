@@ -17,27 +17,27 @@ public:
 
     tarvix::HzReadoutComponent& hzReadout() { return editor.hzReadout; }
     tarvix::DetectKeyButton& detectButton() { return editor.detectButton; }
-    juce::Label& bpmLabel() { return editor.bpmLabel; }
+    juce::Label& bpmLabel() { return editor.titleRow.bpmLabel; }
     tarvix::DetectConfidenceStrip& confidenceStrip() { return editor.confidenceStrip; }
-    tarvix::NoteKeyComboBox& systemKeyBox() { return editor.systemKeyBox; }
-    tarvix::InteractiveCentsReadout& systemKeyCents() { return editor.systemKeyCents; }
-    juce::TextEditor& systemKeyEditor() { return editor.systemKeyEditor; }
-    tarvix::NoteKeyComboBox& setToKeyBox() { return editor.setToKeyBox; }
-    juce::TextEditor& setToKeyEditor() { return editor.setToKeyEditor; }
-    tarvix::InteractiveCentsReadout& setToKeyCents() { return editor.setToKeyCents; }
-    juce::TextButton& keyMinusButton() { return editor.keyMinusButton; }
-    juce::TextButton& keyPlusButton() { return editor.keyPlusButton; }
-    tarvix::CompactRangeField& customMinField() { return editor.customMinField; }
-    tarvix::CompactRangeField& customMaxField() { return editor.customMaxField; }
-    tarvix::CompactRangeField& splitNegField() { return editor.splitNegField; }
-    tarvix::CompactRangeField& splitPosField() { return editor.splitPosField; }
-    tarvix::MappingCurvePane& negCurvePane() { return editor.negCurvePane; }
-    tarvix::MappingCurvePane& posCurvePane() { return editor.posCurvePane; }
-    tarvix::FreqShiftKnob& knob() { return editor.freqKnob; }
-    tarvix::BrandTitleLabel& knobModeLabel() { return editor.knobModeLabel; }
-    juce::Label& setKeyLabel() { return editor.setKeyLabel; }
-    juce::TextButton& freezeButton() { return editor.freezeButton; }
-    tarvix::BrandTitleLabel& titleLabel() { return editor.titleLabel; }
+    tarvix::NoteKeyComboBox& systemKeyBox() { return editor.keyRow.systemKeyBox; }
+    tarvix::InteractiveCentsReadout& systemKeyCents() { return editor.keyRow.systemKeyCents; }
+    juce::TextEditor& systemKeyEditor() { return editor.keyRow.systemKeyEditor; }
+    tarvix::NoteKeyComboBox& setToKeyBox() { return editor.keyRow.setToKeyBox; }
+    juce::TextEditor& setToKeyEditor() { return editor.keyRow.setToKeyEditor; }
+    tarvix::InteractiveCentsReadout& setToKeyCents() { return editor.keyRow.setToKeyCents; }
+    juce::TextButton& keyMinusButton() { return editor.keyRow.keyMinusButton; }
+    juce::TextButton& keyPlusButton() { return editor.keyRow.keyPlusButton; }
+    tarvix::CompactRangeField& customMinField() { return editor.knobArea.customMinField; }
+    tarvix::CompactRangeField& customMaxField() { return editor.knobArea.customMaxField; }
+    tarvix::CompactRangeField& splitNegField() { return editor.knobArea.splitNegField; }
+    tarvix::CompactRangeField& splitPosField() { return editor.knobArea.splitPosField; }
+    tarvix::MappingCurvePane& negCurvePane() { return editor.knobArea.negCurvePane; }
+    tarvix::MappingCurvePane& posCurvePane() { return editor.knobArea.posCurvePane; }
+    tarvix::FreqShiftKnob& knob() { return editor.knobArea.knob; }
+    tarvix::BrandTitleLabel& knobModeLabel() { return editor.knobArea.modeLabel; }
+    juce::Label& setKeyLabel() { return editor.keyRow.setKeyLabel; }
+    juce::TextButton& freezeButton() { return editor.keyRow.freezeButton; }
+    tarvix::BrandTitleLabel& titleLabel() { return editor.titleRow.titleLabel; }
     tarvix::ZezodazoAutomationToggle& automationToggle() { return editor.automationToggle; }
     tarvix::MotionRecPanel& motionRecPanel() { return editor.motionRecPanel; }
     KeyboardNavigation& keyboardNavigation() { return editor.keyboardNavigation; }
@@ -45,7 +45,15 @@ public:
     bool detectPressed() const { return editor.detectGesture.isPressed(); }
     bool detectLatched() const { return editor.detectGesture.isLatched(); }
     bool awaitingDetection() const { return editor.detectGesture.isAwaitingJob(); }
-    void applyKnobModeChoice(int id) { editor.applyKnobModeChoice(id); }
+    void applyKnobModeChoice(int id) { editor.knobArea.chooseKnobMode(id); }
+    tarvix::KnobAreaView& knobArea() { return editor.knobArea; }
+
+    // Where a control lies in the editor, whichever view holds it.
+    juce::Rectangle<int> boundsInEditor(const juce::Component& c) const
+    {
+        const auto r = c.getBounds();
+        return c.getParentComponent() == &editor || r == juce::Rectangle<int>() ? r : editor.getLocalArea(c.getParentComponent(), r);
+    }
 
 private:
     TarvixAudioProcessorEditor& editor;

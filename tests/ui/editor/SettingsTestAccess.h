@@ -11,7 +11,7 @@ public:
     explicit SettingsTestAccess(TarvixAudioProcessorEditor& e) : editor(e) {}
 
     void open() { editor.openSettings(); }
-    void clickTitle() { editor.titleLabel.onClick(); }
+    void clickTitle() { editor.titleRow.titleLabel.onClick(); }
     SettingsOverlay* overlay() { return editor.settingsPanel.get(); }
     SettingsPanel& panel() { return editor.settingsPanel->getPanel(); }
     bool inOwnWindow() const { return editor.settingsInOwnWindow; }
@@ -20,13 +20,13 @@ public:
     bool watcherExists() const { return editor.settingsOutsideWatcher != nullptr; }
     float settingsFontScale() const { return editor.settingsFontScale; }
     bool sizeRemembered() const { return editor.sizeBeforeSettings.valid; }
-    juce::Rectangle<int> titleBounds() const { return editor.titleLabel.getBounds(); }
+    juce::Rectangle<int> titleBounds() const { return editor.titleRow.getBounds(); } // the label fills its row
 
     HoverHelp& hover() { return editor.hoverHelp; }
     juce::MouseListener& forwarder() { return editor.tooltipForwarder; }
     juce::Component& detectButton() { return editor.detectButton; }
-    juce::Component& knob() { return editor.freqKnob; }
-    juce::Component& setToKeyBox() { return editor.setToKeyBox; }
+    juce::Component& knob() { return editor.knobArea.knob; }
+    juce::Component& setToKeyBox() { return editor.keyRow.setToKeyBox; }
 
 private:
     TarvixAudioProcessorEditor& editor;
