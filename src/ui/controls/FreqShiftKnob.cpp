@@ -19,25 +19,14 @@ FreqShiftKnob::FreqShiftKnob()
     getProperties().set(FuturisticLookAndFeel::uvModeProperty, false);
 }
 
-KnobMapSettings FreqShiftKnob::mapping() const
-{
-    KnobMapSettings m;
-    m.customKnobMode = customKnobMode;
-    m.customNegCurveAmount = static_cast<float>(customNegCurveAmount);
-    m.customPosCurveAmount = static_cast<float>(customPosCurveAmount);
-    m.originalFineNegHz = static_cast<float>(originalFineNegHz);
-    m.originalFinePosHz = static_cast<float>(originalFinePosHz);
-    return m;
-}
-
 double FreqShiftKnob::proportionOfLengthToValue(double proportion)
 {
-    return knobProportionToHz(mapping(), rangeMinHz, rangeMaxHz, proportion);
+    return knobProportionToHz(map, rangeMinHz, rangeMaxHz, proportion);
 }
 
 double FreqShiftKnob::valueToProportionOfLength(double value)
 {
-    return knobHzToProportion(mapping(), rangeMinHz, rangeMaxHz, value);
+    return knobHzToProportion(map, rangeMinHz, rangeMaxHz, value);
 }
 
 void FreqShiftKnob::setKnobRange(float minHz, float maxHz)
