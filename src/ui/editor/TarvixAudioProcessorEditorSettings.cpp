@@ -50,24 +50,27 @@ juce::Rectangle<int> TarvixAudioProcessorEditor::settingsDisplayArea() const
 
 SettingsPanel::Values TarvixAudioProcessorEditor::currentSettingsValues() const
 {
+    const auto key = controller.keyState();
+    const auto viewState = controller.viewState();
+    const auto detect = controller.detectionSettings();
     SettingsPanel::Values v;
-    v.tooltips = controller.viewState().tooltipsEnabled;
-    v.detectCents = controller.viewState().showDetectCents;
-    v.confidenceKeys = controller.viewState().showConfidenceKeys;
-    v.mainFreqSplitter = controller.viewState().showMainFreqSplitter;
-    v.customCurveWindows = controller.viewState().showCustomCurveWindows;
-    v.keyFromBass = controller.detectionSettings().keyFromBass;
-    v.setToKeyCents = controller.keyState().setToKeyCentsEnabled;
-    v.pitchshifters = controller.keyState().pitchRatioMode;
-    v.materialMode = static_cast<int>(controller.detectionSettings().material);
-    v.bandMode = static_cast<int>(controller.detectionSettings().band);
-    v.midiRangeMode = controller.keyState().midiNoteRangeMode;
-    v.lengthKind = static_cast<int>(controller.detectionSettings().lengthKind);
-    v.bars = controller.detectionSettings().bars;
-    v.beats = controller.detectionSettings().beats;
-    v.customHours = controller.detectionSettings().customHours;
-    v.customMinutes = controller.detectionSettings().customMinutes;
-    v.customSeconds = controller.detectionSettings().customSeconds;
+    v.tooltips = viewState.tooltipsEnabled;
+    v.detectCents = viewState.showDetectCents;
+    v.confidenceKeys = viewState.showConfidenceKeys;
+    v.mainFreqSplitter = viewState.showMainFreqSplitter;
+    v.customCurveWindows = viewState.showCustomCurveWindows;
+    v.keyFromBass = detect.keyFromBass;
+    v.setToKeyCents = key.setToKeyCentsEnabled;
+    v.pitchshifters = key.pitchRatioMode;
+    v.materialMode = static_cast<int>(detect.material);
+    v.bandMode = static_cast<int>(detect.band);
+    v.midiRangeMode = key.midiNoteRangeMode;
+    v.lengthKind = static_cast<int>(detect.lengthKind);
+    v.bars = detect.bars;
+    v.beats = detect.beats;
+    v.customHours = detect.customHours;
+    v.customMinutes = detect.customMinutes;
+    v.customSeconds = detect.customSeconds;
     return v;
 }
 

@@ -53,18 +53,21 @@ void TarvixAudioProcessorEditor::touchLane(int lane)
 
 tarvix::KeyRowState TarvixAudioProcessorEditor::readKeyRowState() const
 {
+    const auto key = controller.keyState();
+    const auto viewState = controller.viewState();
+    const auto map = controller.knobMap();
     tarvix::KeyRowState state;
-    const bool custom = controller.knobMap().customKnobMode;
-    const bool frozen = controller.keyState().customKeyFrozen;
-    const bool centsValid = controller.keyState().detectedCentsValid;
-    state.systemNote = controller.keyState().detectedMidi;
+    const bool custom = map.customKnobMode;
+    const bool frozen = key.customKeyFrozen;
+    const bool centsValid = key.detectedCentsValid;
+    state.systemNote = key.detectedMidi;
     state.holdSystemKey = detectGesture.isAwaitingJob() || detection.detectRunning.load()
                           || detection.detectResultReady.load();
-    state.showSystemCents = controller.viewState().showDetectCents && centsValid;
-    state.systemCents = centsValid ? controller.keyState().detectedCents : 0.0f;
-    state.targetNote = controller.keyState().targetMidi;
-    state.showTargetCents = controller.keyState().setToKeyCentsEnabled;
-    state.targetCents = controller.keyState().targetCents;
+    state.showSystemCents = viewState.showDetectCents && centsValid;
+    state.systemCents = centsValid ? key.detectedCents : 0.0f;
+    state.targetNote = key.targetMidi;
+    state.showTargetCents = key.setToKeyCentsEnabled;
+    state.targetCents = key.targetCents;
     state.centsEditable = !(custom && frozen);
     state.showFreeze = custom;
     state.frozen = frozen;
@@ -157,17 +160,19 @@ void TarvixAudioProcessorEditor::hideConfidenceStrip()
 
 void TarvixAudioProcessorEditor::refreshConfidenceStrip()
 {
-    const int count = juce::jlimit(0, 3, controller.keyState().confidenceKeys.count);
-    if (controller.viewState().showConfidenceKeys && count >= 1)
+    const auto key = controller.keyState();
+    const auto viewState = controller.viewState();
+    const int count = juce::jlimit(0, 3, key.confidenceKeys.count);
+    if (viewState.showConfidenceKeys && count >= 1)
     {
         juce::String names[3];
         float scores[3] = {};
         for (int j = 0; j < count; ++j)
         {
-            names[j] = tarvix::noteName(noteOfPitchClass(controller.keyState().confidenceKeys.pitchClass[static_cast<size_t>(j)]));
-            scores[j] = controller.keyState().confidenceKeys.confidence[static_cast<size_t>(j)];
+            names[j] = tarvix::noteName(noteOfPitchClass(key.confidenceKeys.pitchClass[static_cast<size_t>(j)]));
+            scores[j] = key.confidenceKeys.confidence[static_cast<size_t>(j)];
         }
-        confidenceStrip.setKeys(names, scores, count, controller.keyState().selectedConfidenceKey);
+        confidenceStrip.setKeys(names, scores, count, key.selectedConfidenceKey);
         if (settingsPanel != nullptr)
             keepSettingsAboveEditorChildren();
         else
@@ -200,15 +205,17 @@ TarvixAudioProcessorEditor::ShownKnob TarvixAudioProcessorEditor::readShownKnob(
 
 TarvixAudioProcessorEditor::ShownKeys TarvixAudioProcessorEditor::readShownKeys() const
 {
+    const auto key = controller.keyState();
+    const auto viewState = controller.viewState();
     ShownKeys k;
-    k.detectedMidi = controller.keyState().detectedMidi;
-    k.targetMidi = controller.keyState().targetMidi;
-    k.detectedCents = controller.keyState().detectedCents;
-    k.targetCents = controller.keyState().targetCents;
-    k.detectedCentsValid = controller.keyState().detectedCentsValid;
-    k.showDetectCents = controller.viewState().showDetectCents;
-    k.setToKeyCentsEnabled = controller.keyState().setToKeyCentsEnabled;
-    k.showConfidenceKeys = controller.viewState().showConfidenceKeys;
+    k.detectedMidi = key.detectedMidi;
+    k.targetMidi = key.targetMidi;
+    k.detectedCents = key.detectedCents;
+    k.targetCents = key.targetCents;
+    k.detectedCentsValid = key.detectedCentsValid;
+    k.showDetectCents = viewState.showDetectCents;
+    k.setToKeyCentsEnabled = key.setToKeyCentsEnabled;
+    k.showConfidenceKeys = viewState.showConfidenceKeys;
     return k;
 }
 
