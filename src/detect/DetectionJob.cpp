@@ -138,6 +138,33 @@ void DetectionJob::setDetectLengthAuto()
     detectLengthKind.store(DetectLengthKind::Auto);
 }
 
+DetectionSettings DetectionJob::settings() const
+{
+    DetectionSettings s;
+    s.keyFromBass = keyFromBass.load();
+    s.material = detectMaterialMode.load();
+    s.band = detectBandMode.load();
+    s.lengthKind = detectLengthKind.load();
+    s.bars = detectBars.load();
+    s.beats = detectBeats.load();
+    s.customHours = detectCustomHours.load();
+    s.customMinutes = detectCustomMinutes.load();
+    s.customSeconds = detectCustomSeconds.load();
+    return s;
+}
+
+void DetectionJob::applySettings(const DetectionSettings& s)
+{
+    keyFromBass.store(s.keyFromBass);
+    detectMaterialMode.store(s.material);
+    detectBandMode.store(s.band);
+    // Every length keeps its last value; the kind in force is set last.
+    setDetectLengthBars(s.bars);
+    setDetectLengthBeats(s.beats);
+    setDetectLengthCustom(s.customHours, s.customMinutes, s.customSeconds);
+    detectLengthKind.store(s.lengthKind);
+}
+
 //==============================================================================
 bool DetectionJob::startKeyDetection(double seconds, bool fromHold)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detect/DetectionKinds.h"
+#include "detect/DetectionSettings.h"
 #include "detect/KeyDetectResult.h"
 #include "model/DetectedKey.h"
 
@@ -61,6 +62,9 @@ public:
     void setDetectLengthBeats(int beats);
     void setDetectLengthCustom(int hours, int minutes, int seconds);
     void setDetectLengthAuto();
+    // The settings below as one value, and taking one (the length through the setters above).
+    DetectionSettings settings() const;
+    void applySettings(const DetectionSettings& settings);
 
     //==============================================================================
     // Jobs (message thread)

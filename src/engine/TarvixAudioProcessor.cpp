@@ -139,11 +139,71 @@ void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
 
     noteHostTempo();
 
+    if (pendingAudioChangeUnsent)
+        pendingAudioChangeUnsent = !audioKeyChanges.push(pendingAudioChange);
     if (lastNote >= 0)
-        keyModel.setTargetFromMidiNote(lastNote);
+        applyMidiNote(lastNote);
 
     advanceMotionRec(buffer.getNumSamples());
     processAudio(buffer, false);
+
+    // A host rendering on the message thread: the model's owner is right here.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyAudioThreadChanges();
+}
+
+void TarvixAudioProcessor::applyMidiNote(int note)
+{
+    tarvix::AudioKeyChange change;
+    change.setsTarget = true;
+    change.targetMidi = keyModel.targetForMidiNote(note, audioThreadTarget());
+    const auto move = keyModel.moveToTarget(change.targetMidi);
+    change.setsBase = move.custom;
+    change.customBaseShiftHz = move.customBaseShiftHz;
+    sendAudioKeyChange(change);
+    writeShiftHz(move.knobHz);
+}
+
+void TarvixAudioProcessor::sendAudioKeyChange(tarvix::AudioKeyChange change)
+{
+    if (audioChangePending(keyModel.readAudioShiftState()))
+        change.layOver(pendingAudioChange);
+    change.sequence = ++audioChangeCount;
+    pendingAudioChange = change;
+    pendingAudioChangeUnsent = !audioKeyChanges.push(change);
+}
+
+bool TarvixAudioProcessor::audioChangePending(const tarvix::AudioShiftState& published) const noexcept
+{
+    return pendingAudioChange.sequence != 0
+           && tarvix::isNewerChange(pendingAudioChange.sequence, published.audioChangesTaken);
+}
+
+int TarvixAudioProcessor::audioThreadTarget() const noexcept
+{
+    if (pendingAudioChange.setsTarget && audioChangePending(keyModel.readAudioShiftState()))
+        return pendingAudioChange.targetMidi;
+    return keyModel.targetMidi.load();
+}
+
+tarvix::AudioShiftState TarvixAudioProcessor::blockShiftState() const noexcept
+{
+    auto state = keyModel.readAudioShiftState();
+    if (audioChangePending(state) && pendingAudioChange.setsBase)
+        state.customBaseShiftHz = pendingAudioChange.customBaseShiftHz;
+    return state;
+}
+
+void TarvixAudioProcessor::applyAudioThreadChanges()
+{
+    using Controller = tarvix::MusicalStateController;
+    unsigned aspects = 0;
+    while (const auto change = audioKeyChanges.pop())
+    {
+        keyModel.takeAudioChange(*change);
+        aspects |= Controller::KeyAspect | Controller::ShiftAspect | (change->setsKnobMap ? Controller::KnobMapAspect : 0u);
+    }
+    controller.changedElsewhere(aspects);
 }
 
 void TarvixAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -180,6 +240,7 @@ void TarvixAudioProcessor::handleAsyncUpdate()
 
 void TarvixAudioProcessor::timerCallback()
 {
+    applyAudioThreadChanges();
     if (keyStepRaised.load())
         applyPendingKeySteps();
 }
@@ -190,6 +251,9 @@ void TarvixAudioProcessor::applyPendingKeySteps()
     const int steps = pendingKeySteps.exchange(0);
     for (int i = 0; i < std::abs(steps); ++i)
         keyModel.stepTargetKey(steps > 0 ? 1 : -1);
+    if (steps != 0)
+        controller.changedElsewhere(tarvix::MusicalStateController::KeyAspect
+                                    | tarvix::MusicalStateController::ShiftAspect);
 
     // Put the momentary step parameters back to off without taking that as new steps.
     suppressKeyStepEcho.store(true);

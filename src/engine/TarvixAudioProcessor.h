@@ -9,9 +9,11 @@
 #include "dsp/EngineCrossfader.h"
 #include "dsp/FrequencyShifter.h"
 #include "dsp/SpectralPitchShifter.h"
+#include "engine/MusicalStateController.h"
 #include "engine/SavedSettingsTable.h"
 #include "model/KeyModelParameters.h"
 #include "model/KeyShiftModel.h"
+#include "model/SpscQueue.h"
 #include "model/ViewSettings.h"
 #include "motionrec/MotionRecEngine.h"
 
@@ -74,7 +76,10 @@ public:
     void handleAsyncUpdate() override;
 
     //==============================================================================
-    // The objects the editor works with
+    // The objects the editor works with. The controller is the way to the musical state; the
+    // model, the detection job and the view settings behind it are still reachable while the
+    // editor moves onto the controller.
+    tarvix::MusicalStateController& getController() noexcept { return controller; }
     tarvix::KeyShiftModel& getKeyModel() noexcept { return keyModel; }
     const tarvix::KeyShiftModel& getKeyModel() const noexcept { return keyModel; }
     tarvix::DetectionJob& getDetectionJob() noexcept { return detectionJob; }
@@ -119,6 +124,10 @@ public:
     // MotionRec (TarvixAudioProcessorMotionRec.cpp)
     // Audio thread: the per-block step.
     void advanceMotionRec(int numSamples);
+    // Message thread: hands the key model the changes the audio thread made (MIDI notes,
+    // MotionRec's target lane). Runs on the processor's timer, after a block rendered on the
+    // message thread, and before the state is saved.
+    void applyAudioThreadChanges();
     // Message thread: repeat the last played values through the ordinary setters.
     void commitMotionRecOutputs();
     // Message thread: .more files, forwarded to the engine.
@@ -172,7 +181,7 @@ private:
 
     // Signal path (TarvixAudioProcessorSignalPath.cpp)
     void processAudio(juce::AudioBuffer<float>& buffer, bool bypassed);
-    void runActiveEngine(juce::AudioBuffer<float>& buffer);
+    void runActiveEngine(juce::AudioBuffer<float>& buffer, const tarvix::AudioShiftState& state);
     // Clears an engine that is about to be heard again, so it starts without old audio.
     void resetEngine(bool pitchMode);
     void updateReportedLatency();
@@ -187,6 +196,17 @@ private:
 
     // Audio thread: remembers the host's tempo (0 when it reports none) for getTempoBpm.
     void noteHostTempo();
+    // Audio thread: a MIDI note moves the target; its shift applies at once, the key state goes to
+    // the model through audioKeyChanges.
+    void applyMidiNote(int note);
+    void sendAudioKeyChange(tarvix::AudioKeyChange change);
+    // Whether the model has yet to take the newest change the audio thread sent.
+    bool audioChangePending(const tarvix::AudioShiftState& published) const noexcept;
+    // The target in force for the audio thread: its own newest one until the model has it.
+    int audioThreadTarget() const noexcept;
+    // The shift state this block works from: the published one, with a change the model has not
+    // taken yet laid over it.
+    tarvix::AudioShiftState blockShiftState() const noexcept;
     tarvix::MotionRecSnapshot makeMotionRecSnapshot() const;
     void applyMotionRecOutput(const tarvix::MotionRecOutput& output);
 
@@ -206,6 +226,13 @@ private:
     // The thread inside processBlock, if any (none between blocks).
     std::atomic<juce::Thread::ThreadID> blockCallbackThread{nullptr};
     struct ScopedBlockCallback;
+
+    // Key changes on their way from the audio thread to the model; the newest one also stays
+    // here until the model has taken it, and is sent again if the queue was full.
+    tarvix::SpscQueue<tarvix::AudioKeyChange, 64> audioKeyChanges;
+    tarvix::AudioKeyChange pendingAudioChange; // audio thread only, as are the two below
+    bool pendingAudioChangeUnsent = false;
+    std::uint32_t audioChangeCount = 0;
 
     tarvix::FrequencyShifter shifter;
     std::unique_ptr<tarvix::SpectralPitchShifter> pitchShifter;
@@ -228,8 +255,9 @@ private:
     tarvix::DetectionJob detectionJob{keyDetector};
     tarvix::ConfidencePreviewWorker confidencePreview{keyDetector};
 
-    // Last: it refers to the settings of the objects above.
+    // Last: they refer to the objects above.
     tarvix::SavedSettingsTable savedSettings{keyModel, viewSettings, detectionJob};
+    tarvix::MusicalStateController controller{keyModel, detectionJob, viewSettings};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TarvixAudioProcessor)
 };

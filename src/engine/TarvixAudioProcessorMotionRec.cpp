@@ -40,13 +40,8 @@ tarvix::MotionRecSnapshot TarvixAudioProcessor::makeMotionRecSnapshot() const
 {
     tarvix::MotionRecSnapshot snapshot;
     snapshot.knobHz = keyModel.getKnobHz();
-    snapshot.customNegCurveAmount = keyModel.customNegCurveAmount.load();
-    snapshot.customMinHz = keyModel.customMinHz.load();
-    snapshot.customMaxHz = keyModel.customMaxHz.load();
-    snapshot.customPosCurveAmount = keyModel.customPosCurveAmount.load();
-    snapshot.originalFineNegHz = keyModel.originalFineNegHz.load();
-    snapshot.originalFinePosHz = keyModel.originalFinePosHz.load();
-    snapshot.targetMidi = static_cast<float>(keyModel.targetMidi.load());
+    snapshot.mapping = keyModel.getKnobMap()->load();
+    snapshot.targetMidi = static_cast<float>(audioThreadTarget());
     return snapshot;
 }
 
@@ -99,26 +94,29 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
     // The range, curve and fine-zone lanes first: the knob value converts through the mapping in
     // force when it is set, so a value recorded outside the old range would otherwise be cut for a
     // block. Each takes the limits of the model's setter for it.
-    bool mappingChanged = false;
-    const auto applySetting = [&](MotionRecLane lane, std::atomic<float>& setting, float (*limit)(float))
+    auto& sharedMap = *keyModel.getKnobMap();
+    auto mapping = sharedMap.load();
+    const auto played = mapping;
+    const auto applySetting = [&](MotionRecLane lane, float& setting, float (*limit)(float))
     {
-        if (!playable(output, lane) || touched(lane))
-            return;
-        const float value = limit(output.value[laneIndex(lane)]);
-        if (setting.load() != value)
-        {
-            setting.store(value);
-            mappingChanged = true;
-        }
+        if (playable(output, lane) && !touched(lane))
+            setting = limit(output.value[laneIndex(lane)]);
     };
-    applySetting(NegCurveLane, keyModel.customNegCurveAmount, limitCurveAmount);
-    applySetting(RangeMinLane, keyModel.customMinHz, limitCustomMinHz);
-    applySetting(RangeMaxLane, keyModel.customMaxHz, limitCustomMaxHz);
-    applySetting(PosCurveLane, keyModel.customPosCurveAmount, limitCurveAmount);
-    applySetting(FineNegLane, keyModel.originalFineNegHz, limitFineZoneHz);
-    applySetting(FinePosLane, keyModel.originalFinePosHz, limitFineZoneHz);
-    if (mappingChanged)
-        keyModel.pushKnobMapSettings();
+    applySetting(NegCurveLane, mapping.customNegCurveAmount, limitCurveAmount);
+    applySetting(RangeMinLane, mapping.customMinHz, limitCustomMinHz);
+    applySetting(RangeMaxLane, mapping.customMaxHz, limitCustomMaxHz);
+    applySetting(PosCurveLane, mapping.customPosCurveAmount, limitCurveAmount);
+    applySetting(FineNegLane, mapping.originalFineNegHz, limitFineZoneHz);
+    applySetting(FinePosLane, mapping.originalFinePosHz, limitFineZoneHz);
+    if (mapping != played)
+    {
+        // The parameter converts through the shared map at once; the model takes it on the message thread.
+        sharedMap.store(mapping);
+        AudioKeyChange change;
+        change.setsKnobMap = true;
+        change.knobMap = mapping;
+        sendAudioKeyChange(change);
+    }
 
     // The knob lane wins over the glass lane; neither applies while the user holds the glass.
     if (!touched(KnobLane) && !touched(HzGlassLane) && freqShiftParam != nullptr)
@@ -132,10 +130,12 @@ void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
     if (playable(output, TargetNoteLane) && !touched(TargetNoteLane))
     {
         const int note = noteFromLaneValue(output.value[laneIndex(TargetNoteLane)]);
-        if (note != keyModel.targetMidi.load())
+        if (note != audioThreadTarget())
         {
-            keyModel.targetMidi.store(note);
-            keyModel.keyStateVersion.fetch_add(1);
+            AudioKeyChange change;
+            change.setsTarget = true;
+            change.targetMidi = note;
+            sendAudioKeyChange(change);
         }
     }
 }
@@ -168,6 +168,8 @@ void TarvixAudioProcessor::commitMotionRecOutputs()
         keyModel.setOriginalFinePosHz(value(FinePosLane));
     if (playable(output, TargetNoteLane))
         keyModel.targetMidi.store(noteFromLaneValue(value(TargetNoteLane)));
+    controller.changedElsewhere(MusicalStateController::KeyAspect | MusicalStateController::ShiftAspect
+                                | MusicalStateController::KnobMapAspect);
 }
 
 bool TarvixAudioProcessor::exportMotionRec(const juce::File& file)

@@ -75,7 +75,7 @@ double TarvixAudioProcessor::getTempoBpm() const
 bool TarvixAudioProcessor::applyDetectionResult()
 {
     const auto key = detectionJob.takeResult();
-    return key.has_value() && keyModel.applyDetectionResult(*key);
+    return key.has_value() && controller.applyDetectionResult(*key);
 }
 
 void TarvixAudioProcessor::beginConfidencePreview()

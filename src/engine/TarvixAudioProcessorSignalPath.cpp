@@ -17,13 +17,16 @@ void TarvixAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer, bool b
     if (n < 1 || nc < 1)
         return;
 
+    // The musical state of this block, read once as a whole.
+    const auto state = blockShiftState();
+
     // Before the dry delay, which follows the active engine's latency, bypassed or not.
     applyPendingEngineJump();
     // The dry signal lines up with the engine that is heard; before the first block has set the
     // reported latency, with the engine the settings ask for.
     const int latency = reportedLatency.load(std::memory_order_relaxed);
     dryDelay.process(buffer, latency > 0 ? latency
-                                         : (keyModel.pitchRatioMode.load() ? pitchShifter->getLatencySamples()
+                                         : (state.pitchRatioMode ? pitchShifter->getLatencySamples()
                                                                            : shifter.getLatencySamples()));
     keyDetector.writeCapture(buffer.getReadPointer(0), n);
 
@@ -46,19 +49,20 @@ void TarvixAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer, bool b
         return;
     }
 
-    runActiveEngine(buffer);
+    runActiveEngine(buffer, state);
     bypass.process(buffer, dry, nc, bypassed);
 }
 
-void TarvixAudioProcessor::runActiveEngine(juce::AudioBuffer<float>& buffer)
+void TarvixAudioProcessor::runActiveEngine(juce::AudioBuffer<float>& buffer, const tarvix::AudioShiftState& state)
 {
     const int n = buffer.getNumSamples();
     const int nc = buffer.getNumChannels();
     if (n <= 0 || nc <= 0)
         return;
 
-    const bool requested = keyModel.pitchRatioMode.load();
-    const float ratio = keyModel.getPitchRatio();
+    const bool requested = state.pitchRatioMode;
+    const float knobHz = getShiftHz();
+    const float ratio = state.pitchRatio(knobHz);
     const bool active = activePitchMode.load(std::memory_order_relaxed);
 
     // Exactly one engine runs on the whole block.
@@ -71,7 +75,7 @@ void TarvixAudioProcessor::runActiveEngine(juce::AudioBuffer<float>& buffer)
     }
     else
     {
-        shifter.setTargetShiftHz(keyModel.getEffectiveShiftHz());
+        shifter.setTargetShiftHz(state.effectiveShiftHz(knobHz));
         shifter.process(buffer);
     }
 

@@ -14,6 +14,10 @@ constexpr int stateHeaderSize = 8;
 
 void TarvixAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    // What the audio thread changed belongs to the state saved now.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyAudioThreadChanges();
+
     // copyState flushes the parameter values into the tree under the parameter state's lock.
     auto state = parameters.copyState();
 
@@ -64,5 +68,8 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     // when it is set, so the restored mapping has to be in place first, or a shift outside the
     // mapping the processor held before would be cut to it.
     keyModel.pushKnobMapSettings();
+    keyModel.publishAudioShiftState();
     parameters.replaceState(tree);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        controller.changedElsewhere(tarvix::MusicalStateController::allAspects);
 }

@@ -6,30 +6,6 @@
 namespace tarvix
 {
 
-KnobMapSettings FreqShiftNormMap::load() const noexcept
-{
-    KnobMapSettings s;
-    s.customKnobMode = customKnobMode.load();
-    s.customMinHz = customMinHz.load();
-    s.customMaxHz = customMaxHz.load();
-    s.customNegCurveAmount = customNegCurveAmount.load();
-    s.customPosCurveAmount = customPosCurveAmount.load();
-    s.originalFineNegHz = originalFineNegHz.load();
-    s.originalFinePosHz = originalFinePosHz.load();
-    return s;
-}
-
-void FreqShiftNormMap::store(const KnobMapSettings& s) noexcept
-{
-    customKnobMode.store(s.customKnobMode);
-    customMinHz.store(s.customMinHz);
-    customMaxHz.store(s.customMaxHz);
-    customNegCurveAmount.store(s.customNegCurveAmount);
-    customPosCurveAmount.store(s.customPosCurveAmount);
-    originalFineNegHz.store(s.originalFineNegHz);
-    originalFinePosHz.store(s.originalFinePosHz);
-}
-
 namespace
 {
 // One implementation for both precisions: the parameter works in float with eps 1e-6, the
@@ -159,17 +135,17 @@ Mapping<float> parameterMapping(const KnobMapSettings& s)
     return {-5000.0f, 5000.0f, false, s.originalFineNegHz, s.originalFinePosHz, 0.0f, 0.0f, 1e-6f};
 }
 
-Mapping<double> knobMapping(const KnobRangeMapping& r)
+Mapping<double> knobMapping(const KnobMapSettings& m, double lowHz, double highHz)
 {
-    const double low = std::min(r.lowHz, -1.0);
-    const double high = std::max(r.highHz, 1.0);
+    const double low = std::min(lowHz, -1.0);
+    const double high = std::max(highHz, 1.0);
     return {low,
             high,
-            r.customKnobMode,
-            clampT(std::abs(r.fineNegHz), 0.0, -low),
-            clampT(std::abs(r.finePosHz), 0.0, high),
-            clampT(r.negCurveAmount, -1.0, 1.0),
-            clampT(r.posCurveAmount, -1.0, 1.0),
+            m.customKnobMode,
+            clampT(std::abs(static_cast<double>(m.originalFineNegHz)), 0.0, -low),
+            clampT(std::abs(static_cast<double>(m.originalFinePosHz)), 0.0, high),
+            clampT(static_cast<double>(m.customNegCurveAmount), -1.0, 1.0),
+            clampT(static_cast<double>(m.customPosCurveAmount), -1.0, 1.0),
             1e-9};
 }
 } // namespace
@@ -204,14 +180,14 @@ float mapFromKnob(const FreqShiftNormMap& map, float position) noexcept
     return mapFromKnob(map.load(), position);
 }
 
-double knobProportionToHz(const KnobRangeMapping& range, double proportion) noexcept
+double knobProportionToHz(const KnobMapSettings& map, double lowHz, double highHz, double proportion) noexcept
 {
-    return toHz(knobMapping(range), proportion);
+    return toHz(knobMapping(map, lowHz, highHz), proportion);
 }
 
-double knobHzToProportion(const KnobRangeMapping& range, double hz) noexcept
+double knobHzToProportion(const KnobMapSettings& map, double lowHz, double highHz, double hz) noexcept
 {
-    return toPosition(knobMapping(range), hz);
+    return toPosition(knobMapping(map, lowHz, highHz), hz);
 }
 
 } // namespace tarvix

@@ -18,9 +18,55 @@ float roundedCents(float cents)
 
 KeyShiftModel::KeyShiftModel(KeyModelParameters& parametersToDrive) : parameters(parametersToDrive)
 {
+    publishAudioShiftState();
+}
+
+AudioShiftState KeyShiftModel::audioShiftState() const noexcept
+{
+    AudioShiftState s;
+    s.pitchRatioMode = pitchRatioMode.load();
+    s.customKnobMode = customKnobMode.load();
+    s.customBaseShiftHz = customBaseShiftHz.load();
+    s.systemKeyHz = getSystemKeyHz();
+    return s;
+}
+
+void KeyShiftModel::publishAudioShiftState() noexcept
+{
+    auto state = audioShiftState();
+    state.audioChangesTaken = audioChangesTaken.load();
+    publishedAudioState.write(state);
 }
 
 //==============================================================================
+KeyState KeyShiftModel::keyState() const
+{
+    KeyState s;
+    s.detectedHz = detectedHz.load();
+    s.detectedMidi = detectedMidi.load();
+    s.detectedCents = detectedCents.load();
+    s.detectedCentsValid = detectedCentsValid.load();
+    s.targetMidi = targetMidi.load();
+    s.targetCents = targetCents.load();
+    s.setToKeyCentsEnabled = setToKeyCentsEnabled.load();
+    s.midiNoteRangeMode = midiNoteRangeMode.load();
+    s.customKeyFrozen = customKeyFrozen.load();
+    s.customBaseShiftHz = customBaseShiftHz.load();
+    s.customCentreMidi = customCentreMidi.load();
+    s.freezeAnchorTargetMidi = freezeAnchorTargetMidi.load();
+    s.freezeAnchorShiftHz = freezeAnchorShiftHz.load();
+    s.freezeSemitoneHz = freezeSemitoneHz.load();
+    s.pitchRatioMode = pitchRatioMode.load();
+    s.confidenceKeys.count = confidenceKeyCount.load();
+    for (size_t i = 0; i < DetectedKey::maxCandidates; ++i)
+    {
+        s.confidenceKeys.pitchClass[i] = confidenceKeyPitchClass[i].load();
+        s.confidenceKeys.confidence[i] = confidenceKeyConfidence[i].load();
+    }
+    s.selectedConfidenceKey = selectedConfidenceKey.load();
+    return s;
+}
+
 float KeyShiftModel::getKnobHz() const
 {
     return parameters.getShiftHz();
@@ -28,10 +74,7 @@ float KeyShiftModel::getKnobHz() const
 
 float KeyShiftModel::getEffectiveShiftHz() const
 {
-    const float knob = getKnobHz();
-    if (!customKnobMode.load())
-        return knob;
-    return std::clamp(customBaseShiftHz.load() + knob, -maxShiftHz, maxShiftHz);
+    return audioShiftState().effectiveShiftHz(getKnobHz());
 }
 
 float KeyShiftModel::shiftHzForTarget(int note) const
@@ -66,9 +109,7 @@ float KeyShiftModel::getSystemKeyHz() const
 
 float KeyShiftModel::getPitchRatio() const
 {
-    // The Hz shift means the interval by which the system key's fundamental would move.
-    const float k = std::max(getSystemKeyHz(), 20.0f);
-    return std::clamp(std::max(getEffectiveShiftHz() + k, 20.0f) / k, 0.25f, 4.0f);
+    return audioShiftState().pitchRatio(getKnobHz());
 }
 
 float KeyShiftModel::semitoneWidthHz(int note) const
@@ -101,6 +142,7 @@ void KeyShiftModel::applyTarget(int note)
 
 void KeyShiftModel::setTargetMidi(int note, bool apply, bool recentre)
 {
+    const PublishOnReturn publish{*this};
     const int clamped = clampNote(note);
     targetMidi.store(clamped);
     if (!apply)
@@ -113,6 +155,7 @@ void KeyShiftModel::setTargetMidi(int note, bool apply, bool recentre)
 
 void KeyShiftModel::stepTargetKey(int direction)
 {
+    const PublishOnReturn publish{*this};
     if (direction == 0)
         return;
     const int note = clampNote(targetMidi.load() + (direction > 0 ? 1 : -1));
@@ -137,22 +180,30 @@ void KeyShiftModel::pressKeyStep(int direction)
     parameters.pulseKeyStep(direction > 0 ? 1 : -1);
 }
 
-void KeyShiftModel::setTargetFromMidiNote(int note)
+int KeyShiftModel::targetForMidiNote(int note, int currentTarget) const
 {
     int n = note;
     if (midiNoteRangeMode.load() == SetToKeyOctave)
-    {
-        const int current = targetMidi.load();
-        n = pitchClass(note) + (current - pitchClass(current));
-    }
-    n = clampNote(n);
-    targetMidi.store(n);
-    applyTarget(n);
+        n = pitchClass(note) + (currentTarget - pitchClass(currentTarget));
+    return clampNote(n);
+}
+
+void KeyShiftModel::takeAudioChange(const AudioKeyChange& change)
+{
+    const PublishOnReturn publish{*this};
+    if (change.setsTarget)
+        targetMidi.store(change.targetMidi);
+    if (change.setsKnobMap)
+        takePlayedKnobMap(change.knobMap);
+    if (change.setsBase && customKnobMode.load())
+        customBaseShiftHz.store(change.customBaseShiftHz);
+    audioChangesTaken.store(change.sequence);
     keyStateVersion.fetch_add(1);
 }
 
 void KeyShiftModel::resetTargetToSystemKey()
 {
+    const PublishOnReturn publish{*this};
     const int system = detectedMidi.load();
     targetMidi.store(system);
     customCentreMidi.store(system);
@@ -164,6 +215,7 @@ void KeyShiftModel::resetTargetToSystemKey()
 
 void KeyShiftModel::setSystemKeyMidi(int note)
 {
+    const PublishOnReturn publish{*this};
     const int n = clampNote(note);
     detectedMidi.store(n);
     detectedHz.store(noteToHz(n));
@@ -178,6 +230,7 @@ bool KeyShiftModel::centsLocked() const
 
 void KeyShiftModel::setDetectedCents(float cents)
 {
+    const PublishOnReturn publish{*this};
     if (centsLocked())
         return;
     detectedCents.store(roundedCents(cents));
@@ -188,6 +241,7 @@ void KeyShiftModel::setDetectedCents(float cents)
 
 void KeyShiftModel::setTargetCents(float cents)
 {
+    const PublishOnReturn publish{*this};
     if (centsLocked())
         return;
     targetCents.store(roundedCents(cents));
@@ -197,6 +251,7 @@ void KeyShiftModel::setTargetCents(float cents)
 
 void KeyShiftModel::setSetToKeyCentsEnabled(bool on)
 {
+    const PublishOnReturn publish{*this};
     setToKeyCentsEnabled.store(on);
     if (on && detectedCentsValid.load())
         targetCents.store(roundHalfEven(detectedCents.load()));
@@ -207,6 +262,7 @@ void KeyShiftModel::setSetToKeyCentsEnabled(bool on)
 //==============================================================================
 void KeyShiftModel::applyCustomKnobTarget(int note, bool recentre)
 {
+    const PublishOnReturn publish{*this};
     if (!customKnobMode.load())
         return;
 
@@ -222,6 +278,20 @@ void KeyShiftModel::applyCustomKnobTarget(int note, bool recentre)
             freezeAnchorShiftHz.store(base);
         }
         return;
+    }
+
+    const auto move = moveToTarget(note);
+    customBaseShiftHz.store(move.customBaseShiftHz);
+    setShiftHz(move.knobHz);
+}
+
+KeyShiftModel::TargetMove KeyShiftModel::moveToTarget(int note) const
+{
+    TargetMove move;
+    if (!customKnobMode.load())
+    {
+        move.knobHz = std::clamp(shiftHzForTarget(note), -maxShiftHz, maxShiftHz);
+        return move;
     }
 
     const int centre = customCentreMidi.load();
@@ -246,18 +316,22 @@ void KeyShiftModel::applyCustomKnobTarget(int note, bool recentre)
     float knob = targetShift - centreShift;
     const float lo = customMinHz.load();
     knob = knob < lo ? lo : std::min(knob, customMaxHz.load());
-    customBaseShiftHz.store(targetShift - knob);
-    setShiftHz(knob);
+    move.custom = true;
+    move.customBaseShiftHz = targetShift - knob;
+    move.knobHz = knob;
+    return move;
 }
 
 void KeyShiftModel::reapplyCustomKnobTarget()
 {
+    const PublishOnReturn publish{*this};
     if (customKnobMode.load())
         applyCustomKnobTarget(targetMidi.load(), false);
 }
 
 void KeyShiftModel::setCustomKeyFrozen(bool on)
 {
+    const PublishOnReturn publish{*this};
     if (!customKnobMode.load())
     {
         customKeyFrozen.store(false);
@@ -285,6 +359,7 @@ void KeyShiftModel::setCustomKeyFrozen(bool on)
 
 void KeyShiftModel::setCustomKnobMode(bool on)
 {
+    const PublishOnReturn publish{*this};
     if (customKnobMode.load() == on)
         return;
 
@@ -366,6 +441,23 @@ KnobMapSettings KeyShiftModel::knobMapSettings() const
     return s;
 }
 
+void KeyShiftModel::takePlayedKnobMap(const KnobMapSettings& played)
+{
+    // Only what differs: a field the message thread set meanwhile is not put back.
+    const auto take = [](std::atomic<float>& field, float value)
+    {
+        if (field.load() != value)
+            field.store(value);
+    };
+    take(customNegCurveAmount, played.customNegCurveAmount);
+    take(customMinHz, played.customMinHz);
+    take(customMaxHz, played.customMaxHz);
+    take(customPosCurveAmount, played.customPosCurveAmount);
+    take(originalFineNegHz, played.originalFineNegHz);
+    take(originalFinePosHz, played.originalFinePosHz);
+    pushKnobMapSettings();
+}
+
 void KeyShiftModel::pushKnobMapSettings()
 {
     knobMap->store(knobMapSettings());
@@ -380,6 +472,7 @@ void KeyShiftModel::refreshKnobMapping()
 
 void KeyShiftModel::setPitchRatioMode(bool on)
 {
+    const PublishOnReturn publish{*this};
     if (pitchRatioMode.load() == on)
         return;
     pitchRatioMode.store(on);
@@ -389,6 +482,7 @@ void KeyShiftModel::setPitchRatioMode(bool on)
 //==============================================================================
 bool KeyShiftModel::applyDetectionResult(const DetectedKey& key)
 {
+    const PublishOnReturn publish{*this};
     const float hz = key.hz;
     if (!(hz > 1.0f))
         return false;
@@ -425,6 +519,7 @@ void KeyShiftModel::setConfidenceKeys(const DetectedKey& keys)
 
 void KeyShiftModel::selectConfidenceKey(int index)
 {
+    const PublishOnReturn publish{*this};
     if (index < 0 || index >= confidenceKeyCount.load() || index > 2)
         return;
     const int pc = confidenceKeyPitchClass[static_cast<size_t>(index)].load();

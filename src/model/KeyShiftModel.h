@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/AudioShiftState.h"
 #include "model/DetectedKey.h"
 #include "model/FreqShiftNormMap.h"
 #include "model/KeyModelParameters.h"
+#include "model/KeyState.h"
+#include "model/PublishedValue.h"
 
 #include <array>
 #include <atomic>
@@ -23,9 +26,10 @@ enum MidiNoteRangeMode
 // with its freeze, and the knob mapping. All of it ends in the one automatable number, the shift
 // parameter, which the model writes through KeyModelParameters.
 //
-// The settings are atomics: the audio thread (MIDI notes, MotionRec), the detection hand-over and
-// the editor read and write them without a lock. keyStateVersion counts the changes the editor
-// has to redraw for.
+// The message thread changes the state (MusicalStateController is the way to it); the audio
+// thread reads the published AudioShiftState and hands its own changes (MIDI notes, MotionRec
+// playback) over through takeAudioChange. The settings are still atomics because the editor reads
+// them directly; keyStateVersion counts the changes the editor has to redraw for.
 class KeyShiftModel
 {
 public:
@@ -36,6 +40,8 @@ public:
 
     //==============================================================================
     // Queries (any thread)
+    // The key state as one value.
+    KeyState keyState() const;
     float getKnobHz() const;
     float getEffectiveShiftHz() const;
     float shiftHzForTarget(int note) const;
@@ -52,7 +58,6 @@ public:
     void setTargetMidi(int note, bool apply, bool recentre);
     void stepTargetKey(int direction);
     void pressKeyStep(int direction);
-    void setTargetFromMidiNote(int note); // audio thread
     void resetTargetToSystemKey();
     void setSystemKeyMidi(int note);
     void setDetectedCents(float cents);
@@ -72,13 +77,39 @@ public:
     void pushKnobMapSettings();
     // The mapping the model's settings describe now (what pushKnobMapSettings hands the knob map).
     KnobMapSettings knobMapSettings() const;
+    // MotionRec playback: the played range, curves and fine zones as they are, without moving the
+    // shift parameter's position (the knob lane carries the shift).
+    void takePlayedKnobMap(const KnobMapSettings& played);
     void setPitchRatioMode(bool on);
+
+    // Where a MIDI note puts the target under the note range mode, from the target in force.
+    int targetForMidiNote(int note, int currentTarget) const;
+    // What moving the target to `note` does to the knob and, in Custom mode, to the base, worked
+    // out without changing anything (any thread: the audio thread applies a MIDI note's shift at
+    // once and sends the rest here through takeAudioChange).
+    struct TargetMove
+    {
+        float knobHz = 0.0f;
+        bool custom = false;
+        float customBaseShiftHz = 0.0f;
+    };
+    TargetMove moveToTarget(int note) const;
+    // Takes a key change the audio thread made (message thread). The audio thread has already
+    // set the shift parameter and the shared knob map; the model takes the target, the base and
+    // the mapping.
+    void takeAudioChange(const AudioKeyChange& change);
     // Takes a finished detection: the key placed in C3..B3, its cents and the candidates. False
     // (and nothing changes) when nothing was heard.
     bool applyDetectionResult(const DetectedKey& key);
     void selectConfidenceKey(int index);
     // Shows new candidates (the preview while Detect is held) without moving any key.
     void setConfidenceKeys(const DetectedKey& keys);
+
+    // The state the signal path works from, as last published (any thread, the audio thread
+    // included; no lock). Every command publishes it once it is done.
+    AudioShiftState readAudioShiftState() const noexcept { return publishedAudioState.read(); }
+    // Publishes the state after it was changed behind the commands' back (a restore).
+    void publishAudioShiftState() noexcept;
 
     // The mapping shared with the shift parameter's range; the owner builds the parameter on it.
     std::shared_ptr<FreqShiftNormMap> getKnobMap() const { return knobMap; }
@@ -117,11 +148,21 @@ public:
     std::atomic<int> keyStateVersion{0};
 
 private:
+    // Publishes the audio state when a command returns, however it returns.
+    struct PublishOnReturn
+    {
+        KeyShiftModel& model;
+        ~PublishOnReturn() { model.publishAudioShiftState(); }
+    };
+    // The audio state the atomics describe now.
+    AudioShiftState audioShiftState() const noexcept;
     void applyTarget(int note);
     bool centsLocked() const;
 
     KeyModelParameters& parameters;
     std::shared_ptr<FreqShiftNormMap> knobMap = std::make_shared<FreqShiftNormMap>();
+    PublishedValue<AudioShiftState> publishedAudioState;
+    std::atomic<std::uint32_t> audioChangesTaken{0};
 };
 
 } // namespace tarvix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ViewState.h"
+
 #include <atomic>
 
 namespace tarvix
@@ -18,6 +20,26 @@ struct ViewSettings
     std::atomic<int> lastSettingsOpenH{0};
     std::atomic<int> lastSettingsCardH{0};
     std::atomic<int> lastSettingsFontScaleX1000{1000};
+
+    ViewState load() const noexcept
+    {
+        return {tooltipsEnabled.load(),   showDetectCents.load(),   showConfidenceKeys.load(),
+                showMainFreqSplitter.load(), showCustomCurveWindows.load(), lastSettingsOpenW.load(),
+                lastSettingsOpenH.load(), lastSettingsCardH.load(), lastSettingsFontScaleX1000.load()};
+    }
+
+    void store(const ViewState& v) noexcept
+    {
+        tooltipsEnabled.store(v.tooltipsEnabled);
+        showDetectCents.store(v.showDetectCents);
+        showConfidenceKeys.store(v.showConfidenceKeys);
+        showMainFreqSplitter.store(v.showMainFreqSplitter);
+        showCustomCurveWindows.store(v.showCustomCurveWindows);
+        lastSettingsOpenW.store(v.lastSettingsOpenW);
+        lastSettingsOpenH.store(v.lastSettingsOpenH);
+        lastSettingsCardH.store(v.lastSettingsCardH);
+        lastSettingsFontScaleX1000.store(v.lastSettingsFontScaleX1000);
+    }
 };
 
 } // namespace tarvix

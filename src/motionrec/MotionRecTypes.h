@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/KnobMapSettings.h"
+
 #include <array>
 
 namespace tarvix
@@ -38,12 +40,8 @@ constexpr bool isMotionRecLane(int lane) noexcept
 struct MotionRecSnapshot
 {
     float knobHz = 0.0f; // lanes 0 and 8
-    float customNegCurveAmount = 0.0f;
-    float customMinHz = -5000.0f;
-    float customMaxHz = 5000.0f;
-    float customPosCurveAmount = 0.0f;
-    float originalFineNegHz = 250.0f;
-    float originalFinePosHz = 250.0f;
+    // The range, curve and fine-zone lanes (the mode itself is not recorded).
+    KnobMapSettings mapping{false, -5000.0f, 5000.0f, 0.0f, 0.0f, 250.0f, 250.0f};
     float targetMidi = 60.0f;
 
     float laneValue(int lane) const noexcept
@@ -51,17 +49,17 @@ struct MotionRecSnapshot
         switch (lane)
         {
         case NegCurveLane:
-            return customNegCurveAmount;
+            return mapping.customNegCurveAmount;
         case RangeMinLane:
-            return customMinHz;
+            return mapping.customMinHz;
         case RangeMaxLane:
-            return customMaxHz;
+            return mapping.customMaxHz;
         case PosCurveLane:
-            return customPosCurveAmount;
+            return mapping.customPosCurveAmount;
         case FineNegLane:
-            return originalFineNegHz;
+            return mapping.originalFineNegHz;
         case FinePosLane:
-            return originalFinePosHz;
+            return mapping.originalFinePosHz;
         case TargetNoteLane:
             return targetMidi;
         default:

@@ -112,14 +112,9 @@ TEST(KnobMapping, CurvePairsAreInverses)
     // number format's resolution, so those are checked from the Hz side below.
     for (double amount : {-0.5, -0.2, 0.0, 0.3, 0.5})
     {
-        KnobRangeMapping knob;
-        knob.lowHz = -20.0;
-        knob.highHz = 20.0;
-        knob.customKnobMode = true;
-        knob.negCurveAmount = amount;
-        knob.posCurveAmount = amount;
+        const auto knob = custom(-20.0f, 20.0f, static_cast<float>(amount), static_cast<float>(amount));
         for (double p = 0.0; p <= 1.0; p += 1.0 / 40.0)
-            EXPECT_NEAR(knobHzToProportion(knob, knobProportionToHz(knob, p)), p, 1e-6)
+            EXPECT_NEAR(knobHzToProportion(knob, -20.0, 20.0, knobProportionToHz(knob, -20.0, 20.0, p)), p, 1e-6)
                 << "amount " << amount << " position " << p;
     }
     for (float u = 0.0f; u <= 0.9f; u += 0.05f)
@@ -162,21 +157,16 @@ TEST(KnobMapping, KnobVariantAgreesWithTheParameter)
     // The on-screen knob uses the same formulas in double precision with its own range ends; with
     // the ends the editor gives it, both must land on the same Hz for every position.
     const auto settings = custom(-35.0f, 80.0f, 0.25f, -0.75f);
-    KnobRangeMapping knob;
-    knob.lowHz = -35.0;
-    knob.highHz = 80.0;
-    knob.customKnobMode = true;
-    knob.negCurveAmount = 0.25;
-    knob.posCurveAmount = -0.75;
-
-    KnobRangeMapping originalKnob;
-    originalKnob.fineNegHz = -250.0; // the editor copies absolute widths; a sign must not matter
+    const auto originalKnob = original(-250.0f); // a sign on a fine width must not matter
     for (double p = 0.0; p <= 1.0; p += 1.0 / 32.0)
     {
-        EXPECT_NEAR(knobProportionToHz(knob, p), mapFromKnob(settings, static_cast<float>(p)), 1e-3);
-        EXPECT_NEAR(knobProportionToHz(originalKnob, p), mapFromKnob(original(), static_cast<float>(p)),
-                    1e-2);
-        EXPECT_NEAR(knobHzToProportion(originalKnob, knobProportionToHz(originalKnob, p)), p, 1e-9);
+        EXPECT_NEAR(knobProportionToHz(settings, -35.0, 80.0, p), mapFromKnob(settings, static_cast<float>(p)),
+                    1e-3);
+        EXPECT_NEAR(knobProportionToHz(originalKnob, -5000.0, 5000.0, p),
+                    mapFromKnob(original(), static_cast<float>(p)), 1e-2);
+        EXPECT_NEAR(knobHzToProportion(originalKnob, -5000.0, 5000.0,
+                                       knobProportionToHz(originalKnob, -5000.0, 5000.0, p)),
+                    p, 1e-9);
     }
 }
 

@@ -306,13 +306,13 @@ TEST_F(MotionRecHost, ClearingReturnsALaneToItsDefaultAndEndsItsLatch)
     struct Case
     {
         MotionRecLane lane;
-        std::atomic<float>* setting;
+        void (KeyShiftModel::*set)(float);
         float recorded;
     };
     const Case cases[] = {
-        {RangeMinLane, &processor->getKeyModel().customMinHz, -100.0f},
-        {FineNegLane, &processor->getKeyModel().originalFineNegHz, 40.0f},
-        {RangeMaxLane, &processor->getKeyModel().customMaxHz, 70.0f},
+        {RangeMinLane, &KeyShiftModel::setCustomMinHz, -100.0f},
+        {FineNegLane, &KeyShiftModel::setOriginalFineNegHz, 40.0f},
+        {RangeMaxLane, &KeyShiftModel::setCustomMaxHz, 70.0f},
     };
     double ppq = 0.0;
     for (const auto& c : cases)
@@ -320,7 +320,7 @@ TEST_F(MotionRecHost, ClearingReturnsALaneToItsDefaultAndEndsItsLatch)
         const auto lane = static_cast<size_t>(c.lane);
         const float def = motionRecLaneDefaults[lane];
         engine().setLaneArm(c.lane, true, false, true);
-        c.setting->store(c.recorded);
+        (processor->getKeyModel().*c.set)(c.recorded);
         engine().nudgeMotionRecLane(c.lane);
         play(ppq, ppq + 1.5); // longer than the hold-off, so the latch carries the end
         ASSERT_EQ(step(c.lane, static_cast<int>(ppq * 24) + 12), c.recorded);

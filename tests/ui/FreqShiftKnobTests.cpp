@@ -59,11 +59,7 @@ TEST_F(KnobFixture, PositionAndSentHzFollowTheParameterMappingInEveryMode)
     {
         SCOPED_TRACE(mode.name);
         const auto& s = mode.settings;
-        knob.customKnobMode = s.customKnobMode;
-        knob.originalFineNegHz = s.originalFineNegHz;
-        knob.originalFinePosHz = s.originalFinePosHz;
-        knob.customNegCurveAmount = s.customNegCurveAmount;
-        knob.customPosCurveAmount = s.customPosCurveAmount;
+        knob.map = s;
         if (s.customKnobMode)
             knob.setKnobRange(s.customMinHz, s.customMaxHz);
         else
@@ -131,7 +127,7 @@ TEST_F(KnobFixture, WheelStepsInHertzWithinTheRange)
 TEST_F(KnobFixture, ShiftDragIsEightTimesFiner)
 {
     // Unsplit Original mapping: linear, 0.5 of the travel per 5000 Hz.
-    knob.originalFineNegHz = knob.originalFinePosHz = 0.0;
+    knob.map.originalFineNegHz = knob.map.originalFinePosHz = 0.0f;
     for (const bool shift : {false, true})
     {
         knob.setValue(0.0, juce::dontSendNotification);

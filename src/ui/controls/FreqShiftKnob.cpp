@@ -19,20 +19,14 @@ FreqShiftKnob::FreqShiftKnob()
     getProperties().set(FuturisticLookAndFeel::uvModeProperty, false);
 }
 
-KnobRangeMapping FreqShiftKnob::mapping() const
-{
-    return {rangeMinHz,        rangeMaxHz,        customKnobMode,      originalFineNegHz,
-            originalFinePosHz, customNegCurveAmount, customPosCurveAmount};
-}
-
 double FreqShiftKnob::proportionOfLengthToValue(double proportion)
 {
-    return knobProportionToHz(mapping(), proportion);
+    return knobProportionToHz(map, rangeMinHz, rangeMaxHz, proportion);
 }
 
 double FreqShiftKnob::valueToProportionOfLength(double value)
 {
-    return knobHzToProportion(mapping(), value);
+    return knobHzToProportion(map, rangeMinHz, rangeMaxHz, value);
 }
 
 void FreqShiftKnob::setKnobRange(float minHz, float maxHz)

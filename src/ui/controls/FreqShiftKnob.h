@@ -23,15 +23,11 @@ public:
     // After a double-click (which also returns an enabled knob to 0 Hz).
     std::function<void()> onDoubleClick;
 
-    // Mapping settings: the owner copies them from the processor and repaints. The range is
-    // changed only through setKnobRange.
-    bool customKnobMode = false;
+    // The mapping: the owner sets it and repaints. Its custom range is not used; the knob's own
+    // range ends are, changed only through setKnobRange.
+    KnobMapSettings map;
     double rangeMinHz = -5000.0;
     double rangeMaxHz = 5000.0;
-    double originalFineNegHz = 250.0;
-    double originalFinePosHz = 250.0;
-    double customNegCurveAmount = 0.0;
-    double customPosCurveAmount = 0.0;
 
     // Sets the value range, widened to reach at least 1 Hz on each side; keeps the value inside
     // it without notifying.
@@ -50,8 +46,6 @@ public:
     double valueToProportionOfLength(double value) override;
 
 private:
-    KnobRangeMapping mapping() const;
-
     // Set by a right-button press until the next press. JUCE's slider keeps the drag state of
     // the previous left drag, so without this a right-drag would move the knob.
     bool rightButtonGesture = false;

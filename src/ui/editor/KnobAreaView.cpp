@@ -134,11 +134,7 @@ void KnobAreaView::show()
     const bool custom = map.customKnobMode;
 
     knob.getProperties().set("uvMode", custom);
-    knob.customKnobMode = custom;
-    knob.customNegCurveAmount = juce::jlimit(-1.0f, 1.0f, map.customNegCurveAmount);
-    knob.customPosCurveAmount = juce::jlimit(-1.0f, 1.0f, map.customPosCurveAmount);
-    knob.originalFineNegHz = std::abs(map.originalFineNegHz);
-    knob.originalFinePosHz = std::abs(map.originalFinePosHz);
+    knob.map = map;
     if (custom)
         knob.setKnobRange(map.customMinHz, map.customMaxHz);
     else

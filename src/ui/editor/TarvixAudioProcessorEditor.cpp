@@ -7,6 +7,8 @@
 #include "ui/editor/StrandedWindowEvents.h"
 #include "ui/editor/ViewSupport.h"
 
+#include <utility>
+
 namespace
 {
 using tarvix::setHelp;
@@ -14,9 +16,10 @@ using tarvix::setHelp;
 
 //==============================================================================
 TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
-    : juce::AudioProcessorEditor(p), tarvixProcessor(p), model(p.getKeyModel()), detection(p.getDetectionJob()),
-      view(p.getViewSettings())
+    : juce::AudioProcessorEditor(p), tarvixProcessor(p), controller(p.getController()),
+      detection(p.getDetectionJob())
 {
+    controller.addListener(this);
     setLookAndFeel(&editorLookAndFeel);
 
     setSize(defaultWidth, defaultHeight);
@@ -43,11 +46,17 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
 TarvixAudioProcessorEditor::~TarvixAudioProcessorEditor()
 {
     stopTimer();
+    controller.removeListener(this);
     while (openShiftDrags > 0)
         endShiftDrag();
     releaseSettingsOnDestruction();
     removeMouseListener(&tooltipForwarder);
     setLookAndFeel(nullptr);
+}
+
+void TarvixAudioProcessorEditor::musicalStateChanged(unsigned aspects)
+{
+    pendingAspects |= aspects;
 }
 
 void TarvixAudioProcessorEditor::setClock(MillisecondClock newClock)
@@ -188,15 +197,16 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
 //==============================================================================
 void TarvixAudioProcessorEditor::timerCallback()
 {
-    if (!hzReadout.isMouseButtonDown(true) && std::abs(knobArea.getShownShift() - model.getKnobHz()) > 0.0005)
+    if (!hzReadout.isMouseButtonDown(true) && std::abs(knobArea.getShownShift() - controller.shiftHz()) > 0.0005)
         pushKnob();
 
     followMotionRecPlayback();
 
-    const int version = model.keyStateVersion.load();
-    if (version != lastKeyStateVersion)
+    // What the controller announced since the last tick (a MIDI note or a host's key step taken
+    // in, a detection result, a command of this editor's own).
+    const unsigned changed = std::exchange(pendingAspects, 0u);
+    if ((changed & tarvix::MusicalStateController::KeyAspect) != 0)
     {
-        lastKeyStateVersion = version;
         showKeyRow();
         pushKnob();
     }

@@ -3,8 +3,6 @@
 #include "detect/DetectionJob.h"
 #include "ui/editor/DetectButtonGesture.h"
 #include "engine/TarvixAudioProcessor.h"
-#include "model/KeyShiftModel.h"
-#include "model/ViewSettings.h"
 #include "ui/controls/DetectConfidenceStrip.h"
 #include "ui/controls/DetectKeyButton.h"
 #include "ui/controls/FuturisticLookAndFeel.h"
@@ -30,17 +28,21 @@
 // confidence strip, the MotionRec panel, the settings card) that lays them out in proportion to its
 // size, paints the glass background and keeps them in step with the processor on a 41 ms timer.
 // The views paint from plain state and report gestures; the frame holds no musical state of its
-// own: every gesture becomes a call of the processor's key model or detection operations, after
-// which the views are handed the processor's state again.
+// own: every gesture becomes a command of the processor's MusicalStateController (or a detection
+// operation), after which the views are handed the controller's state again. What changes without
+// the editor (a MIDI note, a host's key step, a detection result) the controller announces; the
+// next tick shows it.
 //
 // The code is spread over several files named after what they do: construction, painting and the
 // timer here; the layout in TarvixAudioProcessorEditorLayout.cpp; the binding (each view's state
-// read from the processor, each view's gestures turned into the model's operations) in
+// read from the controller, each view's gestures turned into its commands) in
 // TarvixAudioProcessorEditorSync.cpp; the Detect button's press, hold and latch in
 // TarvixAudioProcessorEditorDetect.cpp.
 class SettingsOutsideClickWatcher;
 
-class TarvixAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
+class TarvixAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   public juce::Timer,
+                                   private tarvix::MusicalStateController::Listener
 {
 public:
     explicit TarvixAudioProcessorEditor(TarvixAudioProcessor&);
@@ -112,7 +114,7 @@ private:
     bool isStandalone() const;
 
     //==============================================================================
-    // The binding: views' state from the processor, views' gestures to the model
+    // The binding: views' state from the controller, views' gestures to its commands
     // (TarvixAudioProcessorEditorSync.cpp)
     void showKeyRow();
     tarvix::KeyRowState readKeyRowState() const;
@@ -179,9 +181,9 @@ private:
 
     //==============================================================================
     TarvixAudioProcessor& tarvixProcessor;
-    tarvix::KeyShiftModel& model;
+    // The way to the musical state: plain values, commands, and the listener call below.
+    tarvix::MusicalStateController& controller;
     tarvix::DetectionJob& detection;
-    tarvix::ViewSettings& view;
     tarvix::FuturisticLookAndFeel editorLookAndFeel;
     ChildTooltipMouseForwarder tooltipForwarder{*this};
     EditorTooltipWindow tooltipWindow{this};
@@ -221,7 +223,31 @@ private:
     KeyboardNavigation keyboardNavigation{*this};
 
     //==============================================================================
-    int lastKeyStateVersion = 0;
+    // The aspects the controller announced since the last timer tick.
+    unsigned pendingAspects = 0;
+    void musicalStateChanged(unsigned aspects) override;
+    // A change of one part of the knob mapping or the settings, through the controller.
+    template <typename Change>
+    void changeKnobMap(Change&& change)
+    {
+        auto map = controller.knobMap();
+        change(map);
+        controller.setKnobMap(map);
+    }
+    template <typename Change>
+    void changeView(Change&& change)
+    {
+        auto state = controller.viewState();
+        change(state);
+        controller.setViewState(state);
+    }
+    template <typename Change>
+    void changeDetection(Change&& change)
+    {
+        auto settings = controller.detectionSettings();
+        change(settings);
+        controller.setDetectionSettings(settings);
+    }
     float layoutScale = 1.0f;
     juce::Rectangle<int> motionRecStripBounds;
     // Drags begun and not yet ended, ended by the destructor if the editor goes mid-drag.

@@ -46,7 +46,7 @@ void TarvixAudioProcessorEditor::tickDetectHold()
     if (!detectGesture.isLatched() && juce::ModifierKeys::currentModifiers.isRightButtonDown())
         latchDetect();
 
-    const auto tick = detectGesture.holdTick(nowMs(), view.showConfidenceKeys.load());
+    const auto tick = detectGesture.holdTick(nowMs(), controller.viewState().showConfidenceKeys);
     if (tick.showsHoldText)
     {
         auto text = "Detecting " + juce::String(tick.shownSeconds) + "s";
@@ -69,7 +69,7 @@ void TarvixAudioProcessorEditor::takeConfidencePreview()
     const auto keys = tarvixProcessor.takeConfidencePreview();
     if (!keys || !detectGesture.acceptsPreview())
         return;
-    model.setConfidenceKeys(*keys);
+    controller.showConfidenceKeys(*keys);
     refreshConfidenceStrip();
 }
 

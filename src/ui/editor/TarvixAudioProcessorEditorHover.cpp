@@ -6,7 +6,7 @@
 
 void TarvixAudioProcessorEditor::configureHoverHelp()
 {
-    hoverHelp.isEnabled = [this] { return view.tooltipsEnabled.load(); };
+    hoverHelp.isEnabled = [this] { return controller.viewState().tooltipsEnabled; };
     hoverHelp.getTipScale = [this] { return tipScale(); };
     hoverHelp.millisecondCounter = [this] { return static_cast<juce::uint32>(nowMs()); };
     // Nothing else may show a second tip.

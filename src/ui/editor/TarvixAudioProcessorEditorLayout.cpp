@@ -15,7 +15,7 @@ int TarvixAudioProcessorEditor::px(float k) const noexcept
 
 bool TarvixAudioProcessorEditor::centsRowShown() const
 {
-    return view.showDetectCents.load() || model.setToKeyCentsEnabled.load()
+    return controller.viewState().showDetectCents || controller.keyState().setToKeyCentsEnabled
            || keyRow.systemKeyCents.isVisible() || keyRow.setToKeyCents.isVisible();
 }
 
@@ -84,9 +84,9 @@ void TarvixAudioProcessorEditor::layoutMotionRecPanel(float scale, juce::Rectang
     anchors.posCurvePane = knobArea.boundsInParent(knobArea.posCurvePane);
     anchors.keyMinusButton = keyRow.boundsInParent(keyRow.keyMinusButton);
     anchors.keyPlusButton = keyRow.boundsInParent(keyRow.keyPlusButton);
-    anchors.customKnobMode = model.customKnobMode.load();
-    anchors.showMainFreqSplitter = view.showMainFreqSplitter.load();
-    anchors.showCustomCurveWindows = view.showCustomCurveWindows.load();
+    anchors.customKnobMode = controller.knobMap().customKnobMode;
+    anchors.showMainFreqSplitter = controller.viewState().showMainFreqSplitter;
+    anchors.showCustomCurveWindows = controller.viewState().showCustomCurveWindows;
     anchors.standalone = isStandalone();
     anchors.settingsOpen = settingsPanel != nullptr;
     motionRecPanel.layout(scale, strip, anchors);

@@ -50,24 +50,27 @@ juce::Rectangle<int> TarvixAudioProcessorEditor::settingsDisplayArea() const
 
 SettingsPanel::Values TarvixAudioProcessorEditor::currentSettingsValues() const
 {
+    const auto key = controller.keyState();
+    const auto viewState = controller.viewState();
+    const auto detect = controller.detectionSettings();
     SettingsPanel::Values v;
-    v.tooltips = view.tooltipsEnabled.load();
-    v.detectCents = view.showDetectCents.load();
-    v.confidenceKeys = view.showConfidenceKeys.load();
-    v.mainFreqSplitter = view.showMainFreqSplitter.load();
-    v.customCurveWindows = view.showCustomCurveWindows.load();
-    v.keyFromBass = detection.keyFromBass.load();
-    v.setToKeyCents = model.setToKeyCentsEnabled.load();
-    v.pitchshifters = model.pitchRatioMode.load();
-    v.materialMode = static_cast<int>(detection.detectMaterialMode.load());
-    v.bandMode = static_cast<int>(detection.detectBandMode.load());
-    v.midiRangeMode = model.midiNoteRangeMode.load();
-    v.lengthKind = static_cast<int>(detection.detectLengthKind.load());
-    v.bars = detection.detectBars.load();
-    v.beats = detection.detectBeats.load();
-    v.customHours = detection.detectCustomHours.load();
-    v.customMinutes = detection.detectCustomMinutes.load();
-    v.customSeconds = detection.detectCustomSeconds.load();
+    v.tooltips = viewState.tooltipsEnabled;
+    v.detectCents = viewState.showDetectCents;
+    v.confidenceKeys = viewState.showConfidenceKeys;
+    v.mainFreqSplitter = viewState.showMainFreqSplitter;
+    v.customCurveWindows = viewState.showCustomCurveWindows;
+    v.keyFromBass = detect.keyFromBass;
+    v.setToKeyCents = key.setToKeyCentsEnabled;
+    v.pitchshifters = key.pitchRatioMode;
+    v.materialMode = static_cast<int>(detect.material);
+    v.bandMode = static_cast<int>(detect.band);
+    v.midiRangeMode = key.midiNoteRangeMode;
+    v.lengthKind = static_cast<int>(detect.lengthKind);
+    v.bars = detect.bars;
+    v.beats = detect.beats;
+    v.customHours = detect.customHours;
+    v.customMinutes = detect.customMinutes;
+    v.customSeconds = detect.customSeconds;
     return v;
 }
 
@@ -75,7 +78,7 @@ void TarvixAudioProcessorEditor::wireSettingsPanel(SettingsPanel& panel)
 {
     panel.onTooltips = [this](bool on)
     {
-        view.tooltipsEnabled.store(on);
+        changeView([on](tarvix::ViewState& v) { v.tooltipsEnabled = on; });
         if (!on)
         {
             clearHoverTip();
@@ -85,12 +88,12 @@ void TarvixAudioProcessorEditor::wireSettingsPanel(SettingsPanel& panel)
     };
     panel.onDetectCents = [this](bool on)
     {
-        view.showDetectCents.store(on);
+        changeView([on](tarvix::ViewState& v) { v.showDetectCents = on; });
         showKeyRow();
     };
     panel.onConfidenceKeys = [this](bool on)
     {
-        view.showConfidenceKeys.store(on);
+        changeView([on](tarvix::ViewState& v) { v.showConfidenceKeys = on; });
         if (on)
             refreshConfidenceStrip();
         else
@@ -99,37 +102,67 @@ void TarvixAudioProcessorEditor::wireSettingsPanel(SettingsPanel& panel)
     };
     panel.onMainFreqSplitter = [this](bool on)
     {
-        view.showMainFreqSplitter.store(on);
+        changeView([on](tarvix::ViewState& v) { v.showMainFreqSplitter = on; });
         syncKnobMode();
         resized();
     };
     panel.onCustomCurveWindows = [this](bool on)
     {
-        view.showCustomCurveWindows.store(on);
+        changeView([on](tarvix::ViewState& v) { v.showCustomCurveWindows = on; });
         syncKnobMode();
         resized();
     };
-    panel.onKeyFromBass = [this](bool on) { detection.keyFromBass.store(on); };
+    panel.onKeyFromBass = [this](bool on) { changeDetection([on](tarvix::DetectionSettings& d) { d.keyFromBass = on; }); };
     panel.onSetToKeyCents = [this](bool on)
     {
-        model.setSetToKeyCentsEnabled(on);
+        controller.setCentsFollowKey(on);
         showKeyRow();
         pushKnob();
     };
     panel.onPitchshifters = [this](bool on)
     {
-        model.setPitchRatioMode(on);
+        controller.setPitchRatioMode(on);
         pushKnob();
     };
     panel.onMaterial = [this](int i)
-    { detection.detectMaterialMode.store(static_cast<tarvix::DetectMaterial>(juce::jlimit(0, 2, i))); };
+    {
+        changeDetection([i](tarvix::DetectionSettings& d)
+                        { d.material = static_cast<tarvix::DetectMaterial>(juce::jlimit(0, 2, i)); });
+    };
     panel.onBand = [this](int i)
-    { detection.detectBandMode.store(static_cast<tarvix::DetectBand>(juce::jlimit(0, 2, i))); };
-    panel.onMidiRange = [this](int i) { model.midiNoteRangeMode.store(juce::jlimit(0, 1, i)); };
-    panel.onLengthAuto = [this] { detection.setDetectLengthAuto(); };
-    panel.onLengthBars = [this](int bars) { detection.setDetectLengthBars(bars); };
-    panel.onLengthBeats = [this](int beats) { detection.setDetectLengthBeats(beats); };
-    panel.onLengthCustom = [this](int h, int m, int s) { detection.setDetectLengthCustom(h, m, s); };
+    { changeDetection([i](tarvix::DetectionSettings& d) { d.band = static_cast<tarvix::DetectBand>(juce::jlimit(0, 2, i)); }); };
+    panel.onMidiRange = [this](int i) { controller.setMidiNoteRangeMode(i); };
+    panel.onLengthAuto = [this]
+    { changeDetection([](tarvix::DetectionSettings& d) { d.lengthKind = tarvix::DetectLengthKind::Auto; }); };
+    panel.onLengthBars = [this](int bars)
+    {
+        changeDetection(
+            [bars](tarvix::DetectionSettings& d)
+            {
+                d.bars = bars;
+                d.lengthKind = tarvix::DetectLengthKind::Bars;
+            });
+    };
+    panel.onLengthBeats = [this](int beats)
+    {
+        changeDetection(
+            [beats](tarvix::DetectionSettings& d)
+            {
+                d.beats = beats;
+                d.lengthKind = tarvix::DetectLengthKind::Beats;
+            });
+    };
+    panel.onLengthCustom = [this](int h, int m, int s)
+    {
+        changeDetection(
+            [h, m, s](tarvix::DetectionSettings& d)
+            {
+                d.customHours = h;
+                d.customMinutes = m;
+                d.customSeconds = s;
+                d.lengthKind = tarvix::DetectLengthKind::Custom;
+            });
+    };
     panel.onRelayout = [this]
     {
         if (settingsInOwnWindow)
@@ -155,7 +188,7 @@ void TarvixAudioProcessorEditor::openSettings()
     wireSettingsPanel(overlay.getPanel());
     overlay.onClose = [this] { closeSettings(); };
 
-    if (SettingsPlacement::opensInEditor(getWidth(), view.lastSettingsOpenW.load()))
+    if (SettingsPlacement::opensInEditor(getWidth(), controller.viewState().lastSettingsOpenW))
     {
         settingsInOwnWindow = false;
         addAndMakeVisible(overlay);
@@ -170,7 +203,7 @@ void TarvixAudioProcessorEditor::openSettings()
     overlay.inOwnWindow = true;
     overlay.setOpaque(false);
     auto& help = overlay.getHoverHelp();
-    help.isEnabled = [this] { return view.tooltipsEnabled.load(); };
+    help.isEnabled = [this] { return controller.viewState().tooltipsEnabled; };
     help.getTipScale = [this] { return tipScale(); };
     help.millisecondCounter = [this] { return static_cast<juce::uint32>(nowMs()); };
     // The window gets its place and size before it exists, and is shown only then. Mapped first
@@ -235,11 +268,15 @@ void TarvixAudioProcessorEditor::tearDownSettings(bool keepGeometry)
         if (keepGeometry && !settingsInOwnWindow)
         {
             auto& panel = overlay.getPanel();
-            view.lastSettingsOpenW.store(std::max(0, getWidth()));
-            view.lastSettingsOpenH.store(std::max(0, getHeight()));
-            view.lastSettingsCardH.store(std::max(0, panel.getHeight()));
             const float scale = panel.isLargeLayout() ? panel.getFontScale() : 1.0f;
-            view.lastSettingsFontScaleX1000.store(juce::jlimit(1000, 4000, juce::roundToInt(scale * 1000.0f)));
+            changeView(
+                [&](tarvix::ViewState& v)
+                {
+                    v.lastSettingsOpenW = std::max(0, getWidth());
+                    v.lastSettingsOpenH = std::max(0, getHeight());
+                    v.lastSettingsCardH = std::max(0, panel.getHeight());
+                    v.lastSettingsFontScaleX1000 = juce::jlimit(1000, 4000, juce::roundToInt(scale * 1000.0f));
+                });
         }
         if (juce::Component::getCurrentlyModalComponent() == &overlay || overlay.isCurrentlyModal(false))
             overlay.exitModalState(0);
@@ -283,9 +320,9 @@ void TarvixAudioProcessorEditor::fitEditorToSettings()
     frame.minHeight = minHeight;
     frame.defaultHeight = defaultHeight;
     SettingsPlacement::Remembered remembered;
-    remembered.width = view.lastSettingsOpenW.load();
-    remembered.height = view.lastSettingsOpenH.load();
-    remembered.fontScaleX1000 = view.lastSettingsFontScaleX1000.load();
+    remembered.width = controller.viewState().lastSettingsOpenW;
+    remembered.height = controller.viewState().lastSettingsOpenH;
+    remembered.fontScaleX1000 = controller.viewState().lastSettingsFontScaleX1000;
 
     auto fit = SettingsPlacement::cardInEditor(frame, remembered);
     settingsFontScale = fit.fontScale;

@@ -1,7 +1,7 @@
-// The binding between the views and the processor: each view's state is read here from the key
-// model, the detection job and the view settings (read*State), and each view's gestures become the
-// model's operations here. After a gesture the views are handed the processor's state again, so
-// what they show is always what the processor holds.
+// The binding between the views and the processor: each view's state is read here from the
+// controller's plain values and the detection job's progress (read*State), and each view's
+// gestures become the controller's commands here. After a gesture the views are handed the state
+// again, so what they show is always what the processor holds.
 #include "ui/editor/TarvixAudioProcessorEditor.h"
 
 #include "model/NoteMath.h"
@@ -26,18 +26,18 @@ int noteOfPitchClass(int pitchClass)
 
 // A custom range that no longer holds the shift: the shift is written again, and the model puts
 // it inside the range. Only then: a write of an unchanged shift would reach the host as an edit.
-void keepShiftInCustomRange(tarvix::KeyShiftModel& model)
+void keepShiftInCustomRange(tarvix::MusicalStateController& controller)
 {
-    const float hz = model.getKnobHz();
-    if (hz < model.customMinHz.load() || hz > model.customMaxHz.load())
-        model.setShiftHz(hz);
+    const float hz = controller.shiftHz();
+    if (hz < controller.knobMap().customMinHz || hz > controller.knobMap().customMaxHz)
+        controller.setShift(hz);
 }
 } // namespace
 
 //==============================================================================
 void TarvixAudioProcessorEditor::pushKnob()
 {
-    knobArea.showShift(model.getKnobHz());
+    knobArea.showShift(controller.shiftHz());
 }
 
 void TarvixAudioProcessorEditor::keyRefresh()
@@ -53,18 +53,21 @@ void TarvixAudioProcessorEditor::touchLane(int lane)
 
 tarvix::KeyRowState TarvixAudioProcessorEditor::readKeyRowState() const
 {
+    const auto key = controller.keyState();
+    const auto viewState = controller.viewState();
+    const auto map = controller.knobMap();
     tarvix::KeyRowState state;
-    const bool custom = model.customKnobMode.load();
-    const bool frozen = model.customKeyFrozen.load();
-    const bool centsValid = model.detectedCentsValid.load();
-    state.systemNote = model.detectedMidi.load();
+    const bool custom = map.customKnobMode;
+    const bool frozen = key.customKeyFrozen;
+    const bool centsValid = key.detectedCentsValid;
+    state.systemNote = key.detectedMidi;
     state.holdSystemKey = detectGesture.isAwaitingJob() || detection.detectRunning.load()
                           || detection.detectResultReady.load();
-    state.showSystemCents = view.showDetectCents.load() && centsValid;
-    state.systemCents = centsValid ? model.detectedCents.load() : 0.0f;
-    state.targetNote = model.targetMidi.load();
-    state.showTargetCents = model.setToKeyCentsEnabled.load();
-    state.targetCents = model.targetCents.load();
+    state.showSystemCents = viewState.showDetectCents && centsValid;
+    state.systemCents = centsValid ? key.detectedCents : 0.0f;
+    state.targetNote = key.targetMidi;
+    state.showTargetCents = key.setToKeyCentsEnabled;
+    state.targetCents = key.targetCents;
     state.centsEditable = !(custom && frozen);
     state.showFreeze = custom;
     state.frozen = frozen;
@@ -109,22 +112,22 @@ void TarvixAudioProcessorEditor::showTitleRow()
 
 void TarvixAudioProcessorEditor::syncKnobMode()
 {
-    const bool custom = model.customKnobMode.load();
+    const bool custom = controller.knobMap().customKnobMode;
     knobArea.setState(readKnobAreaState());
     showKeyRow(); // the freeze button is Custom mode's
     pushKnob(); // a new range may have moved the knob's value
     if (custom)
-        keepShiftInCustomRange(model);
+        keepShiftInCustomRange(controller);
     shownKnob = readShownKnob();
 }
 
 tarvix::KnobAreaState TarvixAudioProcessorEditor::readKnobAreaState() const
 {
     tarvix::KnobAreaState state;
-    state.map = model.knobMapSettings();
-    state.pitchRatioMode = model.pitchRatioMode.load();
-    state.showMainFreqSplitter = view.showMainFreqSplitter.load();
-    state.showCustomCurveWindows = view.showCustomCurveWindows.load();
+    state.map = controller.knobMap();
+    state.pitchRatioMode = controller.keyState().pitchRatioMode;
+    state.showMainFreqSplitter = controller.viewState().showMainFreqSplitter;
+    state.showCustomCurveWindows = controller.viewState().showCustomCurveWindows;
     return state;
 }
 
@@ -143,32 +146,33 @@ void TarvixAudioProcessorEditor::showKnobArea()
 
 void TarvixAudioProcessorEditor::clampKnobToCustomRange()
 {
-    if (model.customKnobMode.load())
-        keepShiftInCustomRange(model);
+    if (controller.knobMap().customKnobMode)
+        keepShiftInCustomRange(controller);
     keyRefresh();
 }
 
 void TarvixAudioProcessorEditor::hideConfidenceStrip()
 {
-    model.confidenceKeyCount.store(0);
-    model.selectedConfidenceKey.store(0);
+    controller.showConfidenceKeys({});
     confidenceStrip.clearKeys();
     confidenceStrip.repaint();
 }
 
 void TarvixAudioProcessorEditor::refreshConfidenceStrip()
 {
-    const int count = juce::jlimit(0, 3, model.confidenceKeyCount.load());
-    if (view.showConfidenceKeys.load() && count >= 1)
+    const auto key = controller.keyState();
+    const auto viewState = controller.viewState();
+    const int count = juce::jlimit(0, 3, key.confidenceKeys.count);
+    if (viewState.showConfidenceKeys && count >= 1)
     {
         juce::String names[3];
         float scores[3] = {};
         for (int j = 0; j < count; ++j)
         {
-            names[j] = tarvix::noteName(noteOfPitchClass(model.confidenceKeyPitchClass[static_cast<size_t>(j)].load()));
-            scores[j] = model.confidenceKeyConfidence[static_cast<size_t>(j)].load();
+            names[j] = tarvix::noteName(noteOfPitchClass(key.confidenceKeys.pitchClass[static_cast<size_t>(j)]));
+            scores[j] = key.confidenceKeys.confidence[static_cast<size_t>(j)];
         }
-        confidenceStrip.setKeys(names, scores, count, model.selectedConfidenceKey.load());
+        confidenceStrip.setKeys(names, scores, count, key.selectedConfidenceKey);
         if (settingsPanel != nullptr)
             keepSettingsAboveEditorChildren();
         else
@@ -195,21 +199,23 @@ TarvixAudioProcessorEditor::ShownKnob TarvixAudioProcessorEditor::readShownKnob(
 {
     ShownKnob k;
     k.area = readKnobAreaState();
-    k.customKeyFrozen = model.customKeyFrozen.load();
+    k.customKeyFrozen = controller.keyState().customKeyFrozen;
     return k;
 }
 
 TarvixAudioProcessorEditor::ShownKeys TarvixAudioProcessorEditor::readShownKeys() const
 {
+    const auto key = controller.keyState();
+    const auto viewState = controller.viewState();
     ShownKeys k;
-    k.detectedMidi = model.detectedMidi.load();
-    k.targetMidi = model.targetMidi.load();
-    k.detectedCents = model.detectedCents.load();
-    k.targetCents = model.targetCents.load();
-    k.detectedCentsValid = model.detectedCentsValid.load();
-    k.showDetectCents = view.showDetectCents.load();
-    k.setToKeyCentsEnabled = model.setToKeyCentsEnabled.load();
-    k.showConfidenceKeys = view.showConfidenceKeys.load();
+    k.detectedMidi = key.detectedMidi;
+    k.targetMidi = key.targetMidi;
+    k.detectedCents = key.detectedCents;
+    k.targetCents = key.targetCents;
+    k.detectedCentsValid = key.detectedCentsValid;
+    k.showDetectCents = viewState.showDetectCents;
+    k.setToKeyCentsEnabled = key.setToKeyCentsEnabled;
+    k.showConfidenceKeys = viewState.showConfidenceKeys;
     return k;
 }
 
@@ -239,9 +245,9 @@ void TarvixAudioProcessorEditor::followRestoredSettings()
     if (readShownKeys() != shownKeys)
     {
         keyRefresh();
-        if (!view.showConfidenceKeys.load())
+        if (!controller.viewState().showConfidenceKeys)
             hideConfidenceStrip();
-        shownKeys.showConfidenceKeys = view.showConfidenceKeys.load();
+        shownKeys.showConfidenceKeys = controller.viewState().showConfidenceKeys;
     }
 }
 
@@ -250,7 +256,7 @@ void TarvixAudioProcessorEditor::followRestoredSettings()
 
 void TarvixAudioProcessorEditor::setKnobMode(bool custom)
 {
-    model.setCustomKnobMode(custom);
+    changeKnobMap([custom](tarvix::KnobMapSettings& m) { m.customKnobMode = custom; });
     afterKnobModeChange();
 }
 
@@ -274,7 +280,7 @@ void TarvixAudioProcessorEditor::enterTypedSystemKey(const juce::String& text)
         showKeyRow(); // the box shows the old key again
         return;
     }
-    model.setSystemKeyMidi(note);
+    controller.setSystemKey(note);
     hideConfidenceStrip();
     keyRefresh();
 }
@@ -284,14 +290,14 @@ void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
     const int note = tarvix::parseNoteName(text.toStdString());
     if (note >= tarvix::minNote)
     {
-        model.setTargetMidi(std::min(note, tarvix::maxNote), true, true);
+        controller.setTarget(std::min(note, tarvix::maxNote), true, true);
         showKeyRow();
     }
     else if (holdsNumber(text))
     {
         const float hz = tarvix::parseHzText(text.toStdString());
         touchLane(tarvix::HzGlassLane);
-        model.setShiftHz(hz); // the model keeps it inside the custom range
+        controller.setShift(hz); // the model keeps it inside the custom range
     }
     pushKnob();
 }
@@ -302,7 +308,7 @@ void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
 void TarvixAudioProcessorEditor::beginShiftDrag()
 {
     ++openShiftDrags;
-    model.beginShiftGesture();
+    controller.beginShiftGesture();
 }
 
 void TarvixAudioProcessorEditor::endShiftDrag()
@@ -310,7 +316,7 @@ void TarvixAudioProcessorEditor::endShiftDrag()
     if (openShiftDrags == 0)
         return;
     --openShiftDrags;
-    model.endShiftGesture();
+    controller.endShiftGesture();
 }
 
 void TarvixAudioProcessorEditor::wireControls()
@@ -323,7 +329,7 @@ void TarvixAudioProcessorEditor::wireControls()
     {
         tarvixProcessor.getMotionRec().setLaneTouched(tarvix::HzGlassLane, true);
         touchLane(tarvix::HzGlassLane);
-        model.setShiftHz(hz);
+        controller.setShift(hz);
         tarvixProcessor.getMotionRec().setLaneTouched(tarvix::HzGlassLane, false);
         pushKnob();
     };
@@ -341,23 +347,23 @@ void TarvixAudioProcessorEditor::wireControls()
     knobArea.onShiftChange = [this](float hz)
     {
         touchLane(tarvix::KnobLane);
-        model.setShiftHz(hz);
+        controller.setShift(hz);
     };
     bracketDrags(knobArea);
     hzReadout.onDragStart = [this] { beginShiftDrag(); };
     hzReadout.onDragEnd = [this] { endShiftDrag(); };
     bracketDrags(keyRow);
     knobArea.onKnobModeChosen = [this](bool custom) { setKnobMode(custom); };
-    knobArea.onKnobModeToggle = [this] { setKnobMode(!model.customKnobMode.load()); };
+    knobArea.onKnobModeToggle = [this] { setKnobMode(!controller.knobMap().customKnobMode); };
     knobArea.onKnobDoubleClick = [this]
     {
-        model.resetTargetToSystemKey();
+        controller.resetTargetToSystemKey();
         keyRefresh();
     };
 
     keyRow.onSystemKeyChosen = [this](int note)
     {
-        model.setSystemKeyMidi(note);
+        controller.setSystemKey(note);
         hideConfidenceStrip();
         keyRefresh();
     };
@@ -368,30 +374,30 @@ void TarvixAudioProcessorEditor::wireControls()
     keyRow.onSystemKeyTyped = [this](const juce::String& text) { enterTypedSystemKey(text); };
     keyRow.onSystemCentsChange = [this](float cents)
     {
-        model.setDetectedCents(cents);
+        controller.setDetectedCents(cents);
         showKeyRow();
         pushKnob();
     };
     keyRow.onTargetChosen = [this](int note)
     {
-        model.setTargetMidi(note, true, true);
+        controller.setTarget(note, true, true);
         keyRefresh();
     };
     keyRow.onTargetTyped = [this](const juce::String& text) { enterTypedTarget(text); };
     keyRow.onTargetCentsChange = [this](float cents)
     {
-        model.setTargetCents(cents);
+        controller.setTargetCents(cents);
         keyRefresh();
     };
     keyRow.onKeyStep = [this](int step)
     {
         touchLane(tarvix::TargetNoteLane);
-        model.pressKeyStep(step);
+        controller.stepKey(step);
         keyRefresh();
     };
     keyRow.onFreezeChange = [this](bool frozen)
     {
-        model.setCustomKeyFrozen(frozen);
+        controller.setCustomKeyFrozen(frozen);
         keyRefresh();
     };
 
@@ -399,7 +405,7 @@ void TarvixAudioProcessorEditor::wireControls()
     {
         if (detectGesture.holdsConfidenceStrip())
             return;
-        model.selectConfidenceKey(index);
+        controller.selectConfidenceKey(index);
         confidenceStrip.repaint(); // the strip has selected the chip itself
         keyRefresh();
     };
@@ -413,7 +419,7 @@ void TarvixAudioProcessorEditor::wireControls()
     knobArea.onCustomMinEdited = [this](float value)
     {
         touchLane(tarvix::RangeMinLane);
-        model.setCustomMinHz(value);
+        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.customMinHz = value; });
         syncKnobMode();
         clampKnobToCustomRange();
         showKnobArea();
@@ -421,7 +427,7 @@ void TarvixAudioProcessorEditor::wireControls()
     knobArea.onCustomMaxEdited = [this](float value)
     {
         touchLane(tarvix::RangeMaxLane);
-        model.setCustomMaxHz(value);
+        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.customMaxHz = value; });
         syncKnobMode();
         clampKnobToCustomRange();
         showKnobArea();
@@ -429,26 +435,26 @@ void TarvixAudioProcessorEditor::wireControls()
     knobArea.onFineNegEdited = [this](float value)
     {
         touchLane(tarvix::FineNegLane);
-        model.setOriginalFineNegHz(value);
+        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.originalFineNegHz = value; });
         showKnobArea();
     };
     knobArea.onFinePosEdited = [this](float value)
     {
         touchLane(tarvix::FinePosLane);
-        model.setOriginalFinePosHz(value);
+        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.originalFinePosHz = value; });
         showKnobArea();
     };
     knobArea.onNegCurveChanged = [this](float amount)
     {
         touchLane(tarvix::NegCurveLane);
-        model.setCustomNegCurveAmount(amount);
+        changeKnobMap([amount](tarvix::KnobMapSettings& m) { m.customNegCurveAmount = amount; });
         showKnobArea();
         pushKnob();
     };
     knobArea.onPosCurveChanged = [this](float amount)
     {
         touchLane(tarvix::PosCurveLane);
-        model.setCustomPosCurveAmount(amount);
+        changeKnobMap([amount](tarvix::KnobMapSettings& m) { m.customPosCurveAmount = amount; });
         showKnobArea();
         pushKnob();
     };

@@ -87,8 +87,8 @@ TEST_F(EditorSyncTest, StateRestoreShowsEveryRestoredSettingWithinOneTick)
     EXPECT_EQ(noteOf(ui().setToKeyBox()), 62);
     EXPECT_DOUBLE_EQ(ui().knob().getMinimum(), -300.0);
     EXPECT_DOUBLE_EQ(ui().knob().getMaximum(), 700.0);
-    EXPECT_DOUBLE_EQ(ui().knob().customNegCurveAmount, 0.5);
-    EXPECT_TRUE(ui().knob().customKnobMode);
+    EXPECT_DOUBLE_EQ(ui().knob().map.customNegCurveAmount, 0.5);
+    EXPECT_TRUE(ui().knob().map.customKnobMode);
     EXPECT_TRUE(static_cast<bool>(ui().knob().getProperties()["uvMode"]));
     EXPECT_TRUE(ui().knob().getTooltip().startsWith("Frequency knob (Custom)"));
     EXPECT_TRUE(ui().customMinField().isVisible());

@@ -126,8 +126,8 @@ TEST_F(MotionRecPanelTest, ClearingALaneRestoresItsDefaultAndEndsItsLatchOnly)
 
     // Moves of the range minimum and the fine split below 0 Hz, recorded over a few blocks.
     tarvix::MotionRecSnapshot moved;
-    moved.customMinHz = -1200.0f;
-    moved.originalFineNegHz = 700.0f;
+    moved.mapping.customMinHz = -1200.0f;
+    moved.mapping.originalFineNegHz = 700.0f;
     engine.nudgeMotionRecLane(tarvix::RangeMinLane);
     engine.nudgeMotionRecLane(tarvix::FineNegLane);
     runBlocks(8, moved);

@@ -40,8 +40,8 @@ std::vector<Tile> knobs()
         tiles.push_back(tile(s.caption, 150, 150, knob(s.hz, s.uvMode)));
 
     auto custom = knob(10.0, false);
-    custom->customKnobMode = true;
-    custom->customPosCurveAmount = 0.6;
+    custom->map.customKnobMode = true;
+    custom->map.customPosCurveAmount = 0.6f;
     custom->setKnobRange(-20.0f, 20.0f);
     custom->setValue(10.0, juce::dontSendNotification);
     tiles.push_back(tile("custom -20..20, curved, +10 Hz", 150, 150, std::move(custom)));
