@@ -96,7 +96,8 @@ private:
     double nowMs() const;
 
     KeyRowState state;
-    juce::Component* toggle = nullptr;
+    // The editor owns the toggle and may destroy it before this row.
+    juce::Component::SafePointer<juce::Component> toggle;
     bool updatingBoxes = false;
     // When a typed entry last opened: the window getting its keyboard back soon after is no
     // reason to close it.
