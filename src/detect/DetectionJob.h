@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/DetectJobStatus.h"
 #include "detect/DetectionKinds.h"
 #include "detect/DetectionSettings.h"
 #include "detect/KeyDetectResult.h"
@@ -104,6 +105,12 @@ public:
     std::atomic<int> detectCustomHours{0};
     std::atomic<int> detectCustomMinutes{0};
     std::atomic<int> detectCustomSeconds{2};
+
+    // The running job's flags read together, as the editor shows them.
+    DetectJobStatus status() const noexcept
+    {
+        return {detectListening.load(), detectRunning.load(), detectResultReady.load(), detectProgress.load()};
+    }
 
     // The running job, as the editor shows it.
     std::atomic<bool> detectRunning{false};

@@ -5,18 +5,10 @@
 // length), the right button latches a hold so it outlives the left button until the next press,
 // and a job that heard no key says so for a moment. The editor feeds it the presses, its timer
 // ticks and what the detection job is doing, and carries out what each call answers.
+#include "detect/DetectJobStatus.h"
+
 namespace tarvix
 {
-
-// What the detection job is doing, as the button sees it.
-struct DetectJobStatus
-{
-    bool listening = false;
-    bool running = false;
-    bool resultReady = false;
-
-    bool busy() const noexcept { return running || resultReady; }
-};
 
 class DetectButtonGesture
 {

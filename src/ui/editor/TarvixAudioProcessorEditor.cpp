@@ -180,11 +180,10 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
         g.fillEllipse(glow);
     }
 
-    const bool running = detection.detectRunning.load();
-    const bool ready = detection.detectResultReady.load();
-    if ((detectGesture.isAwaitingJob() || running || ready) && progressBarBounds.getWidth() > 1)
+    const auto job = detection.status();
+    if ((detectGesture.isAwaitingJob() || job.busy()) && progressBarBounds.getWidth() > 1)
     {
-        const float progress = ready ? 1.0f : (running ? detection.detectProgress.load() : 0.0f);
+        const float progress = job.resultReady ? 1.0f : (job.running ? job.progress : 0.0f);
         const auto bar = progressBarBounds.toFloat();
         g.setColour(juce::Colour(0xff1a3030));
         g.fillRoundedRectangle(bar, 1.5f);
@@ -215,7 +214,7 @@ void TarvixAudioProcessorEditor::timerCallback()
 
     if (detectGesture.isPressed())
         tickDetectHold();
-    else if (detectGesture.isAwaitingJob() || detection.detectRunning.load() || detection.detectResultReady.load())
+    else if (detectGesture.isAwaitingJob() || detection.status().busy())
         tickDetectJob();
     else
     {

@@ -9,7 +9,7 @@ const char* const noKeyNotice = "NO KEY FOUND";
 
 tarvix::DetectJobStatus TarvixAudioProcessorEditor::detectJobStatus() const
 {
-    return {detection.detectListening.load(), detection.detectRunning.load(), detection.detectResultReady.load()};
+    return detection.status();
 }
 
 void TarvixAudioProcessorEditor::detectButtonPressed()

@@ -61,8 +61,7 @@ tarvix::KeyRowState TarvixAudioProcessorEditor::readKeyRowState() const
     const bool frozen = key.customKeyFrozen;
     const bool centsValid = key.detectedCentsValid;
     state.systemNote = key.detectedMidi;
-    state.holdSystemKey = detectGesture.isAwaitingJob() || detection.detectRunning.load()
-                          || detection.detectResultReady.load();
+    state.holdSystemKey = detectGesture.isAwaitingJob() || detection.status().busy();
     state.showSystemCents = viewState.showDetectCents && centsValid;
     state.systemCents = centsValid ? key.detectedCents : 0.0f;
     state.targetNote = key.targetMidi;
@@ -179,8 +178,7 @@ void TarvixAudioProcessorEditor::refreshConfidenceStrip()
             confidenceStrip.toFront(false);
         return;
     }
-    if (!detectGesture.holdsConfidenceStrip() && !detectGesture.isAwaitingJob() && !detection.detectRunning.load()
-        && !detection.detectResultReady.load())
+    if (!detectGesture.holdsConfidenceStrip() && !detectGesture.isAwaitingJob() && !detection.status().busy())
         confidenceStrip.clearKeys();
 }
 
@@ -369,7 +367,7 @@ void TarvixAudioProcessorEditor::wireControls()
     };
     keyRow.canTypeSystemKey = [this]
     {
-        return !(detectGesture.isAwaitingJob() || detection.detectRunning.load() || detection.detectResultReady.load());
+        return !(detectGesture.isAwaitingJob() || detection.status().busy());
     };
     keyRow.onSystemKeyTyped = [this](const juce::String& text) { enterTypedSystemKey(text); };
     keyRow.onSystemCentsChange = [this](float cents)
