@@ -82,16 +82,14 @@ void TarvixAudioProcessorEditor::showKeyRow()
 
     // What the row shows now is shown: followRestoredSettings need not redo it. A box being typed
     // in, or the system key held by a detection, shows nothing new yet.
-    const auto keys = readShownKeys();
-    if (!state.holdSystemKey && !keyRow.systemKeyEditor.isVisible())
-        shownKeys.detectedMidi = keys.detectedMidi;
-    if (!keyRow.setToKeyEditor.isVisible())
-        shownKeys.targetMidi = keys.targetMidi;
-    shownKeys.detectedCents = keys.detectedCents;
-    shownKeys.targetCents = keys.targetCents;
-    shownKeys.detectedCentsValid = keys.detectedCentsValid;
-    shownKeys.showDetectCents = keys.showDetectCents;
-    shownKeys.setToKeyCentsEnabled = keys.setToKeyCentsEnabled;
+    // The confidence strip's setting is followed by the strip's own sync.
+    auto keys = readShownKeys();
+    if (state.holdSystemKey || keyRow.systemKeyEditor.isVisible())
+        keys.detectedMidi = shownKeys.detectedMidi;
+    if (keyRow.setToKeyEditor.isVisible())
+        keys.targetMidi = shownKeys.targetMidi;
+    keys.showConfidenceKeys = shownKeys.showConfidenceKeys;
+    shownKeys = keys;
 
     keepSettingsAboveEditorChildren();
 
