@@ -75,11 +75,16 @@ constexpr int votesToSwitch = 6;
 constexpr float switchMargin = 1.1f;
 constexpr double sameTempoRatio = 0.04;
 // A beat repeats as a whole bar every four beats. When the bar of a slower reading (twice the
-// period, or 4/3 of it: the dotted-eighth kick spacing of syncopated patterns) repeats clearly
-// better than four of the candidate's beats, the candidate is not the beat. (3/2 is left out: on
-// plain clicks six beats and four repeat equally, and noise alone made it win.)
-constexpr std::array<double, 2> slowerReadings{2.0, 4.0 / 3.0};
-constexpr float barMargin = 0.1f;
+// period, 4/3 of it: the dotted-eighth kick spacing of syncopated patterns, or 3/2 of it: a
+// shuffle's hits two triplets apart) repeats clearly better than four of the candidate's beats,
+// the candidate is not the beat. On plain clicks six beats and four repeat equally and noise
+// alone can tip them, so 3/2 needs a wider margin; a shuffle's bar stood 0.2 to 0.45 above.
+struct SlowerReading
+{
+    double ratio;
+    float margin;
+};
+constexpr std::array<SlowerReading, 3> slowerReadings{{{2.0, 0.1f}, {4.0 / 3.0, 0.1f}, {1.5, 0.15f}}};
 // The backbeat: in a rock, funk or hip-hop groove the kick takes beats 1 and 3 and the snare or
 // clap 2 and 4, so hits one beat apart are of opposite kinds and hits two beats apart of the
 // same kind. When the hits two beats of a fast reading apart clearly anti-correlate in
@@ -486,8 +491,8 @@ int TempoTracker::metricalBeat(int lag, int count, int maxLag, double blockSecon
     // not alike count when the chords change every eight fast beats (hits alike two beats apart,
     // kick and kick, are real beats under chords that change every other bar).
     const float accents = accentCorrelationAtDouble(beat, count);
-    const bool eighths = accents < backbeatCorrelation ||
-                         (beat == lag && accents < unlikeAccentCorrelation && chordsChangeEveryOtherBar(lag, blockSeconds));
+    const bool eighths = accents < backbeatCorrelation || (beat == lag && accents < unlikeAccentCorrelation &&
+                                                           chordsChangeEveryOtherBar(lag, blockSeconds));
     if (2 * beat <= maxLag && eighths)
         beat *= 2;
     return beat;
@@ -499,8 +504,8 @@ bool TempoTracker::chordsChangeEveryOtherBar(int lag, double blockSeconds) const
         return false;
     const float atBar = harmony.changeRegularity(4.0 * lag * blockSeconds);
     const float atTwoBars = harmony.changeRegularity(8.0 * lag * blockSeconds);
-    return std::isfinite(atBar) && std::isfinite(atTwoBars) && atBar < 0.0f && atTwoBars > minChangeRegularity &&
-           atTwoBars > atBar + changeRegularityMargin;
+    return std::isfinite(atBar) && std::isfinite(atTwoBars) && atBar < 0.0f &&
+           atTwoBars > minChangeRegularity && atTwoBars > atBar + changeRegularityMargin;
 }
 
 int TempoTracker::metricalBeatFromBar(int lag, int count) const noexcept
@@ -509,15 +514,15 @@ int TempoTracker::metricalBeatFromBar(int lag, int count) const noexcept
     if (!std::isfinite(ownBar))
         return lag;
     int beat = lag;
-    float strongest = ownBar + barMargin;
-    for (const double ratio : slowerReadings)
+    float strongest = -1.0e30f;
+    for (const auto& reading : slowerReadings)
     {
-        const double bar = 4.0 * ratio * lag;
-        const float repeat = repetition(bar, static_cast<int>(std::ceil(2.0 * ratio)), count);
-        if (std::isfinite(repeat) && repeat > strongest)
+        const double bar = 4.0 * reading.ratio * lag;
+        const float repeat = repetition(bar, static_cast<int>(std::ceil(2.0 * reading.ratio)), count);
+        if (std::isfinite(repeat) && repeat > ownBar + reading.margin && repeat > strongest)
         {
             strongest = repeat;
-            beat = static_cast<int>(std::lround(ratio * lag));
+            beat = static_cast<int>(std::lround(reading.ratio * lag));
         }
     }
     return beat;
@@ -581,9 +586,9 @@ void TempoTracker::estimateFromAutocorrelation(double blockSeconds) noexcept
     acfSmoothed[0] = acf[0];
     const int lastLag = std::max(longest, maxLag + 1);
     for (int lag = 1; lag < lastLag; ++lag)
-        acfSmoothed[static_cast<size_t>(lag)] =
-            0.25f * acf[static_cast<size_t>(lag - 1)] + 0.5f * acf[static_cast<size_t>(lag)] +
-            0.25f * acf[static_cast<size_t>(lag + 1)];
+        acfSmoothed[static_cast<size_t>(lag)] = 0.25f * acf[static_cast<size_t>(lag - 1)] +
+                                                0.5f * acf[static_cast<size_t>(lag)] +
+                                                0.25f * acf[static_cast<size_t>(lag + 1)];
     acfSmoothed[static_cast<size_t>(lastLag)] = acf[static_cast<size_t>(lastLag)];
 
     int best = -1;

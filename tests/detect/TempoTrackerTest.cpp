@@ -134,10 +134,58 @@ std::vector<float> bandArrangement(double bpm, double seconds, double sr, int ba
     {
         const auto chord = static_cast<size_t>((bar / barsPerChord) % 4);
         for (int eighth = 0; eighth < 8; ++eighth)
-            addTone(out, t + eighth * 0.5 * beat, 0.45 * beat, midiHz(roots[chord] + (eighth % 3 == 2 ? 12 : 0)), 0.4, 0.3, sr);
+            addTone(out, t + eighth * 0.5 * beat, 0.45 * beat,
+                    midiHz(roots[chord] + (eighth % 3 == 2 ? 12 : 0)), 0.4, 0.3, sr);
         for (const double offBeat : {1.5, 2.5, 3.5})
             for (const int note : chords[chord])
                 addTone(out, t + offBeat * beat, 0.4 * beat, midiHz(note), 0.06, 0.1, sr);
+        for (const int note : chords[chord])
+            addTone(out, t, 4.0 * beat, midiHz(note + 12), 0.05, 8.0, sr);
+    }
+    return out;
+}
+
+// A shuffle band: kick on 1, 3 and the swung eighth before 4, snare on 2 and 4, hats on the beats
+// and (softer) two thirds into each beat, the bass on the beats and the comping chords only on
+// the swung eighths, under a pad, through I-V-vi-IV in C, a chord a bar. The comping and the
+// swung hats fall a third of a beat before each beat and two thirds after the one before.
+std::vector<float> shuffleArrangement(double bpm, double seconds, double sr)
+{
+    std::vector<float> out(static_cast<size_t>(seconds * sr), 0.0f);
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const double beat = 60.0 / bpm;
+    const auto burst = [&](double at, double level, double decay, bool bright)
+    {
+        float previous = 0.0f;
+        const auto start = static_cast<size_t>(at * sr);
+        for (size_t i = 0; i < static_cast<size_t>(6.0 * decay * sr) && start + i < out.size(); ++i)
+        {
+            const float white = noise(rng);
+            const float sample = bright ? white - previous : white;
+            previous = white;
+            out[start + i] +=
+                static_cast<float>(level * sample * std::exp(-static_cast<double>(i) / sr / decay));
+        }
+    };
+    const std::array<std::array<int, 3>, 4> chords{{{60, 64, 67}, {59, 62, 67}, {57, 60, 64}, {57, 60, 65}}};
+    const std::array<int, 4> roots{36, 43, 45, 41};
+    int bar = 0;
+    for (double t = 0.05; t < seconds; t += 4.0 * beat, ++bar)
+    {
+        const auto chord = static_cast<size_t>(bar % 4);
+        for (const double kick : {0.0, 2.0, 2.0 + 2.0 / 3.0})
+            addTone(out, t + kick * beat, 0.2, 55.0, 0.5, 0.08, sr);
+        for (const double snare : {1.0, 3.0})
+            burst(t + snare * beat, 0.25, 0.06, false);
+        for (int b = 0; b < 4; ++b)
+        {
+            burst(t + b * beat, 0.08, 0.012, true);
+            burst(t + (b + 2.0 / 3.0) * beat, 0.05, 0.012, true);
+            addTone(out, t + b * beat, 0.45 * beat, midiHz(roots[chord]), 0.4, 0.3, sr);
+            for (const int note : chords[chord])
+                addTone(out, t + (b + 2.0 / 3.0) * beat, 0.3 * beat, midiHz(note), 0.2, 0.1, sr);
+        }
         for (const int note : chords[chord])
             addTone(out, t, 4.0 * beat, midiHz(note + 12), 0.05, 8.0, sr);
     }
@@ -371,10 +419,7 @@ TEST_F(TempoFixture, AccuracyOnClickTracksAndDrumPatterns)
     };
     const Case cases[] = {
         {70.0, {140.0}}, // 70 lies under the tracked 72..180: only its double can be read
-        {90.0, {90.0, 180.0}},
-        {120.0, {120.0}},
-        {140.0, {140.0}},
-        {174.0, {174.0, 87.0}},
+        {90.0, {90.0, 180.0}}, {120.0, {120.0}}, {140.0, {140.0}}, {174.0, {174.0, 87.0}},
     };
     for (const Device setup : {Device{48000.0, 512}, Device{44100.0, 256}})
     {
@@ -383,8 +428,8 @@ TEST_F(TempoFixture, AccuracyOnClickTracksAndDrumPatterns)
             for (const bool drums : {false, true})
             {
                 makeProcessor(setup.blockSize, setup.sr);
-                const auto material = drums ? drumPattern(c.tempo, 20.0, setup.sr)
-                                            : clickTrack(60.0 / c.tempo, 20.0, setup.sr);
+                const auto material =
+                    drums ? drumPattern(c.tempo, 20.0, setup.sr) : clickTrack(60.0 / c.tempo, 20.0, setup.sr);
 
                 // The right reading nearest the estimate.
                 const auto reference = [&c](double estimate)
@@ -447,8 +492,9 @@ TEST_F(TempoFixture, TheBackbeatTellsASlowGrooveFromItsDouble)
                      if (blocks > totalBlocks - lastBlocks)
                          worstLast5s = std::max(worstLast5s, std::abs(bpm() - tempo) / tempo);
                  });
-            EXPECT_LT(worstLast5s, 0.04) << "drums at " << tempo << " BPM (" << setup.sr << " Hz, blocks of "
-                                         << setup.blockSize << ") read " << bpm();
+            EXPECT_LT(worstLast5s, 0.04)
+                << "drums at " << tempo << " BPM (" << setup.sr << " Hz, blocks of " << setup.blockSize
+                << ") read " << bpm() << " (furthest in the last 5 s: " << worstLast5s * 100.0 << " %)";
         }
     }
 }
@@ -467,8 +513,8 @@ TEST_F(TempoFixture, TheChordChangesTellABandFromItsDouble)
     };
     for (const Device setup : {Device{48000.0, 512}, Device{44100.0, 256}})
     {
-        for (const Case c : {Case{75.0, 1, 0.2f}, Case{82.0, 1, 0.2f}, Case{150.0, 1, 0.2f}, Case{165.0, 1, 0.2f},
-                             Case{150.0, 2, 0.5f}, Case{165.0, 2, 0.5f}})
+        for (const Case c : {Case{75.0, 1, 0.2f}, Case{82.0, 1, 0.2f}, Case{150.0, 1, 0.2f},
+                             Case{165.0, 1, 0.2f}, Case{150.0, 2, 0.5f}, Case{165.0, 2, 0.5f}})
         {
             makeProcessor(setup.blockSize, setup.sr);
             const int totalBlocks = static_cast<int>(24.0 * setup.sr) / setup.blockSize;
@@ -480,9 +526,41 @@ TEST_F(TempoFixture, TheChordChangesTellABandFromItsDouble)
                      if (blocks > totalBlocks - lastBlocks)
                          worstLast5s = std::max(worstLast5s, std::abs(bpm() - c.tempo) / c.tempo);
                  });
-            EXPECT_LT(worstLast5s, 0.04) << "a band at " << c.tempo << " BPM, chords every " << c.barsPerChord
-                                         << " bars (" << setup.sr << " Hz, blocks of " << setup.blockSize
-                                         << ") read " << bpm();
+            EXPECT_LT(worstLast5s, 0.04)
+                << "a band at " << c.tempo << " BPM, chords every " << c.barsPerChord << " bars (" << setup.sr
+                << " Hz, blocks of " << setup.blockSize << ") read " << bpm();
+        }
+    }
+}
+
+TEST_F(TempoFixture, AShuffleIsHeardOnItsBeatNotOnItsTriplets)
+{
+    // A shuffle's hits fall two and one triplets apart, so a period of two triplets (3/2 of the
+    // tempo) repeats nearly as well as the beat. Its bar does not: six such periods make the bar,
+    // four do not. A slow shuffle below the readout's range reads its double.
+    struct Case
+    {
+        double tempo;
+        double expected;
+    };
+    for (const Device setup : {Device{48000.0, 512}, Device{44100.0, 256}})
+    {
+        for (const Case c : {Case{60.0, 120.0}, Case{64.0, 128.0}, Case{68.0, 136.0}, Case{82.0, 82.0},
+                             Case{110.0, 110.0}, Case{150.0, 150.0}})
+        {
+            makeProcessor(setup.blockSize, setup.sr);
+            const int totalBlocks = static_cast<int>(24.0 * setup.sr) / setup.blockSize;
+            const int lastBlocks = static_cast<int>(5.0 * setup.sr / setup.blockSize);
+            double worstLast5s = 0.0;
+            feed(shuffleArrangement(c.tempo, 24.0, setup.sr),
+                 [&](int blocks)
+                 {
+                     if (blocks > totalBlocks - lastBlocks)
+                         worstLast5s = std::max(worstLast5s, std::abs(bpm() - c.expected) / c.expected);
+                 });
+            EXPECT_LT(worstLast5s, 0.04)
+                << "a shuffle at " << c.tempo << " BPM (" << setup.sr << " Hz, blocks of " << setup.blockSize
+                << ") read " << bpm() << " (furthest in the last 5 s: " << worstLast5s * 100.0 << " %)";
         }
     }
 }
@@ -609,8 +687,9 @@ TEST_F(TempoFixture, AToneHeldAfterAGrooveKeepsTheGroovesTempo)
     for (size_t i = 0; i < held.size(); ++i)
     {
         const double t = static_cast<double>(i) / sampleRate;
-        held[i] = static_cast<float>(0.2 * (std::sin(2.0 * pi * 261.63 * t) + std::sin(2.0 * pi * 329.63 * t) +
-                                            std::sin(2.0 * pi * 65.41 * t)));
+        held[i] =
+            static_cast<float>(0.2 * (std::sin(2.0 * pi * 261.63 * t) + std::sin(2.0 * pi * 329.63 * t) +
+                                      std::sin(2.0 * pi * 65.41 * t)));
     }
     double worst = 0.0;
     feed(held, [&](int) { worst = std::max(worst, std::abs(bpm() - 96.0)); });
