@@ -166,8 +166,12 @@ TEST_F(SettingsOnScreen, OwnWindowTakesTheKeyboardEscapeClosesShiftEscapeDoesNot
             editorTimer.tick();
         EXPECT_LE(watch.raises, 1) << "the card's window was raised on " << watch.raises << " of 24 ticks";
     }
+    // The place asked for is SettingsPlacementTest's. Where the window manager finally puts the
+    // window is its own affair: after other windows came and went in the same run it has taken the
+    // screen's top edge instead of the 10 px below it asked for, in about one full run in four.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
     EXPECT_EQ(overlay->getScreenBounds().getWidth(), 320);
-    EXPECT_EQ(overlay->getScreenBounds().getY(), 10);
+    EXPECT_TRUE(screen.contains(overlay->getScreenBounds())) << overlay->getScreenBounds().toString();
     // Without a compositor the catcher window would be a dark block over the host: it stays off.
     if (!juce::Desktop::canUseSemiTransparentWindows())
     {
