@@ -426,6 +426,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, PluginInHost, ::testing::Values(Format::Vst3),
                          [](const auto& info) { return formatName(info.param); });
 #endif
 
+// Runs the message loop until a message posted now has been delivered: the queue is first in,
+// first out, so everything posted before it has run too.
+void runEverythingPosted()
+{
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([delivered] { delivered->store(true); });
+    for (int slice = 0; slice < 400 && !delivered->load(); ++slice)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+}
+
 // Hosts open and close a plug-in's window whenever the user asks, while the audio keeps running;
 // the plug-in must come through any number of such cycles and then be deleted cleanly. Needs a
 // display: the host_editor_cycles test runs this under a virtual one.
@@ -468,10 +478,14 @@ TEST_P(PluginInHost, EditorOpensAndClosesWhileTheAudioRuns)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(cycle % 20 == 0 ? 60 : 5);
         shown += editor->getWidth() >= 400 && editor->getHeight() >= 280 ? 1 : 0;
         // JUCE's host-side window embedding (XEmbed, used for LV2) posts callbacks that must run
-        // before its component goes, so the host hides the window and lets them run first.
+        // before its component goes, so the host hides the window and lets them run first: all of
+        // them, however loaded the machine (a fixed 20 ms left one queued behind the deletion about
+        // one run in twenty-five, and the queue then called into the deleted window).
         editor->setVisible(false);
         editor->removeFromDesktop();
+        runEverythingPosted();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        runEverythingPosted();
     }
     running = false;
     audio.join();
