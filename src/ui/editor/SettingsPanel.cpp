@@ -1,5 +1,7 @@
 #include "ui/editor/SettingsPanel.h"
 
+#include "ui/editor/SettingsPanelLayout.h"
+
 #include "ui/controls/UiFonts.h"
 
 #include <cmath>
@@ -17,25 +19,6 @@ const char* const pitchshiftersHelp = "Pitchshifters mode (120ms latency)\nOff: 
                                       "musical pitch change (notes move as real intervals).\nUses spectral pitch (~120 "
                                       "ms latency).";
 
-// Lengths of the card at scale 1; every one is scaled and rounded the same way.
-struct Lengths
-{
-    int padding, rowHeight, headerHeight, titleHeight, footerHeight, rowGap, headerGap, sectionGap;
-    int toggleWidth, letterWidth, digitWidth, minComboWidth, labelGap;
-};
-
-Lengths lengthsAt(float k)
-{
-    const auto px = [k](float v) { return std::max(1, juce::roundToInt(v * k)); };
-    return {px(14), px(22), px(18), px(26), px(18), px(4), px(6), px(14),
-            px(28), px(16), px(36), px(110), px(6)};
-}
-
-// The fonts and lengths grow with the scale only in the wide layout of a large card.
-float lengthScale(float scale, bool large)
-{
-    return large ? std::max(scale, 1.0f) * 1.15f : 1.0f;
-}
 } // namespace
 
 //==============================================================================
@@ -298,7 +281,7 @@ void SettingsPanel::setScale(int width, int height, float scale, bool large)
 
 void SettingsPanel::applyFonts()
 {
-    const float k = lengthScale(fontScale, largeLayout);
+    const float k = SettingsPanelLayout::lengthScale(fontScale, largeLayout);
     titleLabel.setFont(tarvix::UiFonts::bold(15.0f * k));
     for (auto* header : {&visibilityHeader, &detectionHeader, &processingHeader, &midiHeader})
         header->setFont(tarvix::UiFonts::bold(12.0f * k));
@@ -319,167 +302,18 @@ void SettingsPanel::applyFonts()
 
 int SettingsPanel::getContentHeight(int width, float scale, bool large) const
 {
-    return const_cast<SettingsPanel*>(this)->layOut(width, scale, large, false);
+    return SettingsPanelLayout::layOut(*const_cast<SettingsPanel*>(this), width, scale, large, false);
 }
 
 void SettingsPanel::resized()
 {
-    layOut(getWidth(), fontScale, largeLayout, true);
-}
-
-int SettingsPanel::layOut(int width, float scale, bool large, bool apply)
-{
-    const float k = lengthScale(scale, large);
-    const auto m = lengthsAt(k);
-    const int pad = m.padding;
-    const int inner = std::max(0, width - 2 * pad);
-
-    const auto place = [apply](juce::Component& c, juce::Rectangle<int> r)
-    {
-        if (apply)
-            c.setBounds(r);
-    };
-
-    const auto rowSpan = [&m](int rows) { return rows * m.rowHeight + std::max(0, rows - 1) * m.rowGap; };
-    const auto sectionHeight = [&](int rows) { return m.headerHeight + m.headerGap + rowSpan(rows); };
-
-    const int detectionRows = 4 + (customTimeShown() ? 1 : 0);
-
-    // A section: its header, then rows of a label on the left and a control on the right.
-    const auto layOutSection = [&](juce::Rectangle<int> column, juce::Label& header,
-                                   std::initializer_list<std::function<void(juce::Rectangle<int>)>> rows)
-    {
-        place(header, column.removeFromTop(m.headerHeight));
-        column.removeFromTop(m.headerGap);
-        for (const auto& row : rows)
-        {
-            row(column.removeFromTop(m.rowHeight));
-            column.removeFromTop(m.rowGap);
-        }
-    };
-
-    const auto toggleRow = [&](Row& r)
-    {
-        return [&, rr = &r](juce::Rectangle<int> line)
-        {
-            place(rr->toggle, line.removeFromRight(m.toggleWidth));
-            line.removeFromRight(m.labelGap);
-            place(rr->label, line);
-        };
-    };
-    const auto comboRow = [&](juce::Label& label, juce::ComboBox& box)
-    {
-        return [&, l = &label, b = &box](juce::Rectangle<int> line)
-        {
-            const int lower = std::min(m.minComboWidth, line.getWidth());
-            const int upper = std::max(lower, line.getWidth() - 4 * m.letterWidth);
-            const int comboWidth = juce::jlimit(lower, upper, line.getWidth() * 11 / 20);
-            place(*b, line.removeFromRight(comboWidth));
-            line.removeFromRight(m.labelGap);
-            place(*l, line);
-        };
-    };
-    const auto customTimeRow = [&](juce::Rectangle<int> line)
-    {
-        const std::pair<juce::Label*, tarvix::SettingsTimeDigit*> parts[] = {
-            {&secondsLabel, &secondsDigit}, {&minutesLabel, &minutesDigit}, {&hoursLabel, &hoursDigit}};
-        for (const auto& [letter, digit] : parts)
-        {
-            place(*digit, line.removeFromRight(m.digitWidth));
-            place(*letter, line.removeFromRight(m.letterWidth));
-            line.removeFromRight(m.rowGap);
-        }
-    };
-    const auto pitchRow = [&](juce::Rectangle<int> line)
-    {
-        place(pitchshiftersRow.toggle, line.removeFromRight(m.toggleWidth));
-        line.removeFromRight(m.labelGap);
-        const auto boldWidth = juce::roundToInt(
-            pitchshiftersRow.label.getFont().getStringWidthFloat(pitchshiftersRow.label.getText()));
-        const auto border = pitchshiftersRow.label.getBorderSize().getLeftAndRight();
-        place(pitchshiftersRow.label, line.removeFromLeft(std::min(line.getWidth(), boldWidth + border)));
-        place(pitchshiftersLatencyLabel, line);
-    };
-
-    const auto layOutVisibility = [&](juce::Rectangle<int> column)
-    {
-        layOutSection(column, visibilityHeader,
-                      {toggleRow(tooltipsRow), toggleRow(detectCentsRow), toggleRow(confidenceKeysRow),
-                       toggleRow(mainFreqSplitterRow), toggleRow(customCurveWindowsRow)});
-    };
-    const auto layOutDetection = [&](juce::Rectangle<int> column)
-    {
-        if (customTimeShown())
-            layOutSection(column, detectionHeader,
-                          {toggleRow(keyFromBassRow), comboRow(materialLabel, materialBox), comboRow(bandLabel, bandBox),
-                           comboRow(lengthLabel, lengthBox), customTimeRow});
-        else
-            layOutSection(column, detectionHeader,
-                          {toggleRow(keyFromBassRow), comboRow(materialLabel, materialBox), comboRow(bandLabel, bandBox),
-                           comboRow(lengthLabel, lengthBox)});
-    };
-    const auto layOutMidi = [&](juce::Rectangle<int> column)
-    { layOutSection(column, midiHeader, {comboRow(notesLabel, notesBox)}); };
-    const auto layOutProcessing = [&](juce::Rectangle<int> column)
-    { layOutSection(column, processingHeader, {pitchRow, toggleRow(setToKeyCentsRow)}); };
-
-    const int visibilityHeight = sectionHeight(5);
-    const int detectionHeight = sectionHeight(detectionRows);
-    const int midiHeight = sectionHeight(1);
-    const int processingHeight = sectionHeight(2);
-
-    const int sectionsTop = pad + m.titleHeight + m.headerGap;
-    int sectionsHeight = 0;
-    if (!large)
-    {
-        int y = sectionsTop;
-        layOutVisibility({pad, y, inner, visibilityHeight});
-        y += visibilityHeight + m.sectionGap;
-        layOutDetection({pad, y, inner, detectionHeight});
-        y += detectionHeight + m.sectionGap;
-        layOutMidi({pad, y, inner, midiHeight});
-        y += midiHeight + m.sectionGap;
-        layOutProcessing({pad, y, inner, processingHeight});
-        sectionsHeight = y + processingHeight - sectionsTop;
-    }
-    else if (width < 3 * juce::roundToInt(200.0f * 1.15f * std::max(scale, 1.0f)) + 40)
-    {
-        const int columnWidth = std::max(0, (inner - m.sectionGap) / 2);
-        const int rightX = pad + columnWidth + m.sectionGap;
-        const int firstHeight = std::max(visibilityHeight, detectionHeight);
-        layOutVisibility({pad, sectionsTop, columnWidth, visibilityHeight});
-        layOutDetection({rightX, sectionsTop, columnWidth, detectionHeight});
-        const int secondTop = sectionsTop + firstHeight + m.sectionGap;
-        layOutMidi({pad, secondTop, columnWidth, midiHeight});
-        layOutProcessing({rightX, secondTop, columnWidth, processingHeight});
-        sectionsHeight = firstHeight + m.sectionGap + std::max(midiHeight, processingHeight);
-    }
-    else
-    {
-        const int columnWidth = std::max(0, (inner - 2 * m.sectionGap) / 3);
-        const int thirdX = pad + 2 * (columnWidth + m.sectionGap);
-        layOutVisibility({pad, sectionsTop, columnWidth, visibilityHeight});
-        layOutDetection({pad + columnWidth + m.sectionGap, sectionsTop, columnWidth, detectionHeight});
-        layOutMidi({thirdX, sectionsTop, columnWidth, midiHeight});
-        layOutProcessing({thirdX, sectionsTop + midiHeight + m.sectionGap, columnWidth, processingHeight});
-        sectionsHeight = std::max({visibilityHeight, detectionHeight, midiHeight + m.sectionGap + processingHeight});
-    }
-
-    const int contentHeight = sectionsTop + sectionsHeight + m.sectionGap + m.footerHeight + pad;
-    if (apply)
-    {
-        titleLabel.setBounds(pad, pad, inner, m.titleHeight);
-        // The footer stays at the bottom when the card is taller than its content.
-        versionLabel.setBounds(pad, std::max(contentHeight, getHeight()) - pad - m.footerHeight, inner,
-                               m.footerHeight);
-    }
-    return contentHeight;
+    SettingsPanelLayout::layOut(*this, getWidth(), fontScale, largeLayout, true);
 }
 
 //==============================================================================
 bool SettingsPanel::isInCloseStrip(juce::Point<int> position) const
 {
-    const auto m = lengthsAt(lengthScale(fontScale, largeLayout));
+    const auto m = SettingsPanelLayout::lengthsAt(SettingsPanelLayout::lengthScale(fontScale, largeLayout));
     if (position.y < std::max(titleLabel.getBottom(), m.padding + m.rowHeight))
         return true;
     return position.y >= versionLabel.getY() - m.rowGap;

@@ -51,6 +51,9 @@ public:
     static juce::String customItemText(int hours, int minutes, int seconds);
     static int initialLengthId(int lengthKind, int bars, int beats);
 
+    // Whether the Length box holds the custom time, whose digits then take a row of their own.
+    bool customTimeShown() const;
+
     // The strips at the top and bottom of the card, where a click closes the settings.
     bool isInCloseStrip(juce::Point<int> position) const;
 
@@ -75,9 +78,6 @@ public:
     juce::Label visibilityHeader, detectionHeader, processingHeader, midiHeader;
 
 private:
-    // Places every child for a width, scale and layout when apply is set; returns the height used.
-    int layOut(int width, float scale, bool large, bool apply);
-    bool customTimeShown() const;
     void lengthChanged();
     void applyFonts();
     void setUpToggle(Row&, const juce::String& text, const juce::String& tooltip, bool initial,
