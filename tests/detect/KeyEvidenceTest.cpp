@@ -15,13 +15,29 @@ using namespace tarvix::test;
 
 namespace
 {
-KeyEvidence::Frame frame(std::initializer_list<int> classes, int bass)
+KeyEvidence::Frame frame(std::initializer_list<int> classes, int bass, int bassNote = -1)
 {
     KeyEvidence::Frame f;
     for (int pc : classes)
         f.chroma[static_cast<size_t>(pc)] = 1.0f;
     f.bass = bass;
+    f.bassNote = bassNote;
     return f;
+}
+
+// The evidence of frames whose summed chroma is the capture's and whose bass classes make its
+// bass line.
+KeyEvidence gatherFrames(const std::vector<KeyEvidence::Frame>& frames)
+{
+    Chroma12 chroma{}, line{};
+    for (const auto& f : frames)
+    {
+        for (size_t i = 0; i < 12; ++i)
+            chroma[i] += f.chroma[i];
+        if (f.bass >= 0)
+            line[static_cast<size_t>(f.bass)] += 1.0f / static_cast<float>(frames.size());
+    }
+    return KeyEvidence::gather(chroma, line, frames);
 }
 
 void append(std::vector<KeyEvidence::Frame>& frames, const KeyEvidence::Frame& f, int count)
@@ -41,14 +57,7 @@ TEST(KeyEvidence, ChordsHeldForAThirdOfASecondCountAndPassingOnesDoNot)
     append(frames, frame({7, 11, 2}, 7), 4);
     append(frames, frame({2, 5, 9}, 2), 2);
     append(frames, frame({0, 4, 7}, 0), 4);
-    Chroma12 chroma{}, line{};
-    for (const auto& f : frames)
-        for (size_t i = 0; i < 12; ++i)
-            chroma[i] += f.chroma[i];
-    line[7] = 0.4f;
-    line[2] = 0.2f;
-    line[0] = 0.4f;
-    const auto evidence = KeyEvidence::gather(chroma, line, frames);
+    const auto evidence = gatherFrames(frames);
     ASSERT_TRUE(evidence.hasChroma());
     ASSERT_TRUE(evidence.hasBassLine());
 
@@ -96,22 +105,10 @@ TEST(KeyEvidence, DominantSeventhsOnTheTonicAndItsFourthAndTheLowestHeldBassNote
 {
     // A blues in A: A7 over A2 for 4 frames, D7 over D3 for 4, a stray E2 for 2 frames between.
     std::vector<KeyEvidence::Frame> frames;
-    auto withNote = [](KeyEvidence::Frame f, int note)
-    {
-        f.bassNote = note;
-        return f;
-    };
-    append(frames, withNote(frame({9, 1, 4, 7}, 9), 45), 4);
-    append(frames, withNote(frame({9, 1, 4, 7}, 4), 40), 2);
-    append(frames, withNote(frame({2, 6, 9, 0}, 2), 50), 4);
-    Chroma12 chroma{}, line{};
-    for (const auto& f : frames)
-        for (size_t i = 0; i < 12; ++i)
-            chroma[i] += f.chroma[i];
-    line[9] = 0.4f;
-    line[4] = 0.2f;
-    line[2] = 0.4f;
-    const auto evidence = KeyEvidence::gather(chroma, line, frames);
+    append(frames, frame({9, 1, 4, 7}, 9, 45), 4);
+    append(frames, frame({9, 1, 4, 7}, 4, 40), 2);
+    append(frames, frame({2, 6, 9, 0}, 2, 50), 4);
+    const auto evidence = gatherFrames(frames);
 
     const auto fromA = evidence.from(9);
     EXPECT_NEAR(fromA[seventhAt + 0], 0.6f, 1e-6f) << "A7 sounds fully in 6 of 10 frames";
@@ -126,9 +123,10 @@ TEST(KeyEvidence, DominantSeventhsOnTheTonicAndItsFourthAndTheLowestHeldBassNote
     EXPECT_FLOAT_EQ(fromD[bluesAt], 0.0f);
     EXPECT_FLOAT_EQ(fromD[lowestAt + 7], 1.0f);
 
-    // Without bass notes (a capture's chroma alone, or frames read from classes only) no
-    // lowest note is claimed.
-    EXPECT_FLOAT_EQ(KeyEvidence::gather(chroma, line, {}).from(9)[lowestAt + 0], 0.0f);
+    // Without bass notes (frames read from classes only) no lowest note is claimed.
+    for (auto& f : frames)
+        f.bassNote = -1;
+    EXPECT_FLOAT_EQ(gatherFrames(frames).from(9)[lowestAt + 0], 0.0f);
 }
 
 namespace
