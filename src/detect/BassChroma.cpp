@@ -20,6 +20,8 @@ constexpr int numNotes = BassChroma::highestNote - BassChroma::lowestNote + 1;
 constexpr float harmonicWeights[] = {1.0f, 0.6f, 0.4f, 0.3f};
 // A bass note must hold this share of the frame's strongest note to count as the lowest.
 constexpr float lowestShare = 0.5f;
+// A note whose fundamental is under this share of its octave's is taken an octave up.
+constexpr float subOctaveShare = 0.25f;
 // Frames far quieter than the clip's loudest say nothing (release tails, breaks).
 constexpr float quietShare = 0.05f;
 // The fourth harmonic of the highest note.
@@ -114,6 +116,7 @@ Chroma12 BassChroma::analyse(const float* samples, int numSamples, double rate, 
     const double binWidth = lowRate / fftSize;
     frames.clear();
     classes.clear();
+    notes.clear();
     float loudest = 0.0f;
     std::array<float, numNotes> strength{};
     for (int start = 0; start + fftSize <= length; start += hop)
@@ -147,18 +150,26 @@ Chroma12 BassChroma::analyse(const float* samples, int numSamples, double rate, 
         int lowest = 0;
         while (strength[static_cast<size_t>(lowest)] < lowestShare * strongest)
             ++lowest;
-        frames.push_back({pitchClass(lowestNote + lowest), strongest});
+        // An octave below the bass, a note without a fundamental of its own still gathers
+        // enough from the bass's harmonics to count: the pitch class is the same, the register
+        // is the octave whose fundamental sounds.
+        int note = lowestNote + lowest;
+        while (note + 12 <= highestNote &&
+               peakNear(noteToHz(note)) < subOctaveShare * peakNear(noteToHz(note + 12)))
+            note += 12;
+        frames.push_back({note, strongest});
         loudest = std::max(loudest, strongest);
     }
 
     float total = 0.0f;
     for (const auto& f : frames)
     {
-        const bool counts = f.pitchClass >= 0 && f.strength >= quietShare * loudest;
-        classes.push_back(counts ? f.pitchClass : -1);
+        const bool counts = f.note >= 0 && f.strength >= quietShare * loudest;
+        classes.push_back(counts ? pitchClass(f.note) : -1);
+        notes.push_back(counts ? f.note : -1);
         if (counts)
         {
-            chroma[static_cast<size_t>(f.pitchClass)] += 1.0f;
+            chroma[static_cast<size_t>(pitchClass(f.note))] += 1.0f;
             total += 1.0f;
         }
     }

@@ -37,6 +37,8 @@ public:
     // The bass pitch class of each frame of the last analysis in time order, -1 where a frame
     // had no bass note or was too quiet to count.
     const std::vector<int>& frameClasses() const noexcept { return classes; }
+    // The same frames' bass notes (MIDI numbers, lowestNote..highestNote), -1 where no class.
+    const std::vector<int>& frameNotes() const noexcept { return notes; }
     // Input samples between frames at a sample rate.
     static int hopFor(double sampleRate) noexcept;
 
@@ -57,11 +59,11 @@ private:
     std::vector<float> window, magnitudes, decimated;
     struct Frame
     {
-        int pitchClass;
+        int note;
         float strength;
     };
     std::vector<Frame> frames;
-    std::vector<int> classes;
+    std::vector<int> classes, notes;
 };
 
 } // namespace tarvix

@@ -446,6 +446,7 @@ std::vector<KeyEvidence::Frame> KeyEstimator::captureFrames(int numSamples) cons
 {
     // A chroma frame is centred half a transform after its start, a bass frame one hop after.
     const auto& bass = bassChroma.frameClasses();
+    const auto& notes = bassChroma.frameNotes();
     const double centreOffset = 0.5 * std::min(numSamples, fftSize);
     std::vector<KeyEvidence::Frame> out(frames12.size());
     for (size_t k = 0; k < frames12.size(); ++k)
@@ -455,7 +456,9 @@ std::vector<KeyEvidence::Frame> KeyEstimator::captureFrames(int numSamples) cons
             continue;
         const double centre = static_cast<double>(k) * lastHop + centreOffset;
         const auto j = std::lround(centre / lastBassHop - 1.0);
-        out[k].bass = bass[static_cast<size_t>(std::clamp(j, 0L, static_cast<long>(bass.size()) - 1))];
+        const auto at = static_cast<size_t>(std::clamp(j, 0L, static_cast<long>(bass.size()) - 1));
+        out[k].bass = bass[at];
+        out[k].bassNote = notes[at];
     }
     return out;
 }
@@ -519,30 +522,34 @@ namespace
 {
 // Weights fitted to captures of sampled instruments (tests/accuracy/KeyProfileFit.cpp: a softmax
 // over the 24 keys, trained on 2-bar to 8-second captures that start and end anywhere in their
-// progressions, and on whole clips, of the tuning sound font). A key's score weighs the evidence
-// read from its tonic (KeyEvidence::from: chroma, bass line, triads, chords held) by its mode's
-// weights. What they learned: the tonic's own triad counts most, then the chords held on IV, V,
-// ii and vi in the major and on iv, V, III and VI in the minor (a major chord on II counts
-// against the major), and a bass line that touches the tonic at all.
-constexpr double minorOffset = -0.3391;
-constexpr KeyEvidence::Features majorWeights{
-    0.854f,  -0.384f, -0.484f, -0.033f, -0.521f, -0.267f, -0.578f, 0.334f,  -0.499f, 1.133f,  -0.147f,
-    0.552f,  1.885f,  0.113f,  0.175f,  -0.204f, -0.861f, -0.491f, -0.568f, -1.072f, -0.718f, 0.184f,
-    1.417f,  0.045f,  1.613f,  -0.955f, 0.126f,  -1.765f, 0.622f,  0.603f,  -0.860f, 1.060f,  -0.079f,
-    0.131f,  -0.936f, 0.022f,  3.491f,  -1.352f, -0.643f, -0.545f, -0.136f, 1.467f,  -0.991f, 1.944f,
-    -0.453f, -0.451f, -1.071f, -0.916f, 0.242f,  -0.215f, 0.899f,  -0.928f, 1.105f,  -0.637f, -1.638f,
-    -1.617f, -0.690f, 2.176f,  -0.381f, 1.347f,  3.917f,  -0.201f, -3.810f, 0.548f,  -1.408f, 2.194f,
-    -0.221f, 2.751f,  -1.448f, -0.746f, 1.482f,  -1.121f, -1.834f, 0.052f,  2.306f,  -0.091f, 1.110f,
-    -1.274f, -0.283f, -2.187f, -0.233f, 1.828f,  -0.671f, -0.872f};
-constexpr KeyEvidence::Features minorWeights{
-    0.224f,  -0.897f, 0.113f,  0.683f,  -0.184f, 0.727f,  -0.472f, 0.154f,  -0.383f, -0.152f, 0.236f,
-    -0.006f, 1.929f,  -0.508f, -1.012f, 0.404f,  -0.360f, 0.035f,  -0.291f, 0.620f,  -0.049f, -0.841f,
-    0.392f,  -0.210f, 2.600f,  -0.856f, -1.435f, 0.785f,  -0.581f, 0.690f,  -0.891f, 0.854f,  1.283f,
-    -1.703f, -0.286f, -0.091f, 0.545f,  -1.653f, -1.346f, 2.563f,  -0.749f, 0.634f,  -2.041f, 0.246f,
-    0.324f,  -0.135f, 1.090f,  -0.143f, 3.790f,  -0.228f, 0.896f,  -0.961f, -0.229f, 0.299f,  -1.515f,
-    0.441f,  -0.642f, 0.167f,  -1.316f, -0.441f, -1.588f, -1.572f, -1.676f, 1.328f,  -0.196f, -0.284f,
-    -0.477f, 1.626f,  1.051f,  -0.186f, 0.219f,  -0.472f, 2.993f,  -0.111f, -0.627f, -0.667f, -0.421f,
-    2.790f,  -0.189f, 0.677f,  -0.220f, 0.327f,  -2.340f, -0.002f};
+// progressions, and on whole clips counted three times, of the tuning sound font). A key's score
+// weighs the evidence read from its tonic (KeyEvidence::from: chroma, bass line, triads, chords
+// held, dominant sevenths, the lowest bass note) by its mode's weights. What they learned: the
+// tonic's own triad counts most, then the chords held on IV, V, ii and vi in the major and on
+// iv, V, III and VI in the minor (a major chord on II counts against the major), a bass line
+// that touches the tonic at all, and a dominant seventh on the tonic (more so beside one on the
+// fourth, as in a blues) over one on the fifth. The lowest bass note counts for little.
+constexpr double minorOffset = -0.1105;
+constexpr KeyEvidence::Features majorWeights{0.771f, -0.330f, -0.478f, -0.044f, -0.466f, -0.080f, -0.624f, 0.401f, -0.462f, 0.983f, -0.298f, 0.563f,
+    1.898f, 0.082f, 0.117f, -0.228f, -0.824f, -0.505f, -0.579f, -1.035f, -0.702f, 0.235f, 1.287f, 0.148f,
+    1.677f, -0.970f, 0.012f, -1.574f, 0.566f, 0.638f, -0.939f, 1.107f, -0.048f, 0.271f, -1.020f, 0.148f,
+    3.329f, -1.195f, -0.869f, -0.776f, -0.021f, 1.454f, -0.992f, 2.341f, -0.630f, -0.311f, -1.061f, -0.678f,
+    0.055f, -0.137f, 1.202f, -1.086f, 1.283f, -0.627f, -1.496f, -1.739f, -0.606f, 1.921f, -0.419f, 1.383f,
+    3.871f, -0.188f, -4.015f, 0.586f, -1.317f, 2.104f, -0.192f, 2.798f, -1.356f, -0.703f, 1.352f, -1.011f,
+    -1.809f, 0.071f, 2.262f, -0.077f, 1.085f, -1.250f, -0.307f, -2.152f, -0.223f, 1.770f, -0.654f, -0.855f,
+    1.215f, -0.702f, 0.992f, -0.297f, -0.031f, 0.448f, -0.578f, -0.722f, 0.546f, 0.434f, -0.252f, -0.757f,
+    0.161f, 0.071f, 0.173f, -0.048f, -0.077f, -0.078f, 0.037f, -0.002f, 0.017f, -0.416f, 0.350f, -0.257f,
+    0.749f};
+constexpr KeyEvidence::Features minorWeights{0.204f, -0.832f, 0.158f, 0.568f, -0.289f, 0.561f, -0.362f, 0.251f, -0.221f, -0.183f, 0.241f, -0.031f,
+    1.875f, -0.531f, -0.970f, 0.421f, -0.343f, -0.078f, -0.273f, 0.544f, 0.000f, -0.752f, 0.374f, -0.146f,
+    2.415f, -0.918f, -1.309f, 0.737f, -0.595f, 0.468f, -0.884f, 0.821f, 1.294f, -1.607f, -0.371f, 0.017f,
+    0.148f, -1.412f, -1.024f, 2.316f, -0.576f, 0.149f, -1.699f, 0.091f, 0.537f, -0.384f, 1.012f, -0.106f,
+    3.368f, -0.033f, 0.750f, -0.660f, -0.442f, 0.528f, -1.338f, 0.435f, -0.507f, -0.272f, -1.398f, -0.256f,
+    -1.652f, -1.678f, -1.533f, 1.420f, -0.200f, -0.451f, -0.516f, 1.559f, 1.052f, -0.143f, 0.387f, -0.429f,
+    3.093f, -0.104f, -0.643f, -0.648f, -0.369f, 2.664f, -0.170f, 0.686f, -0.219f, 0.195f, -2.284f, -0.016f,
+    1.300f, -0.280f, -0.801f, -0.286f, -0.543f, 1.459f, -0.856f, 1.336f, -0.237f, -0.059f, -1.085f, -0.212f,
+    0.439f, -0.014f, -0.466f, 0.244f, 0.049f, 0.152f, 0.119f, 0.130f, 0.133f, -0.578f, 0.242f, -0.382f,
+    1.766f};
 } // namespace
 
 std::optional<KeyEstimator::KeyScores> KeyEstimator::bassWeightedScores(const Chroma12& chroma12,

@@ -84,11 +84,30 @@ KeyEvidence KeyEvidence::gather(const Chroma12& chroma12, const Chroma12& bassLi
             const float both = std::min(r, fifth);
             e.triads[static_cast<size_t>(2 * root)] += std::min(both, f.chroma[wrap12(root + 4)]) / top;
             e.triads[static_cast<size_t>(2 * root + 1)] += std::min(both, f.chroma[wrap12(root + 3)]) / top;
+            e.sevenths[static_cast<size_t>(root)] +=
+                std::min({both, f.chroma[wrap12(root + 4)], f.chroma[wrap12(root + 10)]}) / top;
         }
     }
     if (sounding > 0)
+    {
         for (auto& v : e.triads)
             v /= static_cast<float>(sounding);
+        for (auto& v : e.sevenths)
+            v /= static_cast<float>(sounding);
+    }
+
+    // The lowest bass note the line holds for at least heldFrames frames in all (a stray low
+    // frame is no note of the line).
+    std::array<int, 128> noteFrames{};
+    for (const auto& f : *source)
+        if (f.bassNote >= 0 && f.bassNote < 128)
+            ++noteFrames[static_cast<size_t>(f.bassNote)];
+    for (size_t n = 0; n < noteFrames.size(); ++n)
+        if (noteFrames[n] >= heldFrames)
+        {
+            e.lowest[n % 12] = 1.0f;
+            break;
+        }
 
     // Chords heard: runs of the same frame chord at least heldFrames long (passing tones and
     // strums in between drop out), each change of chord counted once.
@@ -133,7 +152,10 @@ KeyEvidence::Features KeyEvidence::from(int tonic) const noexcept
         f[48 + k] = triads[2 * pc + 1];
         f[60 + k] = chords[2 * pc];
         f[72 + k] = chords[2 * pc + 1];
+        f[84 + k] = sevenths[pc];
+        f[96 + k] = lowest[pc];
     }
+    f[108] = std::min(sevenths[wrap12(tonic)], sevenths[wrap12(tonic + 5)]);
     return f;
 }
 

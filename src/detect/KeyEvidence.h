@@ -17,12 +17,13 @@ namespace tarvix
 class KeyEvidence
 {
 public:
-    // A frame's folded chroma (all zero for a frame passed over) and the bass class sounding
-    // with it (-1 for none).
+    // A frame's folded chroma (all zero for a frame passed over), the bass class sounding with
+    // it (-1 for none) and that bass note's MIDI number where known (-1 otherwise).
     struct Frame
     {
         Chroma12 chroma{};
         int bass = -1;
+        int bassNote = -1;
     };
 
     // From the capture's chroma, its bass-line shares and its frames. With no frames the
@@ -30,13 +31,17 @@ public:
     static KeyEvidence gather(const Chroma12& chroma12, const Chroma12& bassLine,
                               const std::vector<Frame>& frames);
 
-    static constexpr int numFeatures = 84;
+    static constexpr int numFeatures = 109;
     using Features = std::array<float, numFeatures>;
 
     // Read from a tonic: chroma shares, bass shares and their square roots (a line that touches
     // a degree at all counts for more than its share), then major and minor triads per degree
     // through the frames, then the chords held per degree (major, minor), each by degree above
-    // the tonic.
+    // the tonic, then dominant sevenths per degree through the frames (a blues holds one on I
+    // and IV alike), then the class of the lowest bass note held (a line laid out from the
+    // tonic up, where a loop's chord cycle alone cannot say which chord is home), and last
+    // how fully dominant sevenths sound on both the tonic and its fourth: a blues, whose I7
+    // would otherwise be heard as the V7 of its IV.
     Features from(int tonic) const noexcept;
 
     bool hasBassLine() const noexcept { return bassTotal > 0.0; }
@@ -50,6 +55,7 @@ private:
     double chromaTotal = 0.0, bassTotal = 0.0;
     std::array<float, 24> triads{}; // per root: major, then minor
     std::array<float, 24> chords{};
+    Chroma12 sevenths{}, lowest{};
 };
 
 } // namespace tarvix

@@ -106,12 +106,13 @@ void writeFeatureLine(KeyEstimator& estimator, std::ostream& out, const CorpusIt
         out << "\t" << v;
     for (float v : line)
         out << "\t" << v;
-    // Then the frames: their count, and for each its bass class and its chroma.
+    // Then the frames: their count, and for each its bass note (its MIDI number, or -1) and its
+    // chroma.
     const auto frames = estimator.captureFrames(n);
     out << "\t" << frames.size();
     for (const auto& f : frames)
     {
-        out << "\t" << f.bass;
+        out << "\t" << (f.bassNote >= 0 ? f.bassNote : f.bass);
         for (float v : f.chroma)
             out << "\t" << v;
     }

@@ -1,6 +1,6 @@
 // Fits the key scan's weights to captures of the tuning sound font: reads the lines
 // `tarvix_accuracy --features FILE` writes (id, style, length, tonic, minor, 12 chroma values,
-// 12 bass-line shares, then the frames: their count and for each its bass class and 12 chroma
+// 12 bass-line shares, then the frames: their count and for each its bass note and 12 chroma
 // values), gathers each capture's KeyEvidence and prints the weights that best name each
 // capture's tonic, as the arrays the key estimator holds. A softmax over the 24 keys whose scores
 // are linear in the evidence read from each key's tonic, trained on the likelihood of the right
@@ -29,12 +29,16 @@ using tarvix::KeyEvidence;
 namespace
 {
 constexpr int numFeatures = KeyEvidence::numFeatures;
+// Whole clips are few beside the windows cut from them, and a fit that gives them no more
+// weight trades whole clips (the common case: a loop analysed from its start) for windows.
+constexpr double wholeClipWeight = 3.0;
 
 struct Sample
 {
     std::string style, length;
     int tonic = 0;
     bool minor = false;
+    double weight = 1.0;
     std::array<KeyEvidence::Features, 12> byTonic{};
 };
 
@@ -95,13 +99,17 @@ std::vector<Sample> load(const char* path)
         for (auto& f : frames)
         {
             std::getline(fields, cell, '\t');
-            f.bass = std::atoi(cell.c_str());
+            // A bass note's MIDI number, or a pitch class alone (files written before notes were).
+            const int bass = std::atoi(cell.c_str());
+            f.bass = bass < 0 ? -1 : bass % 12;
+            f.bassNote = bass >= 12 ? bass : -1;
             for (auto& v : f.chroma)
             {
                 std::getline(fields, cell, '\t');
                 v = static_cast<float>(std::atof(cell.c_str()));
             }
         }
+        s.weight = s.length == "whole clip" ? wholeClipWeight : 1.0;
         const auto evidence = KeyEvidence::gather(chroma, bass, frames);
         if (!evidence.hasChroma())
             continue;
@@ -187,13 +195,15 @@ int main(int argc, char** argv)
             const double pRoot = p[t] + p[t + 1];
             const double pKey = p[t + (s.minor ? 1 : 0)];
             // The likelihood of the right tonic, with a share `modeWeight` of the right mode's.
-            loss -= (1.0 - modeWeight) * std::log(pRoot + 1e-300) + modeWeight * std::log(pKey + 1e-300);
+            loss -= s.weight *
+                    ((1.0 - modeWeight) * std::log(pRoot + 1e-300) + modeWeight * std::log(pKey + 1e-300));
             for (int k = 0; k < 24; ++k)
             {
                 const auto kk = static_cast<size_t>(k);
                 const bool isKey = k == static_cast<int>(t) + (s.minor ? 1 : 0);
-                const double g = p[kk] - (1.0 - modeWeight) * (k / 2 == s.tonic ? p[kk] / pRoot : 0.0) -
-                                 modeWeight * (isKey ? 1.0 : 0.0);
+                const double g =
+                    s.weight * (p[kk] - (1.0 - modeWeight) * (k / 2 == s.tonic ? p[kk] / pRoot : 0.0) -
+                                modeWeight * (isKey ? 1.0 : 0.0));
                 const auto mode = static_cast<size_t>(k % 2);
                 grad.bias[mode] += g;
                 const auto& f = s.byTonic[static_cast<size_t>(k / 2)];
@@ -201,7 +211,9 @@ int main(int argc, char** argv)
                     grad.w[mode][i] += g * f[i];
             }
         }
-        const double n = static_cast<double>(samples.size());
+        double n = 0.0;
+        for (const auto& s : samples)
+            n += s.weight;
         const double c1 = 1.0 - std::pow(beta1, it), c2 = 1.0 - std::pow(beta2, it);
         auto step = [&](double& value, double& mean, double& square, double gradient)
         {

@@ -114,3 +114,26 @@ TEST(BassChromaTest, TheBassLineDecidesBetweenAKeyAndItsDominantOnlyWhereTheChor
     }
     EXPECT_FALSE(KeyEstimator::bassWeightedKey(cadence, Chroma12{}).valid) << "no bass line, no answer";
 }
+
+// The register of each bass note, not only its class: the octave below a bass note gathers
+// enough from the note's harmonics to pass as the lowest note, but its own fundamental is silent.
+// (Notes up to D3: higher ones share their octave with the chord above.)
+TEST(BassChromaTest, NamesTheOctaveWhoseFundamentalSounds)
+{
+    BassChroma bass;
+    for (const int note : {36, 40, 43, 45, 47, 50})
+    {
+        const auto audio = bassUnderChord(note, 0.0, true);
+        bass.analyse(audio.data(), static_cast<int>(audio.size()), rate, nullptr);
+        int voiced = 0, right = 0;
+        for (const int n : bass.frameNotes())
+            if (n >= 0)
+            {
+                ++voiced;
+                right += n == note ? 1 : 0;
+            }
+        ASSERT_GT(voiced, 0) << "bass " << note;
+        EXPECT_EQ(right, voiced) << "bass " << note;
+        ASSERT_EQ(bass.frameNotes().size(), bass.frameClasses().size());
+    }
+}

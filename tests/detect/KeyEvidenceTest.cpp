@@ -15,13 +15,29 @@ using namespace tarvix::test;
 
 namespace
 {
-KeyEvidence::Frame frame(std::initializer_list<int> classes, int bass)
+KeyEvidence::Frame frame(std::initializer_list<int> classes, int bass, int bassNote = -1)
 {
     KeyEvidence::Frame f;
     for (int pc : classes)
         f.chroma[static_cast<size_t>(pc)] = 1.0f;
     f.bass = bass;
+    f.bassNote = bassNote;
     return f;
+}
+
+// The evidence of frames whose summed chroma is the capture's and whose bass classes make its
+// bass line.
+KeyEvidence gatherFrames(const std::vector<KeyEvidence::Frame>& frames)
+{
+    Chroma12 chroma{}, line{};
+    for (const auto& f : frames)
+    {
+        for (size_t i = 0; i < 12; ++i)
+            chroma[i] += f.chroma[i];
+        if (f.bass >= 0)
+            line[static_cast<size_t>(f.bass)] += 1.0f / static_cast<float>(frames.size());
+    }
+    return KeyEvidence::gather(chroma, line, frames);
 }
 
 void append(std::vector<KeyEvidence::Frame>& frames, const KeyEvidence::Frame& f, int count)
@@ -31,7 +47,7 @@ void append(std::vector<KeyEvidence::Frame>& frames, const KeyEvidence::Frame& f
 
 // Feature offsets in KeyEvidence::Features.
 constexpr size_t chromaAt = 0, bassAt = 12, bassRootAt = 24, majorTriadAt = 36, minorTriadAt = 48,
-                 majorChordAt = 60, minorChordAt = 72;
+                 majorChordAt = 60, minorChordAt = 72, seventhAt = 84, lowestAt = 96, bluesAt = 108;
 } // namespace
 
 TEST(KeyEvidence, ChordsHeldForAThirdOfASecondCountAndPassingOnesDoNot)
@@ -41,14 +57,7 @@ TEST(KeyEvidence, ChordsHeldForAThirdOfASecondCountAndPassingOnesDoNot)
     append(frames, frame({7, 11, 2}, 7), 4);
     append(frames, frame({2, 5, 9}, 2), 2);
     append(frames, frame({0, 4, 7}, 0), 4);
-    Chroma12 chroma{}, line{};
-    for (const auto& f : frames)
-        for (size_t i = 0; i < 12; ++i)
-            chroma[i] += f.chroma[i];
-    line[7] = 0.4f;
-    line[2] = 0.2f;
-    line[0] = 0.4f;
-    const auto evidence = KeyEvidence::gather(chroma, line, frames);
+    const auto evidence = gatherFrames(frames);
     ASSERT_TRUE(evidence.hasChroma());
     ASSERT_TRUE(evidence.hasBassLine());
 
@@ -90,6 +99,34 @@ TEST(KeyEvidence, WithoutFramesTheCaptureChromaStandsInAndNothingIsNoEvidence)
     EXPECT_FLOAT_EQ(cleaned[chromaAt + 2], 0.0f) << "nor does a negative share";
     EXPECT_FALSE(KeyEstimator::evidenceScores(KeyEvidence::gather(cMajor, Chroma12{}, {})).has_value())
         << "no bass line, no scores";
+}
+
+TEST(KeyEvidence, DominantSeventhsOnTheTonicAndItsFourthAndTheLowestHeldBassNote)
+{
+    // A blues in A: A7 over A2 for 4 frames, D7 over D3 for 4, a stray E2 for 2 frames between.
+    std::vector<KeyEvidence::Frame> frames;
+    append(frames, frame({9, 1, 4, 7}, 9, 45), 4);
+    append(frames, frame({9, 1, 4, 7}, 4, 40), 2);
+    append(frames, frame({2, 6, 9, 0}, 2, 50), 4);
+    const auto evidence = gatherFrames(frames);
+
+    const auto fromA = evidence.from(9);
+    EXPECT_NEAR(fromA[seventhAt + 0], 0.6f, 1e-6f) << "A7 sounds fully in 6 of 10 frames";
+    EXPECT_NEAR(fromA[seventhAt + 5], 0.4f, 1e-6f) << "D7, the IV7, in 4";
+    EXPECT_NEAR(fromA[bluesAt], 0.4f, 1e-6f) << "I7 and IV7 both sound";
+    EXPECT_FLOAT_EQ(fromA[lowestAt + 0], 1.0f) << "A2 is the lowest note held; E2 only passes";
+    EXPECT_FLOAT_EQ(fromA[lowestAt + 7], 0.0f);
+
+    // From D the A7 is a V7, and there is no G7 for a IV7: no blues.
+    const auto fromD = evidence.from(2);
+    EXPECT_NEAR(fromD[seventhAt + 7], 0.6f, 1e-6f);
+    EXPECT_FLOAT_EQ(fromD[bluesAt], 0.0f);
+    EXPECT_FLOAT_EQ(fromD[lowestAt + 7], 1.0f);
+
+    // Without bass notes (frames read from classes only) no lowest note is claimed.
+    for (auto& f : frames)
+        f.bassNote = -1;
+    EXPECT_FLOAT_EQ(gatherFrames(frames).from(9)[lowestAt + 0], 0.0f);
 }
 
 namespace
