@@ -1,6 +1,7 @@
 #include "ui/controls/HzReadoutComponent.h"
 
-#include "ui/controls/GlassStroke.h"
+#include "ui/controls/HzGlassPainting.h"
+#include "ui/controls/HzReadoutAccessibility.h"
 #include "ui/controls/InlineEntry.h"
 #include "ui/controls/UiFonts.h"
 
@@ -306,26 +307,7 @@ void HzReadoutComponent::paint(juce::Graphics& g)
 {
     const float w = (float) getWidth();
     const float h = (float) getHeight();
-    const float iw = juce::jmax(0.0f, w - 12.0f);
-    const float ih = juce::jmax(0.0f, h - 12.0f);
-
-    // Body, border, glass and gloss
-    g.setGradientFill(verticalGradient(juce::Colour(0xff2a3038), w / 2.0f, 0.0f, juce::Colour(0xff0a0c10), h));
-    g.fillRoundedRectangle({0.0f, 0.0f, w, h}, 10.0f);
-    g.setColour(juce::Colour(0x8c606870));
-    strokeRoundedRect(g, {0.5f, 0.5f, juce::jmax(0.0f, w - 1.0f), juce::jmax(0.0f, h - 1.0f)}, 10.0f, 1.2f);
-
-    const juce::Rectangle<float> glass(6.0f, 6.0f, iw, ih);
-    g.setGradientFill(verticalGradient(juce::Colour(0xff031a18), 6.0f + iw / 2.0f, 6.0f, juce::Colour(0xff000806),
-                                       6.0f + ih));
-    g.fillRoundedRectangle(glass, 6.0f);
-    g.setColour(juce::Colour(0x1420c8b0));
-    g.fillRoundedRectangle(glass, 6.0f);
-
-    const float gh = juce::jmin(0.35f * ih, 14.0f);
-    g.setGradientFill(
-        verticalGradient(juce::Colours::white.withAlpha((juce::uint8) 46), 6.0f, 6.0f, juce::Colour(0x00ffffff), 6.0f + gh));
-    g.fillRoundedRectangle({6.0f, 6.0f, iw, juce::jmax(0.0f, gh)}, 6.0f);
+    paintHzGlass(g, w, h);
 
     if (isEditing())
         return; // the entry editor shows the text
@@ -362,39 +344,12 @@ void HzReadoutComponent::paint(juce::Graphics& g)
         g.drawText("Hz", layout.unit.toNearestInt(), juce::Justification::centredLeft, false);
     }
 
-    // Scan lines over the glass
-    g.setColour(juce::Colour(0x1f000000));
-    const float pitch = juce::jmax(2.0f, 0.05f * ih);
-    if (iw > 0.0f)
-        for (float y = 6.0f; y < 6.0f + ih; y += pitch)
-            g.fillRect(6.0f, std::floor(y), iw, 1.0f);
+    paintHzGlassScanLines(g, w, h);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> HzReadoutComponent::createAccessibilityHandler()
 {
-    class ShiftValue : public juce::AccessibilityTextValueInterface
-    {
-    public:
-        explicit ShiftValue(HzReadoutComponent& r) : readout(r) {}
-        bool isReadOnly() const override { return !readout.onTextEntered && !readout.onHzChange; }
-        juce::String getCurrentValueAsString() const override { return formatHz(readout.currentHz()) + " Hz"; }
-        void setValueAsString(const juce::String& text) override
-        {
-            if (readout.onTextEntered)
-                readout.onTextEntered(text.trim());
-            else if (readout.onHzChange)
-                readout.onHzChange(juce::jlimit(-maxHz, maxHz, text.getFloatValue()));
-            readout.repaint();
-        }
-
-    private:
-        HzReadoutComponent& readout;
-    };
-
-    return std::make_unique<juce::AccessibilityHandler>(
-        *this, juce::AccessibilityRole::slider,
-        juce::AccessibilityActions(),
-        juce::AccessibilityHandler::Interfaces{std::make_unique<ShiftValue>(*this)});
+    return makeHzReadoutAccessibility(*this);
 }
 
 } // namespace tarvix

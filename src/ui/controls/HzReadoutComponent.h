@@ -78,8 +78,10 @@ public:
     // Screen readers read the shift as text with its unit, and can type a new one.
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
-private:
+    // The value shown: getHz's, or 0 without one.
     float currentHz() const;
+
+private:
     bool isDragging() const noexcept { return digitDrag || freeDrag; }
     int cellAt(juce::Point<float>) const;
     void updateHover(juce::Point<float>);
