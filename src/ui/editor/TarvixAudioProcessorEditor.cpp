@@ -3,7 +3,6 @@
 
 #include "model/NoteMath.h"
 #include "ui/controls/UiFonts.h"
-#include "ui/editor/SettingsOutsideClickWatcher.h"
 #include "ui/editor/StrandedWindowEvents.h"
 #include "ui/editor/ViewSupport.h"
 
@@ -16,8 +15,7 @@ using tarvix::setHelp;
 
 //==============================================================================
 TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
-    : juce::AudioProcessorEditor(p), tarvixProcessor(p), controller(p.getController()),
-      detection(p.getDetectionJob())
+    : juce::AudioProcessorEditor(p), tarvixProcessor(p), controller(p.getController())
 {
     controller.addListener(this);
     setLookAndFeel(&editorLookAndFeel);
@@ -34,10 +32,15 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
     pushKnob();
 
     buildMotionRecPanel();
+    configureSettingsCard();
     setKeyboardOrder();
 
-    configureHoverHelp();
-    addMouseListener(&tooltipForwarder, true);
+    hoverHelp.isEnabled = [this] { return controller.viewState().tooltipsEnabled; };
+    hoverHelp.getTipScale = [this] { return tipScale(); };
+    hoverHelp.millisecondCounter = [this] { return static_cast<juce::uint32>(nowMs()); };
+    // Nothing else may show a second tip.
+    hoverHelp.onClear = [this] { tooltipWindow.hideTip(); };
+    addMouseListener(&hoverForwarder, true);
     shownKeys = readShownKeys();
     startTimer(timerIntervalMs);
     resized();
@@ -49,8 +52,8 @@ TarvixAudioProcessorEditor::~TarvixAudioProcessorEditor()
     controller.removeListener(this);
     while (openShiftDrags > 0)
         endShiftDrag();
-    releaseSettingsOnDestruction();
-    removeMouseListener(&tooltipForwarder);
+    settingsCard.release();
+    removeMouseListener(&hoverForwarder);
     setLookAndFeel(nullptr);
 }
 
@@ -91,6 +94,7 @@ void TarvixAudioProcessorEditor::configureChildren()
 
     confidenceStrip.setTitle("Confidence keys");
     addAndMakeVisible(confidenceStrip);
+    configureDetect();
 
     addAndMakeVisible(keyRow);
     keyRow.clock = [this] { return nowMs(); };
@@ -126,10 +130,48 @@ void TarvixAudioProcessorEditor::buildMotionRecPanel()
     // Built after every control it annotates, so its strips lie above them.
     motionRecPanel.onLayoutNeeded = [this] { resized(); };
     motionRecPanel.onCommitOutputs = [this] { tarvixProcessor.commitMotionRecOutputs(); };
-    motionRecPanel.isSettingsOpen = [this] { return settingsPanel != nullptr; };
+    motionRecPanel.isSettingsOpen = [this] { return settingsCard.isOpen(); };
     motionRecPanel.build();
     // The toggle sits between the two keys, in their row's keyboard order.
     keyRow.holdToggle(automationToggle);
+}
+
+void TarvixAudioProcessorEditor::configureDetect()
+{
+    detect.nowMs = [this] { return nowMs(); };
+    detect.onKeyChanged = [this] { keyRefresh(); };
+    detect.onNoKey = [this] { showKeyRow(); };
+    detect.onJobStarted = [this] { keyRow.showSystemKeyPending(); };
+    detect.onProgress = [this] { repaint(); };
+    detect.raiseStrip = [this]
+    {
+        if (settingsCard.isOpen())
+            settingsCard.keepAboveSiblings();
+        else
+            confidenceStrip.toFront(false);
+    };
+}
+
+void TarvixAudioProcessorEditor::configureSettingsCard()
+{
+    settingsCard.readValues = [this] { return tarvix::readSettingsValues(controller); };
+    settingsCard.wirePanel = [this](SettingsPanel& panel)
+    {
+        tarvix::bindSettingsPanel(panel, controller,
+                                  [this](tarvix::SettingsChange change, bool on) { followSettingsChange(change, on); });
+    };
+    settingsCard.titleBottom = [this] { return titleRow.getBottom(); };
+    settingsCard.tipScale = [this] { return tipScale(); };
+    settingsCard.nowMs = [this] { return nowMs(); };
+    settingsCard.onOpening = [this] { hoverHelp.clear(); };
+    settingsCard.onClosed = [this]
+    {
+        hoverHelp.clear();
+        if (motionRecPanel.isOpen())
+            resized();
+    };
+    // The card covers the MotionRec strips wherever it is.
+    settingsCard.onOpenedInOwnWindow = [this] { layoutMotionRecPanel(layoutScale, motionRecStripBounds); };
 }
 
 //==============================================================================
@@ -180,17 +222,7 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
         g.fillEllipse(glow);
     }
 
-    const auto job = detection.status();
-    if ((detectGesture.isAwaitingJob() || job.busy()) && progressBarBounds.getWidth() > 1)
-    {
-        const float progress = job.resultReady ? 1.0f : (job.running ? job.progress : 0.0f);
-        const auto bar = progressBarBounds.toFloat();
-        g.setColour(juce::Colour(0xff1a3030));
-        g.fillRoundedRectangle(bar, 1.5f);
-        g.setColour(juce::Colour(0xff40e8d0));
-        g.fillRoundedRectangle(bar.withWidth(std::max(0.0f, juce::jlimit(0.0f, 1.0f, progress) * bar.getWidth())),
-                               1.5f);
-    }
+    detect.paintProgress(g, progressBarBounds);
 }
 
 //==============================================================================
@@ -212,25 +244,44 @@ void TarvixAudioProcessorEditor::timerCallback()
 
     followRestoredSettings();
 
-    if (detectGesture.isPressed())
-        tickDetectHold();
-    else if (detectGesture.isAwaitingJob() || detection.status().busy())
-        tickDetectJob();
-    else
-    {
-        tickNoKeyNotice();
+    if (!detect.tick())
         showKeyRow();
-    }
-    takeConfidencePreview();
+    detect.takePreview();
 
     // The glass repaints only when the value it shows changes; a repaint every tick would only
     // cost CPU while nothing moves.
     hzReadout.followValue();
     showTitleRow();
-    tickHoverTip();
+    hoverHelp.tick();
+    settingsCard.tickHoverHelp();
     // The controls ask the X server where the pointer is (the hover help, the boxes, Detect): what
     // came in meanwhile is handed on now rather than when the next event arrives.
     tarvix::dispatchStrandedWindowEvents();
+}
+
+float TarvixAudioProcessorEditor::tipScale() const
+{
+    const auto reference = settingsCard.referenceSize();
+    return std::max(std::min(static_cast<float>(reference.y) / static_cast<float>(defaultHeight),
+                             static_cast<float>(reference.x) / static_cast<float>(defaultWidth)),
+                    0.75f);
+}
+
+void TarvixAudioProcessorEditor::mouseMove(const juce::MouseEvent& e)
+{
+    hoverHelp.update(e.getPosition());
+}
+
+void TarvixAudioProcessorEditor::mouseExit(const juce::MouseEvent&)
+{
+    if (!isMouseOverOrDragging(true))
+        hoverHelp.clear();
+}
+
+void TarvixAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    keyboardNavigation.paint(g);
+    hoverHelp.paint(g);
 }
 
 bool TarvixAudioProcessorEditor::isStandalone() const
