@@ -181,8 +181,7 @@ void DetectBinding::tickJob()
     case DetectButtonGesture::JobTick::Applied:
         button.setEnabled(true);
         resetButton();
-        refreshStrip();
-        call(onKeyChanged);
+        call(onResultApplied);
         break;
     case DetectButtonGesture::JobTick::EndedWithoutKey:
         // This also ends the busy look of a job that an earlier editor started before it was

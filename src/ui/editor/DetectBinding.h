@@ -22,6 +22,8 @@ public:
     std::function<double()> nowMs;
     // The key changed (a result taken, a confidence key chosen): the key row and the knob follow.
     std::function<void()> onKeyChanged;
+    // A job's key was taken: the frame shows the key row, the strip (refreshStrip) and the knob.
+    std::function<void()> onResultApplied;
     // A job ended without a key: the key row shows the key it keeps.
     std::function<void()> onNoKey;
     std::function<void()> onJobStarted;

@@ -140,6 +140,12 @@ void TarvixAudioProcessorEditor::configureDetect()
 {
     detect.nowMs = [this] { return nowMs(); };
     detect.onKeyChanged = [this] { keyRefresh(); };
+    detect.onResultApplied = [this]
+    {
+        showKeyRow();
+        detect.refreshStrip();
+        pushKnob();
+    };
     detect.onNoKey = [this] { showKeyRow(); };
     detect.onJobStarted = [this] { keyRow.showSystemKeyPending(); };
     detect.onProgress = [this] { repaint(); };
