@@ -116,6 +116,14 @@ private:
     void setKnobMode(bool custom);
     void afterKnobModeChange();
     void wireControls();
+    // An edit of one field of the knob mapping in the knob area, recorded on its MotionRec lane.
+    enum class MapEdit
+    {
+        Range,
+        Fine,
+        Curve
+    };
+    std::function<void(float)> editsKnobMap(int lane, float tarvix::KnobMapSettings::*field, MapEdit kind);
     // A drag on a control that moves the shift is one host gesture, from press to release.
     void beginShiftDrag();
     void endShiftDrag();
@@ -167,14 +175,6 @@ private:
     // The aspects the controller announced since the last timer tick.
     unsigned pendingAspects = 0;
     void musicalStateChanged(unsigned aspects) override;
-    // A change of one part of the knob mapping, through the controller.
-    template <typename Change>
-    void changeKnobMap(Change&& change)
-    {
-        auto map = controller.knobMap();
-        change(map);
-        controller.setKnobMap(map);
-    }
     float layoutScale = 1.0f;
     juce::Rectangle<int> motionRecStripBounds;
     // Drags begun and not yet ended, ended by the destructor if the editor goes mid-drag.

@@ -247,7 +247,9 @@ void TarvixAudioProcessorEditor::followSettingsChange(tarvix::SettingsChange cha
 
 void TarvixAudioProcessorEditor::setKnobMode(bool custom)
 {
-    changeKnobMap([custom](tarvix::KnobMapSettings& m) { m.customKnobMode = custom; });
+    auto map = controller.knobMap();
+    map.customKnobMode = custom;
+    controller.setKnobMap(map);
     afterKnobModeChange();
 }
 
@@ -295,6 +297,26 @@ void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
 
 //==============================================================================
 // Control callbacks.
+
+std::function<void(float)> TarvixAudioProcessorEditor::editsKnobMap(int lane, float tarvix::KnobMapSettings::*field,
+                                                                    MapEdit kind)
+{
+    return [this, lane, field, kind](float value)
+    {
+        motionRecPanel.touch(lane);
+        auto map = controller.knobMap();
+        map.*field = value;
+        controller.setKnobMap(map);
+        if (kind == MapEdit::Range)
+        {
+            syncKnobMode();
+            clampKnobToCustomRange(); // a range that no longer holds the shift moves it
+        }
+        showKnobArea();
+        if (kind == MapEdit::Curve)
+            pushKnob(); // the knob's angle for the same shift
+    };
+}
 
 void TarvixAudioProcessorEditor::beginShiftDrag()
 {
@@ -380,46 +402,11 @@ void TarvixAudioProcessorEditor::wireControls()
         keyRefresh();
     };
 
-    knobArea.onCustomMinEdited = [this](float value)
-    {
-        motionRecPanel.touch(tarvix::RangeMinLane);
-        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.customMinHz = value; });
-        syncKnobMode();
-        clampKnobToCustomRange();
-        showKnobArea();
-    };
-    knobArea.onCustomMaxEdited = [this](float value)
-    {
-        motionRecPanel.touch(tarvix::RangeMaxLane);
-        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.customMaxHz = value; });
-        syncKnobMode();
-        clampKnobToCustomRange();
-        showKnobArea();
-    };
-    knobArea.onFineNegEdited = [this](float value)
-    {
-        motionRecPanel.touch(tarvix::FineNegLane);
-        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.originalFineNegHz = value; });
-        showKnobArea();
-    };
-    knobArea.onFinePosEdited = [this](float value)
-    {
-        motionRecPanel.touch(tarvix::FinePosLane);
-        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.originalFinePosHz = value; });
-        showKnobArea();
-    };
-    knobArea.onNegCurveChanged = [this](float amount)
-    {
-        motionRecPanel.touch(tarvix::NegCurveLane);
-        changeKnobMap([amount](tarvix::KnobMapSettings& m) { m.customNegCurveAmount = amount; });
-        showKnobArea();
-        pushKnob();
-    };
-    knobArea.onPosCurveChanged = [this](float amount)
-    {
-        motionRecPanel.touch(tarvix::PosCurveLane);
-        changeKnobMap([amount](tarvix::KnobMapSettings& m) { m.customPosCurveAmount = amount; });
-        showKnobArea();
-        pushKnob();
-    };
+    using M = tarvix::KnobMapSettings;
+    knobArea.onCustomMinEdited = editsKnobMap(tarvix::RangeMinLane, &M::customMinHz, MapEdit::Range);
+    knobArea.onCustomMaxEdited = editsKnobMap(tarvix::RangeMaxLane, &M::customMaxHz, MapEdit::Range);
+    knobArea.onFineNegEdited = editsKnobMap(tarvix::FineNegLane, &M::originalFineNegHz, MapEdit::Fine);
+    knobArea.onFinePosEdited = editsKnobMap(tarvix::FinePosLane, &M::originalFinePosHz, MapEdit::Fine);
+    knobArea.onNegCurveChanged = editsKnobMap(tarvix::NegCurveLane, &M::customNegCurveAmount, MapEdit::Curve);
+    knobArea.onPosCurveChanged = editsKnobMap(tarvix::PosCurveLane, &M::customPosCurveAmount, MapEdit::Curve);
 }
