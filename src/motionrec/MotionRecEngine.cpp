@@ -272,6 +272,18 @@ void MotionRecEngine::setLaneArm(int lane, bool power, bool read, bool write)
         laneLatched[i].store(false);
 }
 
+MotionRecStatus MotionRecEngine::status() const
+{
+    MotionRecStatus s;
+    for (size_t i = 0; i < s.lanes.size(); ++i)
+        s.lanes[i] = {lanePower[i].load(), laneRead[i].load(), laneWrite[i].load()};
+    s.master = {masterPower.load(), masterRead.load(), masterWrite.load()};
+    s.loopSelector = loopSelector.load();
+    s.customLoop = customLoop.load();
+    s.customLoopMinutes = customLoopMinutes.load();
+    return s;
+}
+
 void MotionRecEngine::setLaneTouched(int lane, bool touched)
 {
     if (isMotionRecLane(lane))

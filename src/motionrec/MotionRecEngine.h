@@ -12,6 +12,20 @@
 namespace tarvix
 {
 
+// The arming and loop settings as the message thread shows them, read together in one call.
+struct MotionRecStatus
+{
+    struct Arm
+    {
+        bool power = false, read = false, write = false;
+    };
+    std::array<Arm, motionRecLaneCount> lanes{};
+    Arm master;
+    int loopSelector = 2;
+    bool customLoop = false;
+    double customLoopMinutes = 30.0;
+};
+
 // Records and plays back the movements of the knob and related controls on looping timelines.
 //
 // Threads: processMotionRecBlock runs on the audio thread; arming, clearing, loop settings and
@@ -39,6 +53,7 @@ public:
 
     //==============================================================================
     // Message thread: arming, touching, clearing.
+    MotionRecStatus status() const;
     void setMasterArm(bool power, bool read, bool write);
     void setLaneArm(int lane, bool power, bool read, bool write);
     void setLaneTouched(int lane, bool touched);

@@ -349,7 +349,7 @@ void HoverHelp::MouseForwarder::mouseExit(const juce::MouseEvent&)
 void HoverHelp::MouseForwarder::mouseDown(const juce::MouseEvent& e)
 {
     help.clear();
-    help.tipSuppressed = pressSilencesHelp(e.eventComponent, &help.host);
+    help.setSuppressed(pressSilencesHelp(e.eventComponent, &help.host));
 }
 
 void HoverHelp::MouseForwarder::mouseDrag(const juce::MouseEvent& e)

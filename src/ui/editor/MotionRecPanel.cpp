@@ -303,27 +303,28 @@ void MotionRecPanel::syncArms()
     if (armSyncInProgress)
         return;
     armSyncInProgress = true;
+    const auto status = engine.status();
     for (const auto& laneStrip : laneStrips)
     {
-        const auto lane = static_cast<size_t>(laneStrip.lane);
-        laneStrip.strip.setStates(engine.lanePower[lane].load(), engine.laneRead[lane].load(),
-                                  engine.laneWrite[lane].load());
+        const auto& arm = status.lanes[static_cast<size_t>(laneStrip.lane)];
+        laneStrip.strip.setStates(arm.power, arm.read, arm.write);
     }
-    masterArm.setStates(engine.masterPower.load(), engine.masterRead.load(), engine.masterWrite.load());
+    masterArm.setStates(status.master.power, status.master.read, status.master.write);
     armSyncInProgress = false;
     syncLoopLengthBox();
 }
 
 void MotionRecPanel::syncLoopLengthBox()
 {
-    if (engine.customLoop.load())
+    const auto status = engine.status();
+    if (status.customLoop)
     {
         loopLengthBox.setSelectedId(0, juce::dontSendNotification);
         loopLengthBox.setText(engine.loopLengthLabel(), juce::dontSendNotification);
     }
     else
     {
-        loopLengthBox.setSelectedId(engine.loopSelector.load() + 1, juce::dontSendNotification);
+        loopLengthBox.setSelectedId(status.loopSelector + 1, juce::dontSendNotification);
     }
 }
 
@@ -343,7 +344,7 @@ void MotionRecPanel::masterArmChanged()
     const bool power = masterArm.powerButton.getToggleState();
     const bool read = masterArm.readButton.getToggleState();
     const bool write = masterArm.writeButton.getToggleState();
-    const bool wasOn = engine.masterPower.load();
+    const bool wasOn = engine.status().master.power;
 
     engine.setMasterArm(power, read, write);
     for (const int lane : {KnobLane, HzGlassLane, NegCurveLane, RangeMinLane, RangeMaxLane, PosCurveLane, FineNegLane,
@@ -355,6 +356,21 @@ void MotionRecPanel::masterArmChanged()
     if (wasOn && !power && onCommitOutputs)
         onCommitOutputs();
     syncArms();
+}
+
+bool MotionRecPanel::isPlaying() const
+{
+    return engine.status().master.power;
+}
+
+void MotionRecPanel::touch(int lane)
+{
+    engine.nudgeMotionRecLane(lane);
+}
+
+void MotionRecPanel::holdTouch(int lane, bool held)
+{
+    engine.setLaneTouched(lane, held);
 }
 
 void MotionRecPanel::clearLane(int lane)
@@ -392,7 +408,7 @@ void MotionRecPanel::loopLengthChosen()
     else if (id == customTimeItemId)
     {
         juce::WeakReference<MotionRecPanel> self(this);
-        dialogs->askLoopMinutes(host, juce::String(engine.customLoopMinutes.load(), 2),
+        dialogs->askLoopMinutes(host, juce::String(engine.status().customLoopMinutes, 2),
                                 [self](bool accepted, const juce::String& text)
                                 {
                                     if (self != nullptr)

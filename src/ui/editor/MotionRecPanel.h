@@ -58,6 +58,13 @@ public:
     void syncArms();
     void syncLoopLengthBox();
 
+    // Whether MotionRec runs: playback may be moving the controls.
+    bool isPlaying() const;
+    // A control was edited: its lane records the edit (MotionRecTypes names the lanes).
+    void touch(int lane);
+    // A control is held through an edit: playback leaves its lane alone meanwhile.
+    void holdTouch(int lane, bool held);
+
     bool isOpen() const noexcept { return open; }
     const juce::String& getFilePath() const noexcept { return filePath; }
     MotionRecFileCommands& getFileCommands() noexcept { return fileCommands; }

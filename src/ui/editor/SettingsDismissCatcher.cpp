@@ -1,8 +1,8 @@
 #include "ui/editor/SettingsDismissCatcher.h"
 
-#include "ui/editor/TarvixAudioProcessorEditor.h"
+#include "ui/editor/SettingsCard.h"
 
-SettingsDismissCatcher::SettingsDismissCatcher(TarvixAudioProcessorEditor& owner) : editor(&owner)
+SettingsDismissCatcher::SettingsDismissCatcher(SettingsCard& owner) : card(&owner)
 {
     setOpaque(false);
 }
@@ -10,12 +10,12 @@ SettingsDismissCatcher::SettingsDismissCatcher(TarvixAudioProcessorEditor& owner
 void SettingsDismissCatcher::mouseDown(const juce::MouseEvent&)
 {
     // Closing deletes this catcher: nothing may follow the call.
-    if (editor != nullptr)
-        editor->closeSettings();
+    if (card != nullptr)
+        card->close();
 }
 
 void SettingsDismissCatcher::mouseUp(const juce::MouseEvent&)
 {
-    if (editor != nullptr)
-        editor->closeSettings();
+    if (card != nullptr)
+        card->close();
 }

@@ -1,8 +1,8 @@
 #include "ui/editor/SettingsHostClickCatcher.h"
 
-#include "ui/editor/TarvixAudioProcessorEditor.h"
+#include "ui/editor/SettingsCard.h"
 
-SettingsHostClickCatcher::SettingsHostClickCatcher(TarvixAudioProcessorEditor& owner) : editor(&owner)
+SettingsHostClickCatcher::SettingsHostClickCatcher(SettingsCard& owner) : card(&owner)
 {
     setOpaque(false);
     setWantsKeyboardFocus(false);
@@ -29,12 +29,12 @@ void SettingsHostClickCatcher::paint(juce::Graphics& g)
 
 void SettingsHostClickCatcher::mouseDown(const juce::MouseEvent&)
 {
-    if (editor != nullptr)
-        editor->closeSettings();
+    if (card != nullptr)
+        card->close();
 }
 
 void SettingsHostClickCatcher::mouseUp(const juce::MouseEvent&)
 {
-    if (editor != nullptr)
-        editor->closeSettings();
+    if (card != nullptr)
+        card->close();
 }

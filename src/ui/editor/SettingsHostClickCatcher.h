@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class TarvixAudioProcessorEditor;
+class SettingsCard;
 
 // A nearly invisible window over the editor's top-level window and a margin around it, so that a
 // click on the host's own frame around the editor closes the settings window as well. Where the
@@ -11,7 +11,7 @@ class TarvixAudioProcessorEditor;
 class SettingsHostClickCatcher : public juce::Component
 {
 public:
-    explicit SettingsHostClickCatcher(TarvixAudioProcessorEditor& owner);
+    explicit SettingsHostClickCatcher(SettingsCard& owner);
 
     static constexpr int marginX = 24;
     static constexpr int marginY = 72;
@@ -25,7 +25,7 @@ public:
     void mouseUp(const juce::MouseEvent&) override;
 
 private:
-    juce::Component::SafePointer<TarvixAudioProcessorEditor> editor;
+    juce::WeakReference<SettingsCard> card;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsHostClickCatcher)
 };

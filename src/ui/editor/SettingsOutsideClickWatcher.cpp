@@ -1,11 +1,10 @@
 #include "ui/editor/SettingsOutsideClickWatcher.h"
 
-#include "ui/editor/SettingsHostClickCatcher.h"
+#include "ui/editor/SettingsCard.h"
 #include "ui/editor/SettingsOverlay.h"
 #include "ui/editor/StrandedWindowEvents.h"
-#include "ui/editor/TarvixAudioProcessorEditor.h"
 
-SettingsOutsideClickWatcher::SettingsOutsideClickWatcher(TarvixAudioProcessorEditor& owner) : editor(&owner)
+SettingsOutsideClickWatcher::SettingsOutsideClickWatcher(SettingsCard& owner) : card(&owner)
 {
     juce::Desktop::getInstance().addGlobalMouseListener(this);
     startTimer(pollIntervalMs);
@@ -19,9 +18,9 @@ SettingsOutsideClickWatcher::~SettingsOutsideClickWatcher()
 
 void SettingsOutsideClickWatcher::mouseDown(const juce::MouseEvent& e)
 {
-    if (editor == nullptr || !editor->isSettingsInOwnWindow())
+    if (card == nullptr || !card->isInOwnWindow())
         return;
-    auto* overlay = editor->getSettingsOverlay();
+    auto* overlay = card->getOverlay();
     if (overlay != nullptr && (e.eventComponent == overlay || overlay->isParentOf(e.eventComponent)))
         return;
     checkPress(e.getScreenPosition());
@@ -29,7 +28,7 @@ void SettingsOutsideClickWatcher::mouseDown(const juce::MouseEvent& e)
 
 void SettingsOutsideClickWatcher::poll()
 {
-    if (editor == nullptr || !editor->isSettingsInOwnWindow())
+    if (card == nullptr || !card->isInOwnWindow())
         return;
     const bool down = isButtonDown ? isButtonDown() : [] {
         const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
@@ -48,17 +47,17 @@ void SettingsOutsideClickWatcher::poll()
 
 void SettingsOutsideClickWatcher::checkPress(juce::Point<int> screenPosition)
 {
-    if (editor == nullptr || !editor->isSettingsInOwnWindow())
+    if (card == nullptr || !card->isInOwnWindow())
         return;
-    if (auto* overlay = editor->getSettingsOverlay(); overlay != nullptr && overlay->getScreenBounds().contains(screenPosition))
+    if (auto* overlay = card->getOverlay(); overlay != nullptr && overlay->getScreenBounds().contains(screenPosition))
         return;
-    if (!SettingsHostClickCatcher::areaAround(*editor).contains(screenPosition))
+    if (!card->areaAroundEditor().contains(screenPosition))
         return;
 
     // Not now: the press may be on a component that closing would delete under its own handler.
-    juce::MessageManager::callAsync([safe = editor]
+    juce::MessageManager::callAsync([safe = card]
                                     {
-                                        if (safe != nullptr && safe->isSettingsInOwnWindow())
-                                            safe->closeSettings();
+                                        if (safe != nullptr && safe->isInOwnWindow())
+                                            safe->close();
                                     });
 }

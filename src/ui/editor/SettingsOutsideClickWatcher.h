@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class TarvixAudioProcessorEditor;
+class SettingsCard;
 
 // While the settings are in their own window, watches every press, in Tarvix's windows through
 // the desktop's global mouse listener and anywhere else by polling the mouse buttons: a press on
@@ -13,7 +13,7 @@ class TarvixAudioProcessorEditor;
 class SettingsOutsideClickWatcher : public juce::MouseListener, private juce::Timer
 {
 public:
-    explicit SettingsOutsideClickWatcher(TarvixAudioProcessorEditor& owner);
+    explicit SettingsOutsideClickWatcher(SettingsCard& owner);
     ~SettingsOutsideClickWatcher() override;
 
     static constexpr int pollIntervalMs = 16;
@@ -31,7 +31,7 @@ public:
 private:
     void timerCallback() override { poll(); }
 
-    juce::Component::SafePointer<TarvixAudioProcessorEditor> editor;
+    juce::WeakReference<SettingsCard> card;
     // A button held when the watcher starts is not a new press.
     bool wasDown = true;
 

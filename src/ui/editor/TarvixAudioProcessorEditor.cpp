@@ -3,7 +3,7 @@
 
 #include "model/NoteMath.h"
 #include "ui/controls/UiFonts.h"
-#include "ui/editor/SettingsOutsideClickWatcher.h"
+#include "ui/editor/EditorBackground.h"
 #include "ui/editor/StrandedWindowEvents.h"
 #include "ui/editor/ViewSupport.h"
 
@@ -16,8 +16,7 @@ using tarvix::setHelp;
 
 //==============================================================================
 TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
-    : juce::AudioProcessorEditor(p), tarvixProcessor(p), controller(p.getController()),
-      detection(p.getDetectionJob())
+    : juce::AudioProcessorEditor(p), tarvixProcessor(p), controller(p.getController())
 {
     controller.addListener(this);
     setLookAndFeel(&editorLookAndFeel);
@@ -34,10 +33,15 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
     pushKnob();
 
     buildMotionRecPanel();
+    configureSettingsCard();
     setKeyboardOrder();
 
-    configureHoverHelp();
-    addMouseListener(&tooltipForwarder, true);
+    hoverHelp.isEnabled = [this] { return controller.viewState().tooltipsEnabled; };
+    hoverHelp.getTipScale = [this] { return tipScale(); };
+    hoverHelp.millisecondCounter = [this] { return static_cast<juce::uint32>(nowMs()); };
+    // Nothing else may show a second tip.
+    hoverHelp.onClear = [this] { tooltipWindow.hideTip(); };
+    addMouseListener(&hoverForwarder, true);
     shownKeys = readShownKeys();
     startTimer(timerIntervalMs);
     resized();
@@ -49,8 +53,8 @@ TarvixAudioProcessorEditor::~TarvixAudioProcessorEditor()
     controller.removeListener(this);
     while (openShiftDrags > 0)
         endShiftDrag();
-    releaseSettingsOnDestruction();
-    removeMouseListener(&tooltipForwarder);
+    settingsCard.release();
+    removeMouseListener(&hoverForwarder);
     setLookAndFeel(nullptr);
 }
 
@@ -91,6 +95,7 @@ void TarvixAudioProcessorEditor::configureChildren()
 
     confidenceStrip.setTitle("Confidence keys");
     addAndMakeVisible(confidenceStrip);
+    configureDetect();
 
     addAndMakeVisible(keyRow);
     keyRow.clock = [this] { return nowMs(); };
@@ -126,71 +131,61 @@ void TarvixAudioProcessorEditor::buildMotionRecPanel()
     // Built after every control it annotates, so its strips lie above them.
     motionRecPanel.onLayoutNeeded = [this] { resized(); };
     motionRecPanel.onCommitOutputs = [this] { tarvixProcessor.commitMotionRecOutputs(); };
-    motionRecPanel.isSettingsOpen = [this] { return settingsPanel != nullptr; };
+    motionRecPanel.isSettingsOpen = [this] { return settingsCard.isOpen(); };
     motionRecPanel.build();
     // The toggle sits between the two keys, in their row's keyboard order.
     keyRow.holdToggle(automationToggle);
 }
 
+void TarvixAudioProcessorEditor::configureDetect()
+{
+    detect.nowMs = [this] { return nowMs(); };
+    detect.onKeyChanged = [this] { keyRefresh(); };
+    detect.onResultApplied = [this]
+    {
+        showKeyRow();
+        detect.refreshStrip();
+        pushKnob();
+    };
+    detect.onNoKey = [this] { showKeyRow(); };
+    detect.onJobStarted = [this] { keyRow.showSystemKeyPending(); };
+    detect.onProgress = [this] { repaint(); };
+    detect.raiseStrip = [this]
+    {
+        if (settingsCard.isOpen())
+            settingsCard.keepAboveSiblings();
+        else
+            confidenceStrip.toFront(false);
+    };
+}
+
+void TarvixAudioProcessorEditor::configureSettingsCard()
+{
+    settingsCard.readValues = [this] { return tarvix::readSettingsValues(controller); };
+    settingsCard.wirePanel = [this](SettingsPanel& panel)
+    {
+        tarvix::bindSettingsPanel(panel, controller,
+                                  [this](tarvix::SettingsChange change, bool on) { followSettingsChange(change, on); });
+    };
+    settingsCard.titleBottom = [this] { return titleRow.getBottom(); };
+    settingsCard.tipScale = [this] { return tipScale(); };
+    settingsCard.nowMs = [this] { return nowMs(); };
+    settingsCard.onOpening = [this] { hoverHelp.clear(); };
+    settingsCard.onClosed = [this]
+    {
+        hoverHelp.clear();
+        if (motionRecPanel.isOpen())
+            resized();
+    };
+    // The card covers the MotionRec strips wherever it is.
+    settingsCard.onOpenedInOwnWindow = [this] { layoutMotionRecPanel(layoutScale, motionRecStripBounds); };
+}
+
 //==============================================================================
 void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    const auto w = static_cast<float>(getWidth());
-    const auto h = static_cast<float>(getHeight());
-
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2c343c), 0.0f, 0.0f, juce::Colour(0xff0a0c0e), 0.0f, h,
-                                           false));
-    g.fillAll();
-    g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, w * 0.5f, h * 0.5f,
-                                           juce::Colour(0x8c000000), w * 0.5f, h + 40.0f, true));
-    g.fillAll();
-
-    if (w > 0.0f)
-    {
-        g.setColour(juce::Colours::white.withAlpha(static_cast<juce::uint8>(5)));
-        for (int y = 0; y < getHeight(); y += 2)
-            g.fillRect(0.0f, static_cast<float>(y), w, 1.0f);
-    }
-
-    g.setColour(juce::Colour(0x595a6870));
-    g.drawRoundedRectangle(8.0f, 8.0f, std::max(0.0f, w - 16.0f), std::max(0.0f, h - 16.0f), 12.0f, 1.5f);
-
-    const float pw = std::max(0.0f, w - 32.0f);
-    const float ph = std::max(0.0f, h - 32.0f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff141a1e), 16.0f, 16.0f, juce::Colour(0xff080a0c), 16.0f,
-                                           16.0f + ph, false));
-    g.fillRoundedRectangle(16.0f, 16.0f, pw, ph, 10.0f);
-    g.setColour(juce::Colour(0x1f30c0b0));
-    g.drawRoundedRectangle(16.0f, 16.0f, pw, ph, 10.0f, 1.0f);
-
-    // The accent line runs along the title row; it stops short of the tempo readout, which sits on
-    // the same row and would otherwise be struck through.
-    float accentRight = 34.0f + pw - 36.0f;
-    if (const auto tempo = titleRow.getTempoBounds(); !tempo.isEmpty())
-        accentRight = std::min(accentRight, static_cast<float>(tempo.getX()) - 4.0f);
-    g.setColour(juce::Colour(0x8c40e8d0));
-    g.fillRoundedRectangle(34.0f, 21.0f, std::max(0.0f, accentRight - 34.0f), 2.0f, 1.0f);
-
-    const auto glow = knobArea.boundsInParent(knobArea.knob).toFloat().expanded(18.0f);
-    if (!glow.isEmpty())
-    {
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0x2920a090), glow.getCentreX(), glow.getCentreY(),
-                                               juce::Colours::transparentBlack, glow.getCentreX(), glow.getBottom(),
-                                               true));
-        g.fillEllipse(glow);
-    }
-
-    const auto job = detection.status();
-    if ((detectGesture.isAwaitingJob() || job.busy()) && progressBarBounds.getWidth() > 1)
-    {
-        const float progress = job.resultReady ? 1.0f : (job.running ? job.progress : 0.0f);
-        const auto bar = progressBarBounds.toFloat();
-        g.setColour(juce::Colour(0xff1a3030));
-        g.fillRoundedRectangle(bar, 1.5f);
-        g.setColour(juce::Colour(0xff40e8d0));
-        g.fillRoundedRectangle(bar.withWidth(std::max(0.0f, juce::jlimit(0.0f, 1.0f, progress) * bar.getWidth())),
-                               1.5f);
-    }
+    tarvix::paintEditorBackground(g, getLocalBounds(), titleRow.getTempoBounds(), knobArea.boundsInParent(knobArea.knob));
+    detect.paintProgress(g, progressBarBounds);
 }
 
 //==============================================================================
@@ -212,25 +207,44 @@ void TarvixAudioProcessorEditor::timerCallback()
 
     followRestoredSettings();
 
-    if (detectGesture.isPressed())
-        tickDetectHold();
-    else if (detectGesture.isAwaitingJob() || detection.status().busy())
-        tickDetectJob();
-    else
-    {
-        tickNoKeyNotice();
+    if (!detect.tick())
         showKeyRow();
-    }
-    takeConfidencePreview();
+    detect.takePreview();
 
     // The glass repaints only when the value it shows changes; a repaint every tick would only
     // cost CPU while nothing moves.
     hzReadout.followValue();
     showTitleRow();
-    tickHoverTip();
+    hoverHelp.tick();
+    settingsCard.tickHoverHelp();
     // The controls ask the X server where the pointer is (the hover help, the boxes, Detect): what
     // came in meanwhile is handed on now rather than when the next event arrives.
     tarvix::dispatchStrandedWindowEvents();
+}
+
+float TarvixAudioProcessorEditor::tipScale() const
+{
+    const auto reference = settingsCard.referenceSize();
+    return std::max(std::min(static_cast<float>(reference.y) / static_cast<float>(defaultHeight),
+                             static_cast<float>(reference.x) / static_cast<float>(defaultWidth)),
+                    0.75f);
+}
+
+void TarvixAudioProcessorEditor::mouseMove(const juce::MouseEvent& e)
+{
+    hoverHelp.update(e.getPosition());
+}
+
+void TarvixAudioProcessorEditor::mouseExit(const juce::MouseEvent&)
+{
+    if (!isMouseOverOrDragging(true))
+        hoverHelp.clear();
+}
+
+void TarvixAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    keyboardNavigation.paint(g);
+    hoverHelp.paint(g);
 }
 
 bool TarvixAudioProcessorEditor::isStandalone() const

@@ -1,22 +1,20 @@
 #pragma once
 
-#include "detect/DetectionJob.h"
-#include "ui/editor/DetectButtonGesture.h"
+#include "ui/editor/DetectBinding.h"
 #include "engine/TarvixAudioProcessor.h"
 #include "ui/controls/DetectConfidenceStrip.h"
 #include "ui/controls/DetectKeyButton.h"
 #include "ui/controls/FuturisticLookAndFeel.h"
 #include "ui/controls/HzReadoutComponent.h"
 #include "ui/controls/ZezodazoAutomationToggle.h"
-#include "ui/editor/ChildTooltipMouseForwarder.h"
 #include "ui/editor/EditorTooltipWindow.h"
 #include "ui/editor/HoverHelp.h"
 #include "ui/editor/KeyRowView.h"
 #include "ui/editor/KeyboardNavigation.h"
 #include "ui/editor/KnobAreaView.h"
 #include "ui/editor/MotionRecPanel.h"
-#include "ui/editor/SettingsOverlay.h"
-#include "ui/editor/SettingsPanel.h"
+#include "ui/editor/SettingsCard.h"
+#include "ui/editor/SettingsPanelBinding.h"
 #include "ui/editor/TitleRowView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -36,10 +34,8 @@
 // The code is spread over several files named after what they do: construction, painting and the
 // timer here; the layout in TarvixAudioProcessorEditorLayout.cpp; the binding (each view's state
 // read from the controller, each view's gestures turned into its commands) in
-// TarvixAudioProcessorEditorSync.cpp; the Detect button's press, hold and latch in
-// TarvixAudioProcessorEditorDetect.cpp.
-class SettingsOutsideClickWatcher;
-
+// TarvixAudioProcessorEditorSync.cpp. The Detect button and the confidence strip are bound in
+// DetectBinding, the settings card placed by SettingsCard.
 class TarvixAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::Timer,
                                    private tarvix::MusicalStateController::Listener
@@ -82,18 +78,8 @@ public:
     void enterTypedTarget(const juce::String& text);
     void enterTypedSystemKey(const juce::String& text);
 
-    // Hover help: the mouse forwarder reports moves over any child here.
-    void updateHover(juce::Point<int> positionInEditor);
-    void clearHoverTip();
-    void suppressHoverTip(bool suppressed);
-
-    // The settings card (TarvixAudioProcessorEditorSettings.cpp): the title opens it, and closes it
-    // when it is open.
-    void openSettings();
-    void closeSettings();
-    bool isSettingsOpen() const noexcept;
-    bool isSettingsInOwnWindow() const noexcept;
-    SettingsOverlay* getSettingsOverlay() const noexcept;
+    // The settings card: the title opens it, and closes it when it is open.
+    SettingsCard& getSettingsCard() noexcept { return settingsCard; }
 
 private:
     friend class TarvixEditorTestAccess;
@@ -103,6 +89,7 @@ private:
     // Construction (TarvixAudioProcessorEditor.cpp)
     void configureChildren();
     void buildMotionRecPanel();
+    void configureSettingsCard();
     void setKeyboardOrder();
 
     //==============================================================================
@@ -122,16 +109,21 @@ private:
     void showKnobArea();
     tarvix::KnobAreaState readKnobAreaState() const;
     void clampKnobToCustomRange();
-    void hideConfidenceStrip();
-    void refreshConfidenceStrip();
     void pushKnob();
     void keyRefresh();
     void followMotionRecPlayback();
     void followRestoredSettings();
     void setKnobMode(bool custom);
     void afterKnobModeChange();
-    void touchLane(int lane);
     void wireControls();
+    // An edit of one field of the knob mapping in the knob area, recorded on its MotionRec lane.
+    enum class MapEdit
+    {
+        Range,
+        Fine,
+        Curve
+    };
+    std::function<void(float)> editsKnobMap(int lane, float tarvix::KnobMapSettings::*field, MapEdit kind);
     // A drag on a control that moves the shift is one host gesture, from press to release.
     void beginShiftDrag();
     void endShiftDrag();
@@ -142,50 +134,19 @@ private:
         v.onGestureEnd = [this] { endShiftDrag(); };
     }
     void showTitleRow();
+    void followSettingsChange(tarvix::SettingsChange, bool on);
 
-    //==============================================================================
-    // Detect button (TarvixAudioProcessorEditorDetect.cpp)
-    void detectButtonPressed();
-    void detectButtonReleased();
-    void latchDetect();
-    void showDetectBusy();
-    void resetDetectButton();
-    void tickDetectHold();
-    void tickDetectJob();
-    void tickNoKeyNotice();
-    void takeConfidencePreview();
-    tarvix::DetectJobStatus detectJobStatus() const;
+    void configureDetect();
     double nowMs() const;
 
-    //==============================================================================
-    // Settings card (TarvixAudioProcessorEditorSettings.cpp)
-    SettingsPanel::Values currentSettingsValues() const;
-    void wireSettingsPanel(SettingsPanel&);
-    void fitEditorToSettings();
-    void placeSettingsInEditor();
-    void placeSettingsWindow();
-    void bringSettingsToFront();
-    void keepSettingsAboveEditorChildren();
-    void createClickCatchers();
-    void layoutHostCatcher();
-    void tearDownSettings(bool keepGeometry);
-    void releaseSettingsOnDestruction();
-    juce::Rectangle<int> settingsDisplayArea() const;
-    static int settingsWindowStyleFlags();
-
-    //==============================================================================
-    // Hover help (TarvixAudioProcessorEditorHover.cpp)
-    void configureHoverHelp();
-    void tickHoverTip();
+    // The hover box follows the controls' scale, which keeps the size from before the settings opened.
     float tipScale() const;
 
     //==============================================================================
     TarvixAudioProcessor& tarvixProcessor;
     // The way to the musical state: plain values, commands, and the listener call below.
     tarvix::MusicalStateController& controller;
-    tarvix::DetectionJob& detection;
     tarvix::FuturisticLookAndFeel editorLookAndFeel;
-    ChildTooltipMouseForwarder tooltipForwarder{*this};
     EditorTooltipWindow tooltipWindow{this};
     tarvix::TitleRowView titleRow;
     tarvix::HzReadoutComponent hzReadout;
@@ -193,32 +154,20 @@ private:
     tarvix::DetectConfidenceStrip confidenceStrip;
     tarvix::KeyRowView keyRow;
     tarvix::KnobAreaView knobArea;
+    tarvix::DetectBinding detect{tarvixProcessor, detectButton, confidenceStrip};
 
-    // The settings panel and its click catchers: created while the settings are open.
-    std::unique_ptr<SettingsOverlay> settingsPanel;
-    std::unique_ptr<juce::Component> settingsDismissCatcher, settingsHostCatcher;
-    std::unique_ptr<SettingsOutsideClickWatcher> settingsOutsideWatcher;
-    bool settingsInOwnWindow = false;
+    SettingsCard settingsCard{*this, controller, editorLookAndFeel,
+                              {minWidth, minHeight, maxWidth, maxHeight, defaultHeight}};
 
     tarvix::ZezodazoAutomationToggle automationToggle;
     // The arm strips, the file buttons and label, and the loop length box (MotionRecPanel.h).
     tarvix::MotionRecPanel motionRecPanel{*this, tarvixProcessor.getMotionRec(), automationToggle};
 
-    struct RememberedSize
-    {
-        int width = 0, height = 0;
-        bool valid = false;
-    };
-    RememberedSize sizeBeforeSettings;
-    float settingsFontScale = 0.0f;
-    int settingsOpenWidth = 0, settingsOpenHeight = 0;
-
-
-    tarvix::DetectButtonGesture detectGesture;
     juce::Rectangle<int> progressBarBounds;
 
     // Hover help state: the control under the mouse, its pending text and the box drawn for it.
     HoverHelp hoverHelp{*this};
+    HoverHelp::MouseForwarder hoverForwarder{hoverHelp};
     // The focus ring and Space on the focused button.
     KeyboardNavigation keyboardNavigation{*this};
 
@@ -226,28 +175,6 @@ private:
     // The aspects the controller announced since the last timer tick.
     unsigned pendingAspects = 0;
     void musicalStateChanged(unsigned aspects) override;
-    // A change of one part of the knob mapping or the settings, through the controller.
-    template <typename Change>
-    void changeKnobMap(Change&& change)
-    {
-        auto map = controller.knobMap();
-        change(map);
-        controller.setKnobMap(map);
-    }
-    template <typename Change>
-    void changeView(Change&& change)
-    {
-        auto state = controller.viewState();
-        change(state);
-        controller.setViewState(state);
-    }
-    template <typename Change>
-    void changeDetection(Change&& change)
-    {
-        auto settings = controller.detectionSettings();
-        change(settings);
-        controller.setDetectionSettings(settings);
-    }
     float layoutScale = 1.0f;
     juce::Rectangle<int> motionRecStripBounds;
     // Drags begun and not yet ended, ended by the destructor if the editor goes mid-drag.

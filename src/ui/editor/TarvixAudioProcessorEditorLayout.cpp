@@ -25,16 +25,9 @@ void TarvixAudioProcessorEditor::resized()
     const int h = getHeight();
 
     // While the settings have enlarged the window, the main controls keep the scale they had.
-    int referenceWidth = w, referenceHeight = h;
-    if (settingsPanel != nullptr && sizeBeforeSettings.valid)
-    {
-        if (sizeBeforeSettings.width >= 1)
-            referenceWidth = sizeBeforeSettings.width;
-        if (sizeBeforeSettings.height >= 1)
-            referenceHeight = sizeBeforeSettings.height;
-    }
-    layoutScale = std::min(static_cast<float>(referenceHeight) / static_cast<float>(defaultHeight),
-                           static_cast<float>(referenceWidth) / static_cast<float>(defaultWidth));
+    const auto reference = settingsCard.referenceSize();
+    layoutScale = std::min(static_cast<float>(reference.y) / static_cast<float>(defaultHeight),
+                           static_cast<float>(reference.x) / static_cast<float>(defaultWidth));
     const float s = layoutScale;
 
     juce::Rectangle<int> area(px(18), px(14), std::max(0, w - 2 * px(18)), std::max(0, h - 2 * px(14)));
@@ -54,7 +47,7 @@ void TarvixAudioProcessorEditor::resized()
     detectButton.repaint();
 
     layoutMotionRecPanel(s, motionRecStripBounds);
-    layoutSettingsOverlays();
+    settingsCard.layout();
 }
 
 void TarvixAudioProcessorEditor::layoutKeyRow(juce::Rectangle<int> row)
@@ -88,6 +81,6 @@ void TarvixAudioProcessorEditor::layoutMotionRecPanel(float scale, juce::Rectang
     anchors.showMainFreqSplitter = controller.viewState().showMainFreqSplitter;
     anchors.showCustomCurveWindows = controller.viewState().showCustomCurveWindows;
     anchors.standalone = isStandalone();
-    anchors.settingsOpen = settingsPanel != nullptr;
+    anchors.settingsOpen = settingsCard.isOpen();
     motionRecPanel.layout(scale, strip, anchors);
 }

@@ -19,11 +19,6 @@ bool holdsNumber(const juce::String& text)
     return cut.containsAnyOf("0123456789");
 }
 
-int noteOfPitchClass(int pitchClass)
-{
-    return pitchClass < 0 ? tarvix::minNote : 48 + pitchClass % 12;
-}
-
 // A custom range that no longer holds the shift: the shift is written again, and the model puts
 // it inside the range. Only then: a write of an unchanged shift would reach the host as an edit.
 void keepShiftInCustomRange(tarvix::MusicalStateController& controller)
@@ -46,11 +41,6 @@ void TarvixAudioProcessorEditor::keyRefresh()
     pushKnob();
 }
 
-void TarvixAudioProcessorEditor::touchLane(int lane)
-{
-    tarvixProcessor.getMotionRec().nudgeMotionRecLane(lane);
-}
-
 tarvix::KeyRowState TarvixAudioProcessorEditor::readKeyRowState() const
 {
     const auto key = controller.keyState();
@@ -61,7 +51,7 @@ tarvix::KeyRowState TarvixAudioProcessorEditor::readKeyRowState() const
     const bool frozen = key.customKeyFrozen;
     const bool centsValid = key.detectedCentsValid;
     state.systemNote = key.detectedMidi;
-    state.holdSystemKey = detectGesture.isAwaitingJob() || detection.status().busy();
+    state.holdSystemKey = detect.isBusy();
     state.showSystemCents = viewState.showDetectCents && centsValid;
     state.systemCents = centsValid ? key.detectedCents : 0.0f;
     state.targetNote = key.targetMidi;
@@ -91,7 +81,7 @@ void TarvixAudioProcessorEditor::showKeyRow()
     keys.showConfidenceKeys = shownKeys.showConfidenceKeys;
     shownKeys = keys;
 
-    keepSettingsAboveEditorChildren();
+    settingsCard.keepAboveSiblings();
 
     if (keyRow.systemKeyCents.isVisible() != systemCentsWereVisible
         || keyRow.setToKeyCents.isVisible() != targetCentsWereVisible)
@@ -148,38 +138,6 @@ void TarvixAudioProcessorEditor::clampKnobToCustomRange()
     keyRefresh();
 }
 
-void TarvixAudioProcessorEditor::hideConfidenceStrip()
-{
-    controller.showConfidenceKeys({});
-    confidenceStrip.clearKeys();
-    confidenceStrip.repaint();
-}
-
-void TarvixAudioProcessorEditor::refreshConfidenceStrip()
-{
-    const auto key = controller.keyState();
-    const auto viewState = controller.viewState();
-    const int count = juce::jlimit(0, 3, key.confidenceKeys.count);
-    if (viewState.showConfidenceKeys && count >= 1)
-    {
-        juce::String names[3];
-        float scores[3] = {};
-        for (int j = 0; j < count; ++j)
-        {
-            names[j] = tarvix::noteName(noteOfPitchClass(key.confidenceKeys.pitchClass[static_cast<size_t>(j)]));
-            scores[j] = key.confidenceKeys.confidence[static_cast<size_t>(j)];
-        }
-        confidenceStrip.setKeys(names, scores, count, key.selectedConfidenceKey);
-        if (settingsPanel != nullptr)
-            keepSettingsAboveEditorChildren();
-        else
-            confidenceStrip.toFront(false);
-        return;
-    }
-    if (!detectGesture.holdsConfidenceStrip() && !detectGesture.isAwaitingJob() && !detection.status().busy())
-        confidenceStrip.clearKeys();
-}
-
 //==============================================================================
 // Changes made elsewhere.
 
@@ -187,7 +145,7 @@ void TarvixAudioProcessorEditor::followMotionRecPlayback()
 {
     // Playback moves the range and the curves whether or not the MotionRec panel is open, so the
     // knob area follows it either way.
-    if (tarvixProcessor.getMotionRec().masterPower.load())
+    if (motionRecPanel.isPlaying())
         showKnobArea();
 }
 
@@ -242,8 +200,45 @@ void TarvixAudioProcessorEditor::followRestoredSettings()
     {
         keyRefresh();
         if (!controller.viewState().showConfidenceKeys)
-            hideConfidenceStrip();
+            detect.hideStrip();
         shownKeys.showConfidenceKeys = controller.viewState().showConfidenceKeys;
+    }
+}
+
+void TarvixAudioProcessorEditor::followSettingsChange(tarvix::SettingsChange change, bool on)
+{
+    using C = tarvix::SettingsChange;
+    switch (change)
+    {
+    case C::Tooltips:
+        if (!on)
+        {
+            hoverHelp.clear();
+            if (auto* card = settingsCard.getOverlay())
+                card->getHoverHelp().clear();
+        }
+        break;
+    case C::DetectCents:
+        showKeyRow();
+        break;
+    case C::ConfidenceKeys:
+        if (on)
+            detect.refreshStrip();
+        else
+            detect.hideStrip();
+        resized();
+        break;
+    case C::KnobParts:
+        syncKnobMode();
+        resized();
+        break;
+    case C::SetToKeyCents:
+        showKeyRow();
+        pushKnob();
+        break;
+    case C::Pitchshifters:
+        pushKnob();
+        break;
     }
 }
 
@@ -252,7 +247,9 @@ void TarvixAudioProcessorEditor::followRestoredSettings()
 
 void TarvixAudioProcessorEditor::setKnobMode(bool custom)
 {
-    changeKnobMap([custom](tarvix::KnobMapSettings& m) { m.customKnobMode = custom; });
+    auto map = controller.knobMap();
+    map.customKnobMode = custom;
+    controller.setKnobMap(map);
     afterKnobModeChange();
 }
 
@@ -277,7 +274,7 @@ void TarvixAudioProcessorEditor::enterTypedSystemKey(const juce::String& text)
         return;
     }
     controller.setSystemKey(note);
-    hideConfidenceStrip();
+    detect.hideStrip();
     keyRefresh();
 }
 
@@ -292,7 +289,7 @@ void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
     else if (holdsNumber(text))
     {
         const float hz = tarvix::parseHzText(text.toStdString());
-        touchLane(tarvix::HzGlassLane);
+        motionRecPanel.touch(tarvix::HzGlassLane);
         controller.setShift(hz); // the model keeps it inside the custom range
     }
     pushKnob();
@@ -300,6 +297,26 @@ void TarvixAudioProcessorEditor::enterTypedTarget(const juce::String& text)
 
 //==============================================================================
 // Control callbacks.
+
+std::function<void(float)> TarvixAudioProcessorEditor::editsKnobMap(int lane, float tarvix::KnobMapSettings::*field,
+                                                                    MapEdit kind)
+{
+    return [this, lane, field, kind](float value)
+    {
+        motionRecPanel.touch(lane);
+        auto map = controller.knobMap();
+        map.*field = value;
+        controller.setKnobMap(map);
+        if (kind == MapEdit::Range)
+        {
+            syncKnobMode();
+            clampKnobToCustomRange(); // a range that no longer holds the shift moves it
+        }
+        showKnobArea();
+        if (kind == MapEdit::Curve)
+            pushKnob(); // the knob's angle for the same shift
+    };
+}
 
 void TarvixAudioProcessorEditor::beginShiftDrag()
 {
@@ -318,31 +335,22 @@ void TarvixAudioProcessorEditor::endShiftDrag()
 void TarvixAudioProcessorEditor::wireControls()
 {
 
-    titleRow.onTitleClick = [this] { openSettings(); };
+    titleRow.onTitleClick = [this] { settingsCard.toggle(); };
 
     hzReadout.getHz = [this] { return static_cast<float>(knobArea.getShownShift()); };
     hzReadout.onHzChange = [this](float hz)
     {
-        tarvixProcessor.getMotionRec().setLaneTouched(tarvix::HzGlassLane, true);
-        touchLane(tarvix::HzGlassLane);
+        motionRecPanel.holdTouch(tarvix::HzGlassLane, true);
+        motionRecPanel.touch(tarvix::HzGlassLane);
         controller.setShift(hz);
-        tarvixProcessor.getMotionRec().setLaneTouched(tarvix::HzGlassLane, false);
+        motionRecPanel.holdTouch(tarvix::HzGlassLane, false);
         pushKnob();
     };
     hzReadout.onTextEntered = [this](const juce::String& text) { enterTypedTarget(text); };
 
-    detectButton.onPress = [this] { detectButtonPressed(); };
-    detectButton.onRelease = [this]
-    {
-        // A latched hold outlives the left button; only the next press ends it.
-        if (!detectGesture.isLatched())
-            detectButtonReleased();
-    };
-    detectButton.onRightClick = [this] { latchDetect(); };
-
     knobArea.onShiftChange = [this](float hz)
     {
-        touchLane(tarvix::KnobLane);
+        motionRecPanel.touch(tarvix::KnobLane);
         controller.setShift(hz);
     };
     bracketDrags(knobArea);
@@ -360,13 +368,10 @@ void TarvixAudioProcessorEditor::wireControls()
     keyRow.onSystemKeyChosen = [this](int note)
     {
         controller.setSystemKey(note);
-        hideConfidenceStrip();
+        detect.hideStrip();
         keyRefresh();
     };
-    keyRow.canTypeSystemKey = [this]
-    {
-        return !(detectGesture.isAwaitingJob() || detection.status().busy());
-    };
+    keyRow.canTypeSystemKey = [this] { return !detect.isBusy(); };
     keyRow.onSystemKeyTyped = [this](const juce::String& text) { enterTypedSystemKey(text); };
     keyRow.onSystemCentsChange = [this](float cents)
     {
@@ -387,7 +392,7 @@ void TarvixAudioProcessorEditor::wireControls()
     };
     keyRow.onKeyStep = [this](int step)
     {
-        touchLane(tarvix::TargetNoteLane);
+        motionRecPanel.touch(tarvix::TargetNoteLane);
         controller.stepKey(step);
         keyRefresh();
     };
@@ -397,61 +402,11 @@ void TarvixAudioProcessorEditor::wireControls()
         keyRefresh();
     };
 
-    confidenceStrip.onSelect = [this](int index)
-    {
-        if (detectGesture.holdsConfidenceStrip())
-            return;
-        controller.selectConfidenceKey(index);
-        confidenceStrip.repaint(); // the strip has selected the chip itself
-        keyRefresh();
-    };
-    confidenceStrip.onTick = [this]
-    {
-        if (detectGesture.holdsConfidenceStrip())
-            return;
-        hideConfidenceStrip();
-    };
-
-    knobArea.onCustomMinEdited = [this](float value)
-    {
-        touchLane(tarvix::RangeMinLane);
-        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.customMinHz = value; });
-        syncKnobMode();
-        clampKnobToCustomRange();
-        showKnobArea();
-    };
-    knobArea.onCustomMaxEdited = [this](float value)
-    {
-        touchLane(tarvix::RangeMaxLane);
-        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.customMaxHz = value; });
-        syncKnobMode();
-        clampKnobToCustomRange();
-        showKnobArea();
-    };
-    knobArea.onFineNegEdited = [this](float value)
-    {
-        touchLane(tarvix::FineNegLane);
-        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.originalFineNegHz = value; });
-        showKnobArea();
-    };
-    knobArea.onFinePosEdited = [this](float value)
-    {
-        touchLane(tarvix::FinePosLane);
-        changeKnobMap([value](tarvix::KnobMapSettings& m) { m.originalFinePosHz = value; });
-        showKnobArea();
-    };
-    knobArea.onNegCurveChanged = [this](float amount)
-    {
-        touchLane(tarvix::NegCurveLane);
-        changeKnobMap([amount](tarvix::KnobMapSettings& m) { m.customNegCurveAmount = amount; });
-        showKnobArea();
-        pushKnob();
-    };
-    knobArea.onPosCurveChanged = [this](float amount)
-    {
-        touchLane(tarvix::PosCurveLane);
-        changeKnobMap([amount](tarvix::KnobMapSettings& m) { m.customPosCurveAmount = amount; });
-        showKnobArea();
-        pushKnob();
-    };
+    using M = tarvix::KnobMapSettings;
+    knobArea.onCustomMinEdited = editsKnobMap(tarvix::RangeMinLane, &M::customMinHz, MapEdit::Range);
+    knobArea.onCustomMaxEdited = editsKnobMap(tarvix::RangeMaxLane, &M::customMaxHz, MapEdit::Range);
+    knobArea.onFineNegEdited = editsKnobMap(tarvix::FineNegLane, &M::originalFineNegHz, MapEdit::Fine);
+    knobArea.onFinePosEdited = editsKnobMap(tarvix::FinePosLane, &M::originalFinePosHz, MapEdit::Fine);
+    knobArea.onNegCurveChanged = editsKnobMap(tarvix::NegCurveLane, &M::customNegCurveAmount, MapEdit::Curve);
+    knobArea.onPosCurveChanged = editsKnobMap(tarvix::PosCurveLane, &M::customPosCurveAmount, MapEdit::Curve);
 }

@@ -234,7 +234,7 @@ TEST_F(EditorKeyboard, SpaceAndReturnActOnTheFocusedControl)
     // The title opens the settings.
     ui().titleLabel().grabKeyboardFocus();
     press(juce::KeyPress(juce::KeyPress::spaceKey));
-    EXPECT_TRUE(editor->isSettingsOpen());
-    editor->closeSettings();
+    EXPECT_TRUE(editor->getSettingsCard().isOpen());
+    editor->getSettingsCard().close();
 }
 } // namespace

@@ -107,16 +107,16 @@ TEST_F(EditorMotionRecTest, OpeningTheSettingsHidesThePanelAtOnceAndClosingBring
         auto& panel = ui().motionRecPanel();
         ASSERT_TRUE(panel.masterArm.isVisible());
 
-        editor->openSettings();
-        ASSERT_TRUE(editor->isSettingsOpen());
-        EXPECT_EQ(editor->isSettingsInOwnWindow(), width < 640);
+        editor->getSettingsCard().toggle();
+        ASSERT_TRUE(editor->getSettingsCard().isOpen());
+        EXPECT_EQ(editor->getSettingsCard().isInOwnWindow(), width < 640);
         for (auto* part : std::initializer_list<juce::Component*>{&panel.hzGlassArm, &panel.knobArm, &panel.setToKeyArm,
                                                                    &panel.splitNegArm, &panel.splitPosArm,
                                                                    &panel.masterArm, &panel.importButton,
                                                                    &panel.exportButton})
             EXPECT_FALSE(part->isVisible()) << part->getTitle();
 
-        editor->closeSettings();
+        editor->getSettingsCard().close();
         EXPECT_TRUE(panel.masterArm.isVisible());
         EXPECT_TRUE(panel.hzGlassArm.isVisible());
     }

@@ -42,9 +42,9 @@ public:
     tarvix::MotionRecPanel& motionRecPanel() { return editor.motionRecPanel; }
     KeyboardNavigation& keyboardNavigation() { return editor.keyboardNavigation; }
 
-    bool detectPressed() const { return editor.detectGesture.isPressed(); }
-    bool detectLatched() const { return editor.detectGesture.isLatched(); }
-    bool awaitingDetection() const { return editor.detectGesture.isAwaitingJob(); }
+    bool detectPressed() const { return editor.detect.gesture().isPressed(); }
+    bool detectLatched() const { return editor.detect.gesture().isLatched(); }
+    bool awaitingDetection() const { return editor.detect.gesture().isAwaitingJob(); }
     void applyKnobModeChoice(int id) { editor.knobArea.chooseKnobMode(id); }
     tarvix::KnobAreaView& knobArea() { return editor.knobArea; }
 

@@ -4,26 +4,27 @@
 #include "ui/editor/HoverHelp.h"
 #include "ui/editor/SettingsOverlay.h"
 
-// Reaches what the settings card and the hover help keep private in the editor.
+// Reaches what the settings card keeps private, and the editor's hover help.
 class SettingsTestAccess
 {
 public:
     explicit SettingsTestAccess(TarvixAudioProcessorEditor& e) : editor(e) {}
 
-    void open() { editor.openSettings(); }
+    void open() { card().toggle(); }
     void clickTitle() { editor.titleRow.titleLabel.onClick(); }
-    SettingsOverlay* overlay() { return editor.settingsPanel.get(); }
-    SettingsPanel& panel() { return editor.settingsPanel->getPanel(); }
-    bool inOwnWindow() const { return editor.settingsInOwnWindow; }
-    juce::Component* dismissCatcher() { return editor.settingsDismissCatcher.get(); }
-    juce::Component* hostCatcher() { return editor.settingsHostCatcher.get(); }
-    bool watcherExists() const { return editor.settingsOutsideWatcher != nullptr; }
-    float settingsFontScale() const { return editor.settingsFontScale; }
-    bool sizeRemembered() const { return editor.sizeBeforeSettings.valid; }
+    SettingsCard& card() { return editor.settingsCard; }
+    SettingsOverlay* overlay() { return card().getOverlay(); }
+    SettingsPanel& panel() { return card().getOverlay()->getPanel(); }
+    bool inOwnWindow() const { return editor.settingsCard.inOwnWindow; }
+    juce::Component* dismissCatcher() { return card().dismissCatcher.get(); }
+    juce::Component* hostCatcher() { return card().hostCatcher.get(); }
+    bool watcherExists() const { return editor.settingsCard.outsideWatcher != nullptr; }
+    float settingsFontScale() const { return editor.settingsCard.fontScale; }
+    bool sizeRemembered() const { return editor.settingsCard.sizeBefore.valid; }
     juce::Rectangle<int> titleBounds() const { return editor.titleRow.getBounds(); } // the label fills its row
 
     HoverHelp& hover() { return editor.hoverHelp; }
-    juce::MouseListener& forwarder() { return editor.tooltipForwarder; }
+    juce::MouseListener& forwarder() { return editor.hoverForwarder; }
     juce::Component& detectButton() { return editor.detectButton; }
     juce::Component& knob() { return editor.knobArea.knob; }
     juce::Component& setToKeyBox() { return editor.keyRow.setToKeyBox; }
