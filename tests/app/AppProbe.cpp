@@ -194,9 +194,9 @@ int readPanel(const char* path)
     line("lengthKind", static_cast<int>(detection.detectLengthKind.load()));
     line("bars", detection.detectBars.load());
     line("beats", detection.detectBeats.load());
-    line("midiNotes", model.midiNoteRangeMode.load());
-    line("pitchshifters", model.pitchRatioMode.load());
-    line("setToKeyCents", model.setToKeyCentsEnabled.load());
+    line("midiNotes", model.state().key.midiNoteRangeMode);
+    line("pitchshifters", model.state().key.pitchRatioMode);
+    line("setToKeyCents", model.state().key.setToKeyCentsEnabled);
     return 0;
 }
 
@@ -207,8 +207,9 @@ int readModel(const char* path)
     if (!restoreStoredState(processor, path))
         return 1;
     const auto& model = processor.getKeyModel();
-    std::printf("customKnobMode=%d\nsystemKey=%d\ntarget=%d\n", static_cast<int>(model.customKnobMode.load()),
-                model.detectedMidi.load(), model.targetMidi.load());
+    std::printf("customKnobMode=%d\nsystemKey=%d\ntarget=%d\n",
+                static_cast<int>(model.state().knobMap.customKnobMode), model.state().key.detectedMidi,
+                model.state().key.targetMidi);
     return 0;
 }
 

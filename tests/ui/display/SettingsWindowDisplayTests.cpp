@@ -403,8 +403,10 @@ TEST_F(SettingsOnScreen, ANoteBoxClickedAgainTakesTypedNotes)
     };
     auto& model = processor.getKeyModel();
     const std::vector<Case> cases{
-        {"Set to Key", ui.setToKeyBox(), ui.setToKeyEditor(), "A4", [&] { return model.targetMidi.load(); }},
-        {"system key", ui.systemKeyBox(), ui.systemKeyEditor(), "D3", [&] { return model.detectedMidi.load(); }},
+        {"Set to Key", ui.setToKeyBox(), ui.setToKeyEditor(), "A4",
+         [&] { return model.state().key.targetMidi; }},
+        {"system key", ui.systemKeyBox(), ui.systemKeyEditor(), "D3",
+         [&] { return model.state().key.detectedMidi; }},
     };
     const std::vector<int> expected{69, 50};
     for (size_t i = 0; i < cases.size(); ++i)

@@ -180,11 +180,11 @@ TEST_F(EditorSettings, EveryOptionReachesTheProcessorAndItsSavedState)
         EXPECT_TRUE(v.showMainFreqSplitter.load()) << when;
         EXPECT_TRUE(v.showCustomCurveWindows.load()) << when;
         EXPECT_FALSE(d.keyFromBass.load()) << when;
-        EXPECT_FALSE(m.setToKeyCentsEnabled.load()) << when;
-        EXPECT_TRUE(m.pitchRatioMode.load()) << when;
+        EXPECT_FALSE(m.state().key.setToKeyCentsEnabled) << when;
+        EXPECT_TRUE(m.state().key.pitchRatioMode) << when;
         EXPECT_EQ(d.detectMaterialMode.load(), tarvix::DetectMaterial::MixLoop) << when;
         EXPECT_EQ(d.detectBandMode.load(), tarvix::DetectBand::Full) << when;
-        EXPECT_EQ(m.midiNoteRangeMode.load(), 1) << when;
+        EXPECT_EQ(m.state().key.midiNoteRangeMode, 1) << when;
         EXPECT_EQ(d.detectLengthKind.load(), tarvix::DetectLengthKind::Custom) << when;
         EXPECT_EQ(d.detectCustomHours.load(), 0) << when;
         EXPECT_EQ(d.detectCustomMinutes.load(), 1) << when;
@@ -232,7 +232,7 @@ TEST_F(EditorSettings, TheTimerKeepsTheCardOnTopAndLeavesTheKeyboardAlone)
     auto* overlay = settings().overlay();
     ASSERT_NE(overlay, nullptr);
     view().showDetectCents.store(true);
-    model().detectedCentsValid.store(true);
+    model().setDetectedCents(model().state().key.detectedCents);
     for (int i = 0; i < 5; ++i)
         ui().tick();
     EXPECT_GT(editor->getIndexOfChildComponent(overlay), editor->getIndexOfChildComponent(&ui().systemKeyCents()))
