@@ -15,7 +15,7 @@ namespace tarvix
 
 class DetectionJob;
 class KeyShiftModel;
-struct ViewSettings;
+class ViewSettings;
 
 // The saved settings' values, taken from their owners together.
 struct SavedValues

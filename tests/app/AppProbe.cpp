@@ -183,11 +183,11 @@ int readPanel(const char* path)
     const auto& detection = processor.getDetectionJob();
     const auto& model = processor.getKeyModel();
     const auto line = [](const char* name, int value) { std::printf("%s=%d\n", name, value); };
-    line("tooltips", view.tooltipsEnabled.load());
-    line("detectCents", view.showDetectCents.load());
-    line("confidenceKeys", view.showConfidenceKeys.load());
-    line("mainFreqSplitter", view.showMainFreqSplitter.load());
-    line("customCurveWindows", view.showCustomCurveWindows.load());
+    line("tooltips", view.load().tooltipsEnabled);
+    line("detectCents", view.load().showDetectCents);
+    line("confidenceKeys", view.load().showConfidenceKeys);
+    line("mainFreqSplitter", view.load().showMainFreqSplitter);
+    line("customCurveWindows", view.load().showCustomCurveWindows);
     line("keyFromBass", detection.keyFromBass.load());
     line("material", static_cast<int>(detection.detectMaterialMode.load()));
     line("band", static_cast<int>(detection.detectBandMode.load()));

@@ -2,6 +2,7 @@
 // (run_with_display.sh): real windows, real keyboard focus, real clicks through xdotool.
 // Screenshots of what the tests set up go to <build>/artefacts/settings.
 #include "ScreenInput.h"
+#include "support/ViewSettingsEdit.h"
 #include "ui/editor/SettingsTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -448,7 +449,7 @@ TEST_F(SettingsOnScreen, ANoteBoxClickedAgainTakesTypedNotes)
 
 TEST_F(SettingsOnScreen, TipShowsOverTheEditor)
 {
-    processor.getViewSettings().tooltipsEnabled.store(true);
+    tarvix::test::editViewSettings(processor.getViewSettings(), [&](auto& s) { s.tooltipsEnabled = true; });
     HostWindow host(processor);
     SettingsTestAccess access(*host.editor);
     auto& button = access.detectButton();
@@ -462,7 +463,7 @@ TEST_F(SettingsOnScreen, TipShowsOverTheEditor)
     host.editor->setSize(700, 420);
     access.open();
     access.panel().tooltipsRow.toggle.triggerClick();
-    EXPECT_TRUE(pumpUntil([&] { return !processor.getViewSettings().tooltipsEnabled.load(); }));
+    EXPECT_TRUE(pumpUntil([&] { return !processor.getViewSettings().load().tooltipsEnabled; }));
     EXPECT_TRUE(access.hover().getTipBounds().isEmpty());
 }
 } // namespace

@@ -3,9 +3,10 @@
 // operations.
 #include "EditorTestSupport.h"
 
+#include "support/ProcessorHarness.h"
+#include "support/ViewSettingsEdit.h"
 #include "ui/bench/RepaintCounter.h"
 #include "ui/bench/UiEvents.h"
-#include "support/ProcessorHarness.h"
 
 namespace
 {
@@ -76,7 +77,8 @@ TEST_F(EditorSyncTest, StateRestoreShowsEveryRestoredSettingWithinOneTick)
     m.setCustomMinHz(-300.0f);
     m.setCustomMaxHz(700.0f);
     m.setCustomNegCurveAmount(0.5f);
-    other.getViewSettings().showCustomCurveWindows = true;
+    tarvix::test::editViewSettings(other.getViewSettings(),
+                                   [&](auto& s) { s.showCustomCurveWindows = true; });
     juce::MemoryBlock state;
     other.getStateInformation(state);
 
@@ -247,7 +249,7 @@ TEST_F(EditorSyncTest, TypedEntryOverTheNoteBoxes)
 
 TEST_F(EditorSyncTest, KnobModeChoicesShowTheirControls)
 {
-    view().showMainFreqSplitter = true;
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.showMainFreqSplitter = true; });
     ui().applyKnobModeChoice(0); // menu dismissed: nothing at all
     EXPECT_FALSE(model().state().knobMap.customKnobMode);
 
