@@ -419,13 +419,9 @@ void KeyShiftModel::setOriginalFinePosHz(float hz)
 void KeyShiftModel::takePlayedKnobMap(const KnobMapSettings& played)
 {
     // MotionRec plays the range, the curves and the fine zones; the mode stays the user's.
-    auto& m = current.knobMap;
-    m.customNegCurveAmount = played.customNegCurveAmount;
-    m.customMinHz = played.customMinHz;
-    m.customMaxHz = played.customMaxHz;
-    m.customPosCurveAmount = played.customPosCurveAmount;
-    m.originalFineNegHz = played.originalFineNegHz;
-    m.originalFinePosHz = played.originalFinePosHz;
+    const bool mode = current.knobMap.customKnobMode;
+    current.knobMap = played;
+    current.knobMap.customKnobMode = mode;
     pushKnobMapSettings();
 }
 
