@@ -69,7 +69,7 @@ static void BM_EditorTimerStepWhileHoldingDetect(benchmark::State& state)
     held.processor.waitForConfidencePreview(30000);
     held.clockMs += 41.0;
     held.editor.timerCallback();
-    state.counters["preview_keys"] = held.processor.getKeyModel().confidenceKeyCount.load();
+    state.counters["preview_keys"] = held.processor.getKeyModel().state().key.confidenceKeys.count;
 }
 BENCHMARK(BM_EditorTimerStepWhileHoldingDetect)->Unit(benchmark::kMillisecond)->Iterations(100);
 

@@ -121,14 +121,16 @@ int DetectCommand::run()
         float confidence;
     };
     std::vector<Candidate> candidates;
+    const auto& keyState = model.state().key;
+    const auto& shown = keyState.confidenceKeys;
     if (valid)
-        for (size_t k = 0; k < static_cast<size_t>(std::clamp(model.confidenceKeyCount.load(), 0, 3)); ++k)
-            if (model.confidenceKeyPitchClass[k].load() >= 0)
-                candidates.push_back({model.confidenceKeyPitchClass[k].load(), model.confidenceKeyConfidence[k].load()});
+        for (size_t k = 0; k < static_cast<size_t>(std::clamp(shown.count, 0, 3)); ++k)
+            if (shown.pitchClass[k] >= 0)
+                candidates.push_back({shown.pitchClass[k], shown.confidence[k]});
 
-    const int root = model.detectedMidi.load();
-    const float hz = model.detectedHz.load();
-    const float cents = model.detectedCents.load();
+    const int root = keyState.detectedMidi;
+    const float hz = keyState.detectedHz;
+    const float cents = keyState.detectedCents;
 
     if (json)
     {

@@ -110,7 +110,7 @@ void MusicalStateController::setCustomKeyFrozen(bool on)
 
 void MusicalStateController::setPitchRatioMode(bool on)
 {
-    if (model.pitchRatioMode.load() == on)
+    if (model.state().key.pitchRatioMode == on)
         return;
     model.setPitchRatioMode(on);
     notify(KeyAspect);
@@ -119,9 +119,9 @@ void MusicalStateController::setPitchRatioMode(bool on)
 void MusicalStateController::setMidiNoteRangeMode(int mode)
 {
     const int m = std::clamp(mode, static_cast<int>(SetToKeyOctave), static_cast<int>(FullRange));
-    if (model.midiNoteRangeMode.load() == m)
+    if (model.state().key.midiNoteRangeMode == m)
         return;
-    model.midiNoteRangeMode.store(m);
+    model.setMidiNoteRangeMode(m);
     notify(KeyAspect);
 }
 
@@ -164,9 +164,7 @@ void MusicalStateController::showConfidenceKeys(const DetectedKey& keys)
 
 void MusicalStateController::selectConfidenceKey(int index)
 {
-    const auto before = model.keyStateVersion.load();
-    model.selectConfidenceKey(index);
-    if (model.keyStateVersion.load() != before)
+    if (model.selectConfidenceKey(index))
         notify(keyAndShift);
 }
 

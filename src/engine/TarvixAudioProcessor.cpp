@@ -95,7 +95,7 @@ void TarvixAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedS
 
     // Preparing jumps to the requested engine anyway; a jump a restore asked for is done with.
     engineJumpPending.store(-1);
-    activePitchMode.store(keyModel.pitchRatioMode.load(), std::memory_order_relaxed);
+    activePitchMode.store(keyModel.readAudioShiftState().pitchRatioMode, std::memory_order_relaxed);
     reportedLatency.store(-1, std::memory_order_relaxed);
     updateReportedLatency();
     preparedForAudio.store(true);
@@ -154,10 +154,13 @@ void TarvixAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
 
 void TarvixAudioProcessor::applyMidiNote(int note)
 {
+    using Model = tarvix::KeyShiftModel;
+    // One read of the published state: the rule and the move work from the same state.
+    const auto state = keyModel.readState();
     tarvix::AudioKeyChange change;
     change.setsTarget = true;
-    change.targetMidi = keyModel.targetForMidiNote(note, audioThreadTarget());
-    const auto move = keyModel.moveToTarget(change.targetMidi);
+    change.targetMidi = Model::targetForMidiNote(state, note, audioThreadTarget());
+    const auto move = Model::moveToTarget(state, change.targetMidi);
     change.setsBase = move.custom;
     change.customBaseShiftHz = move.customBaseShiftHz;
     sendAudioKeyChange(change);
@@ -181,9 +184,10 @@ bool TarvixAudioProcessor::audioChangePending(const tarvix::AudioShiftState& pub
 
 int TarvixAudioProcessor::audioThreadTarget() const noexcept
 {
-    if (pendingAudioChange.setsTarget && audioChangePending(keyModel.readAudioShiftState()))
+    const auto published = keyModel.readAudioShiftState();
+    if (pendingAudioChange.setsTarget && audioChangePending(published))
         return pendingAudioChange.targetMidi;
-    return keyModel.targetMidi.load();
+    return published.targetMidi;
 }
 
 tarvix::AudioShiftState TarvixAudioProcessor::blockShiftState() const noexcept

@@ -167,7 +167,7 @@ void TarvixAudioProcessor::commitMotionRecOutputs()
     if (playable(output, FinePosLane))
         keyModel.setOriginalFinePosHz(value(FinePosLane));
     if (playable(output, TargetNoteLane))
-        keyModel.targetMidi.store(noteFromLaneValue(value(TargetNoteLane)));
+        keyModel.setTargetMidi(noteFromLaneValue(value(TargetNoteLane)), false, false);
     controller.changedElsewhere(MusicalStateController::KeyAspect | MusicalStateController::ShiftAspect
                                 | MusicalStateController::KnobMapAspect);
 }

@@ -61,14 +61,12 @@ void TarvixAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     {
         // A restored mode takes over at once, without the switch fade (from the next block when
         // audio runs).
-        requestEngineJump(keyModel.pitchRatioMode.load());
+        requestEngineJump(keyModel.state().key.pitchRatioMode);
     }
 
     // The parameters last: the shift parameter converts a value through the knob mapping in force
-    // when it is set, so the restored mapping has to be in place first, or a shift outside the
-    // mapping the processor held before would be cut to it.
-    keyModel.pushKnobMapSettings();
-    keyModel.publishAudioShiftState();
+    // when it is set, so the restored mapping (in place once the model took the restored state)
+    // has to come first, or a shift outside the mapping the processor held before would be cut.
     parameters.replaceState(tree);
     if (juce::MessageManager::existsAndIsCurrentThread())
         controller.changedElsewhere(tarvix::MusicalStateController::allAspects);

@@ -19,6 +19,8 @@ struct AudioShiftState
     float customBaseShiftHz = 0.0f;
     // The system key's fundamental with its cents, where the pitch ratio is measured.
     float systemKeyHz = 261.62558f;
+    // The Set to Key target, where a MIDI note or MotionRec's note lane starts from.
+    int targetMidi = 60;
     // The last change from the audio thread (AudioKeyChange::sequence) the model has taken.
     std::uint32_t audioChangesTaken = 0;
 

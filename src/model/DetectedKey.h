@@ -18,6 +18,13 @@ struct DetectedKey
     int count = 0;
     std::array<int, maxCandidates> pitchClass{{-1, -1, -1}};
     std::array<float, maxCandidates> confidence{{0.0f, 0.0f, 0.0f}};
+
+    bool operator==(const DetectedKey& o) const noexcept
+    {
+        return hz == o.hz && cents == o.cents && centsValid == o.centsValid && count == o.count &&
+               pitchClass == o.pitchClass && confidence == o.confidence;
+    }
+    bool operator!=(const DetectedKey& o) const noexcept { return !(*this == o); }
 };
 
 } // namespace tarvix

@@ -18,55 +18,30 @@ float roundedCents(float cents)
 
 KeyShiftModel::KeyShiftModel(KeyModelParameters& parametersToDrive) : parameters(parametersToDrive)
 {
-    publishAudioShiftState();
+    publish();
 }
 
 AudioShiftState KeyShiftModel::audioShiftState() const noexcept
 {
     AudioShiftState s;
-    s.pitchRatioMode = pitchRatioMode.load();
-    s.customKnobMode = customKnobMode.load();
-    s.customBaseShiftHz = customBaseShiftHz.load();
-    s.systemKeyHz = getSystemKeyHz();
+    s.pitchRatioMode = current.key.pitchRatioMode;
+    s.customKnobMode = current.knobMap.customKnobMode;
+    s.customBaseShiftHz = current.key.customBaseShiftHz;
+    s.systemKeyHz = systemKeyHz(current.key);
+    s.targetMidi = current.key.targetMidi;
     return s;
 }
 
-void KeyShiftModel::publishAudioShiftState() noexcept
+void KeyShiftModel::publish() noexcept
 {
+    // The whole state first: a reader that sees the new audio state finds at least this one.
+    publishedState.write(current);
     auto state = audioShiftState();
-    state.audioChangesTaken = audioChangesTaken.load();
+    state.audioChangesTaken = audioChangesTaken;
     publishedAudioState.write(state);
 }
 
 //==============================================================================
-KeyState KeyShiftModel::keyState() const
-{
-    KeyState s;
-    s.detectedHz = detectedHz.load();
-    s.detectedMidi = detectedMidi.load();
-    s.detectedCents = detectedCents.load();
-    s.detectedCentsValid = detectedCentsValid.load();
-    s.targetMidi = targetMidi.load();
-    s.targetCents = targetCents.load();
-    s.setToKeyCentsEnabled = setToKeyCentsEnabled.load();
-    s.midiNoteRangeMode = midiNoteRangeMode.load();
-    s.customKeyFrozen = customKeyFrozen.load();
-    s.customBaseShiftHz = customBaseShiftHz.load();
-    s.customCentreMidi = customCentreMidi.load();
-    s.freezeAnchorTargetMidi = freezeAnchorTargetMidi.load();
-    s.freezeAnchorShiftHz = freezeAnchorShiftHz.load();
-    s.freezeSemitoneHz = freezeSemitoneHz.load();
-    s.pitchRatioMode = pitchRatioMode.load();
-    s.confidenceKeys.count = confidenceKeyCount.load();
-    for (size_t i = 0; i < DetectedKey::maxCandidates; ++i)
-    {
-        s.confidenceKeys.pitchClass[i] = confidenceKeyPitchClass[i].load();
-        s.confidenceKeys.confidence[i] = confidenceKeyConfidence[i].load();
-    }
-    s.selectedConfidenceKey = selectedConfidenceKey.load();
-    return s;
-}
-
 float KeyShiftModel::getKnobHz() const
 {
     return parameters.getShiftHz();
@@ -77,14 +52,15 @@ float KeyShiftModel::getEffectiveShiftHz() const
     return audioShiftState().effectiveShiftHz(getKnobHz());
 }
 
-float KeyShiftModel::shiftHzForTarget(int note) const
+float KeyShiftModel::shiftHzForTarget(const KeyModelState& state, int note)
 {
-    const int system = detectedMidi.load();
+    const auto& k = state.key;
+    const int system = k.detectedMidi;
     float result = 0.0f;
-    if (setToKeyCentsEnabled.load())
+    if (k.setToKeyCentsEnabled)
     {
-        const float cs = detectedCentsValid.load() ? roundHalfEven(detectedCents.load()) : 0.0f;
-        const float ct = roundHalfEven(targetCents.load());
+        const float cs = k.detectedCentsValid ? roundHalfEven(k.detectedCents) : 0.0f;
+        const float ct = roundHalfEven(k.targetCents);
         if (note == system && cs == ct)
             return 0.0f;
         result =
@@ -99,11 +75,11 @@ float KeyShiftModel::shiftHzForTarget(int note) const
     return std::clamp(result, -maxShiftHz, maxShiftHz);
 }
 
-float KeyShiftModel::getSystemKeyHz() const
+float KeyShiftModel::systemKeyHz(const KeyState& k)
 {
-    float hz = noteToHz(detectedMidi.load());
-    if (setToKeyCentsEnabled.load() && detectedCentsValid.load())
-        hz *= std::pow(2.0f, roundHalfEven(detectedCents.load()) / 1200.0f);
+    float hz = noteToHz(k.detectedMidi);
+    if (k.setToKeyCentsEnabled && k.detectedCentsValid)
+        hz *= std::pow(2.0f, roundHalfEven(k.detectedCents) / 1200.0f);
     return hz;
 }
 
@@ -120,10 +96,11 @@ float KeyShiftModel::semitoneWidthHz(int note) const
 //==============================================================================
 void KeyShiftModel::setShiftHz(float hz)
 {
-    if (customKnobMode.load())
+    const auto& m = current.knobMap;
+    if (m.customKnobMode)
     {
-        const float lo = customMinHz.load();
-        hz = hz < lo ? lo : std::min(hz, customMaxHz.load());
+        const float lo = m.customMinHz;
+        hz = hz < lo ? lo : std::min(hz, m.customMaxHz);
     }
     else
     {
@@ -134,7 +111,7 @@ void KeyShiftModel::setShiftHz(float hz)
 
 void KeyShiftModel::applyTarget(int note)
 {
-    if (customKnobMode.load())
+    if (current.knobMap.customKnobMode)
         applyCustomKnobTarget(note, false);
     else
         setShiftHz(shiftHzForTarget(note));
@@ -144,10 +121,10 @@ void KeyShiftModel::setTargetMidi(int note, bool apply, bool recentre)
 {
     const PublishOnReturn publish{*this};
     const int clamped = clampNote(note);
-    targetMidi.store(clamped);
+    current.key.targetMidi = clamped;
     if (!apply)
         return;
-    if (customKnobMode.load())
+    if (current.knobMap.customKnobMode)
         applyCustomKnobTarget(clamped, recentre);
     else
         setShiftHz(shiftHzForTarget(clamped));
@@ -158,10 +135,9 @@ void KeyShiftModel::stepTargetKey(int direction)
     const PublishOnReturn publish{*this};
     if (direction == 0)
         return;
-    const int note = clampNote(targetMidi.load() + (direction > 0 ? 1 : -1));
-    targetMidi.store(note);
+    const int note = clampNote(current.key.targetMidi + (direction > 0 ? 1 : -1));
+    current.key.targetMidi = note;
     applyTarget(note);
-    keyStateVersion.fetch_add(1);
 }
 
 void KeyShiftModel::beginShiftGesture()
@@ -180,10 +156,10 @@ void KeyShiftModel::pressKeyStep(int direction)
     parameters.pulseKeyStep(direction > 0 ? 1 : -1);
 }
 
-int KeyShiftModel::targetForMidiNote(int note, int currentTarget) const
+int KeyShiftModel::targetForMidiNote(const KeyModelState& state, int note, int currentTarget)
 {
     int n = note;
-    if (midiNoteRangeMode.load() == SetToKeyOctave)
+    if (state.key.midiNoteRangeMode == SetToKeyOctave)
         n = pitchClass(note) + (currentTarget - pitchClass(currentTarget));
     return clampNote(n);
 }
@@ -192,40 +168,38 @@ void KeyShiftModel::takeAudioChange(const AudioKeyChange& change)
 {
     const PublishOnReturn publish{*this};
     if (change.setsTarget)
-        targetMidi.store(change.targetMidi);
+        current.key.targetMidi = change.targetMidi;
     if (change.setsKnobMap)
         takePlayedKnobMap(change.knobMap);
-    if (change.setsBase && customKnobMode.load())
-        customBaseShiftHz.store(change.customBaseShiftHz);
-    audioChangesTaken.store(change.sequence);
-    keyStateVersion.fetch_add(1);
+    if (change.setsBase && current.knobMap.customKnobMode)
+        current.key.customBaseShiftHz = change.customBaseShiftHz;
+    audioChangesTaken = change.sequence;
 }
 
 void KeyShiftModel::resetTargetToSystemKey()
 {
     const PublishOnReturn publish{*this};
-    const int system = detectedMidi.load();
-    targetMidi.store(system);
-    customCentreMidi.store(system);
-    targetCents.store(detectedCentsValid.load() ? roundHalfEven(detectedCents.load()) : 0.0f);
-    customBaseShiftHz.store(0.0f);
+    auto& k = current.key;
+    const int system = k.detectedMidi;
+    k.targetMidi = system;
+    k.customCentreMidi = system;
+    k.targetCents = k.detectedCentsValid ? roundHalfEven(k.detectedCents) : 0.0f;
+    k.customBaseShiftHz = 0.0f;
     setShiftHz(0.0f);
-    keyStateVersion.fetch_add(1);
 }
 
 void KeyShiftModel::setSystemKeyMidi(int note)
 {
     const PublishOnReturn publish{*this};
     const int n = clampNote(note);
-    detectedMidi.store(n);
-    detectedHz.store(noteToHz(n));
-    applyTarget(targetMidi.load());
-    keyStateVersion.fetch_add(1);
+    current.key.detectedMidi = n;
+    current.key.detectedHz = noteToHz(n);
+    applyTarget(current.key.targetMidi);
 }
 
 bool KeyShiftModel::centsLocked() const
 {
-    return customKnobMode.load() && customKeyFrozen.load();
+    return current.knobMap.customKnobMode && current.key.customKeyFrozen;
 }
 
 void KeyShiftModel::setDetectedCents(float cents)
@@ -233,10 +207,9 @@ void KeyShiftModel::setDetectedCents(float cents)
     const PublishOnReturn publish{*this};
     if (centsLocked())
         return;
-    detectedCents.store(roundedCents(cents));
-    detectedCentsValid.store(true);
-    applyTarget(targetMidi.load());
-    keyStateVersion.fetch_add(1);
+    current.key.detectedCents = roundedCents(cents);
+    current.key.detectedCentsValid = true;
+    applyTarget(current.key.targetMidi);
 }
 
 void KeyShiftModel::setTargetCents(float cents)
@@ -244,78 +217,87 @@ void KeyShiftModel::setTargetCents(float cents)
     const PublishOnReturn publish{*this};
     if (centsLocked())
         return;
-    targetCents.store(roundedCents(cents));
-    applyTarget(targetMidi.load());
-    keyStateVersion.fetch_add(1);
+    current.key.targetCents = roundedCents(cents);
+    applyTarget(current.key.targetMidi);
 }
 
 void KeyShiftModel::setSetToKeyCentsEnabled(bool on)
 {
     const PublishOnReturn publish{*this};
-    setToKeyCentsEnabled.store(on);
-    if (on && detectedCentsValid.load())
-        targetCents.store(roundHalfEven(detectedCents.load()));
-    applyTarget(targetMidi.load());
-    keyStateVersion.fetch_add(1);
+    auto& k = current.key;
+    k.setToKeyCentsEnabled = on;
+    if (on && k.detectedCentsValid)
+        k.targetCents = roundHalfEven(k.detectedCents);
+    applyTarget(k.targetMidi);
+}
+
+void KeyShiftModel::setMidiNoteRangeMode(int mode)
+{
+    const PublishOnReturn publish{*this};
+    current.key.midiNoteRangeMode =
+        std::clamp(mode, static_cast<int>(SetToKeyOctave), static_cast<int>(FullRange));
 }
 
 //==============================================================================
 void KeyShiftModel::applyCustomKnobTarget(int note, bool recentre)
 {
     const PublishOnReturn publish{*this};
-    if (!customKnobMode.load())
+    if (!current.knobMap.customKnobMode)
         return;
 
+    auto& k = current.key;
     if (recentre)
     {
-        customCentreMidi.store(note);
+        k.customCentreMidi = note;
         const float base = shiftHzForTarget(note);
-        customBaseShiftHz.store(base);
+        k.customBaseShiftHz = base;
         setShiftHz(0.0f);
-        if (customKeyFrozen.load())
+        if (k.customKeyFrozen)
         {
-            freezeAnchorTargetMidi.store(note);
-            freezeAnchorShiftHz.store(base);
+            k.freezeAnchorTargetMidi = note;
+            k.freezeAnchorShiftHz = base;
         }
         return;
     }
 
     const auto move = moveToTarget(note);
-    customBaseShiftHz.store(move.customBaseShiftHz);
+    k.customBaseShiftHz = move.customBaseShiftHz;
     setShiftHz(move.knobHz);
 }
 
-KeyShiftModel::TargetMove KeyShiftModel::moveToTarget(int note) const
+KeyShiftModel::TargetMove KeyShiftModel::moveToTarget(const KeyModelState& state, int note)
 {
     TargetMove move;
-    if (!customKnobMode.load())
+    const auto& k = state.key;
+    const auto& m = state.knobMap;
+    if (!m.customKnobMode)
     {
-        move.knobHz = std::clamp(shiftHzForTarget(note), -maxShiftHz, maxShiftHz);
+        move.knobHz = std::clamp(shiftHzForTarget(state, note), -maxShiftHz, maxShiftHz);
         return move;
     }
 
-    const int centre = customCentreMidi.load();
+    const int centre = k.customCentreMidi;
     float targetShift = 0.0f;
     float centreShift = 0.0f;
-    if (customKeyFrozen.load())
+    if (k.customKeyFrozen)
     {
         // Frozen: targets move along a straight Hz-per-semitone line through the anchor.
-        const int anchor = freezeAnchorTargetMidi.load();
-        const float anchorShift = freezeAnchorShiftHz.load();
-        const float slope = freezeSemitoneHz.load();
+        const int anchor = k.freezeAnchorTargetMidi;
+        const float anchorShift = k.freezeAnchorShiftHz;
+        const float slope = k.freezeSemitoneHz;
         targetShift = static_cast<float>(note - anchor) * slope + anchorShift;
         centreShift = static_cast<float>(centre - anchor) * slope + anchorShift;
     }
     else
     {
-        targetShift = shiftHzForTarget(note);
-        centreShift = shiftHzForTarget(centre);
+        targetShift = shiftHzForTarget(state, note);
+        centreShift = shiftHzForTarget(state, centre);
     }
 
     // The knob takes what fits its range; the base absorbs the rest.
     float knob = targetShift - centreShift;
-    const float lo = customMinHz.load();
-    knob = knob < lo ? lo : std::min(knob, customMaxHz.load());
+    const float lo = m.customMinHz;
+    knob = knob < lo ? lo : std::min(knob, m.customMaxHz);
     move.custom = true;
     move.customBaseShiftHz = targetShift - knob;
     move.knobHz = knob;
@@ -325,146 +307,132 @@ KeyShiftModel::TargetMove KeyShiftModel::moveToTarget(int note) const
 void KeyShiftModel::reapplyCustomKnobTarget()
 {
     const PublishOnReturn publish{*this};
-    if (customKnobMode.load())
-        applyCustomKnobTarget(targetMidi.load(), false);
+    if (current.knobMap.customKnobMode)
+        applyCustomKnobTarget(current.key.targetMidi, false);
 }
 
 void KeyShiftModel::setCustomKeyFrozen(bool on)
 {
     const PublishOnReturn publish{*this};
-    if (!customKnobMode.load())
+    auto& k = current.key;
+    if (!current.knobMap.customKnobMode)
     {
-        customKeyFrozen.store(false);
+        k.customKeyFrozen = false;
         return;
     }
     if (on)
     {
-        const int target = targetMidi.load();
+        const int target = k.targetMidi;
         const float anchorShift = getEffectiveShiftHz();
-        freezeAnchorTargetMidi.store(target);
-        freezeAnchorShiftHz.store(anchorShift);
-        freezeSemitoneHz.store(std::max(tarvix::semitoneWidthHz(target), 0.01f));
-        customKeyFrozen.store(true);
-        customCentreMidi.store(target);
-        customBaseShiftHz.store(anchorShift);
+        k.freezeAnchorTargetMidi = target;
+        k.freezeAnchorShiftHz = anchorShift;
+        k.freezeSemitoneHz = std::max(tarvix::semitoneWidthHz(target), 0.01f);
+        k.customKeyFrozen = true;
+        k.customCentreMidi = target;
+        k.customBaseShiftHz = anchorShift;
         setShiftHz(0.0f);
     }
     else
     {
-        customKeyFrozen.store(false);
-        applyCustomKnobTarget(targetMidi.load(), false);
+        k.customKeyFrozen = false;
+        applyCustomKnobTarget(k.targetMidi, false);
     }
-    keyStateVersion.fetch_add(1);
 }
 
 void KeyShiftModel::setCustomKnobMode(bool on)
 {
     const PublishOnReturn publish{*this};
-    if (customKnobMode.load() == on)
+    auto& k = current.key;
+    if (current.knobMap.customKnobMode == on)
         return;
 
     if (on)
     {
         const float knob = getKnobHz();
-        customKnobMode.store(true);
+        current.knobMap.customKnobMode = true;
         pushKnobMapSettings();
-        const int target = targetMidi.load();
-        customCentreMidi.store(target);
+        const int target = k.targetMidi;
+        k.customCentreMidi = target;
         const float base = shiftHzForTarget(target);
-        customBaseShiftHz.store(base);
+        k.customBaseShiftHz = base;
         setShiftHz(knob - base);
     }
     else
     {
         const float effective = getEffectiveShiftHz();
-        customBaseShiftHz.store(0.0f);
-        customKeyFrozen.store(false);
-        customKnobMode.store(false);
+        k.customBaseShiftHz = 0.0f;
+        k.customKeyFrozen = false;
+        current.knobMap.customKnobMode = false;
         pushKnobMapSettings();
         setShiftHz(effective);
     }
     refreshKnobMapping();
-    keyStateVersion.fetch_add(1);
 }
 
 //==============================================================================
 void KeyShiftModel::setCustomMinHz(float hz)
 {
-    customMinHz.store(tarvix::limitCustomMinHz(hz));
-    if (customKnobMode.load())
+    const PublishOnReturn publish{*this};
+    current.knobMap.customMinHz = tarvix::limitCustomMinHz(hz);
+    if (current.knobMap.customKnobMode)
         setShiftHz(getKnobHz());
     refreshKnobMapping();
 }
 
 void KeyShiftModel::setCustomMaxHz(float hz)
 {
-    customMaxHz.store(tarvix::limitCustomMaxHz(hz));
-    if (customKnobMode.load())
+    const PublishOnReturn publish{*this};
+    current.knobMap.customMaxHz = tarvix::limitCustomMaxHz(hz);
+    if (current.knobMap.customKnobMode)
         setShiftHz(getKnobHz());
     refreshKnobMapping();
 }
 
 void KeyShiftModel::setCustomNegCurveAmount(float amount)
 {
-    customNegCurveAmount.store(tarvix::limitCurveAmount(amount));
+    const PublishOnReturn publish{*this};
+    current.knobMap.customNegCurveAmount = tarvix::limitCurveAmount(amount);
     refreshKnobMapping();
 }
 
 void KeyShiftModel::setCustomPosCurveAmount(float amount)
 {
-    customPosCurveAmount.store(tarvix::limitCurveAmount(amount));
+    const PublishOnReturn publish{*this};
+    current.knobMap.customPosCurveAmount = tarvix::limitCurveAmount(amount);
     refreshKnobMapping();
 }
 
 void KeyShiftModel::setOriginalFineNegHz(float hz)
 {
-    originalFineNegHz.store(tarvix::limitFineZoneHz(hz));
+    const PublishOnReturn publish{*this};
+    current.knobMap.originalFineNegHz = tarvix::limitFineZoneHz(hz);
     refreshKnobMapping();
 }
 
 void KeyShiftModel::setOriginalFinePosHz(float hz)
 {
-    originalFinePosHz.store(tarvix::limitFineZoneHz(hz));
+    const PublishOnReturn publish{*this};
+    current.knobMap.originalFinePosHz = tarvix::limitFineZoneHz(hz);
     refreshKnobMapping();
-}
-
-KnobMapSettings KeyShiftModel::knobMapSettings() const
-{
-    KnobMapSettings s;
-    s.customKnobMode = customKnobMode.load();
-    s.customMinHz = customMinHz.load();
-    s.customMaxHz = customMaxHz.load();
-    s.customNegCurveAmount = customNegCurveAmount.load();
-    s.customPosCurveAmount = customPosCurveAmount.load();
-    s.originalFineNegHz = originalFineNegHz.load();
-    s.originalFinePosHz = originalFinePosHz.load();
-    return s;
 }
 
 void KeyShiftModel::takePlayedKnobMap(const KnobMapSettings& played)
 {
-    // Only what differs: a field the message thread set meanwhile is not put back.
-    const auto take = [](std::atomic<float>& field, float value)
-    {
-        if (field.load() != value)
-            field.store(value);
-    };
-    take(customNegCurveAmount, played.customNegCurveAmount);
-    take(customMinHz, played.customMinHz);
-    take(customMaxHz, played.customMaxHz);
-    take(customPosCurveAmount, played.customPosCurveAmount);
-    take(originalFineNegHz, played.originalFineNegHz);
-    take(originalFinePosHz, played.originalFinePosHz);
+    // MotionRec plays the range, the curves and the fine zones; the mode stays the user's.
+    const bool mode = current.knobMap.customKnobMode;
+    current.knobMap = played;
+    current.knobMap.customKnobMode = mode;
     pushKnobMapSettings();
 }
 
 void KeyShiftModel::pushKnobMapSettings()
 {
-    knobMap->store(knobMapSettings());
+    knobMap->store(current.knobMap);
 }
 
 void KeyShiftModel::refreshKnobMapping()
 {
+    const PublishOnReturn publish{*this};
     pushKnobMapSettings();
     // Same Hz, new position: the host sees the normalised value move, the sound does not change.
     parameters.refreshShiftPosition();
@@ -473,10 +441,14 @@ void KeyShiftModel::refreshKnobMapping()
 void KeyShiftModel::setPitchRatioMode(bool on)
 {
     const PublishOnReturn publish{*this};
-    if (pitchRatioMode.load() == on)
-        return;
-    pitchRatioMode.store(on);
-    keyStateVersion.fetch_add(1);
+    current.key.pitchRatioMode = on;
+}
+
+void KeyShiftModel::restore(const KeyModelState& state)
+{
+    const PublishOnReturn publish{*this};
+    current = state;
+    pushKnobMapSettings();
 }
 
 //==============================================================================
@@ -488,62 +460,63 @@ bool KeyShiftModel::applyDetectionResult(const DetectedKey& key)
         return false;
 
     // The key is placed in the octave C3..B3 whatever octave the result lies in.
-    detectedHz.store(hz);
+    auto& k = current.key;
+    k.detectedHz = hz;
     const int note = 48 + pitchClass(hzToMidi(hz));
-    detectedMidi.store(note);
-    targetMidi.store(note);
-    detectedCents.store(key.centsValid ? key.cents : 0.0f);
-    detectedCentsValid.store(true);
-    if (setToKeyCentsEnabled.load() && !centsLocked())
-        targetCents.store(roundHalfEven(detectedCents.load()));
+    k.detectedMidi = note;
+    k.targetMidi = note;
+    k.detectedCents = key.centsValid ? key.cents : 0.0f;
+    k.detectedCentsValid = true;
+    if (k.setToKeyCentsEnabled && !centsLocked())
+        k.targetCents = roundHalfEven(k.detectedCents);
 
     setConfidenceKeys(key);
 
-    const bool centsOn = setToKeyCentsEnabled.load();
-    customCentreMidi.store(note);
-    customBaseShiftHz.store(centsOn ? shiftHzForTarget(note) : 0.0f);
-    setShiftHz(!customKnobMode.load() && centsOn ? shiftHzForTarget(note) : 0.0f);
+    const bool centsOn = k.setToKeyCentsEnabled;
+    k.customCentreMidi = note;
+    k.customBaseShiftHz = centsOn ? shiftHzForTarget(note) : 0.0f;
+    setShiftHz(!current.knobMap.customKnobMode && centsOn ? shiftHzForTarget(note) : 0.0f);
     return true;
 }
 
 void KeyShiftModel::setConfidenceKeys(const DetectedKey& keys)
 {
-    confidenceKeyCount.store(std::clamp(keys.count, 0, DetectedKey::maxCandidates));
-    selectedConfidenceKey.store(0);
-    for (size_t i = 0; i < DetectedKey::maxCandidates; ++i)
-    {
-        confidenceKeyPitchClass[i].store(keys.pitchClass[i]);
-        confidenceKeyConfidence[i].store(keys.confidence[i]);
-    }
+    const PublishOnReturn publish{*this};
+    auto& shown = current.key.confidenceKeys;
+    shown.count = std::clamp(keys.count, 0, DetectedKey::maxCandidates);
+    shown.pitchClass = keys.pitchClass;
+    shown.confidence = keys.confidence;
+    current.key.selectedConfidenceKey = 0;
 }
 
-void KeyShiftModel::selectConfidenceKey(int index)
+bool KeyShiftModel::selectConfidenceKey(int index)
 {
     const PublishOnReturn publish{*this};
-    if (index < 0 || index >= confidenceKeyCount.load() || index > 2)
-        return;
-    const int pc = confidenceKeyPitchClass[static_cast<size_t>(index)].load();
+    auto& k = current.key;
+    if (index < 0 || index >= k.confidenceKeys.count || index > 2)
+        return false;
+    const int pc = k.confidenceKeys.pitchClass[static_cast<size_t>(index)];
     if (pc < 0)
-        return;
+        return false;
 
     const int note = 48 + pc % 12;
-    detectedMidi.store(note);
-    detectedHz.store(noteToHz(note));
-    targetMidi.store(note);
-    selectedConfidenceKey.store(std::min(index, 2));
-    if (detectedCentsValid.load())
+    k.detectedMidi = note;
+    k.detectedHz = noteToHz(note);
+    k.targetMidi = note;
+    k.selectedConfidenceKey = std::min(index, 2);
+    if (k.detectedCentsValid)
     {
-        if (setToKeyCentsEnabled.load() && !centsLocked())
-            targetCents.store(roundHalfEven(detectedCents.load()));
+        if (k.setToKeyCentsEnabled && !centsLocked())
+            k.targetCents = roundHalfEven(k.detectedCents);
     }
     else
     {
-        detectedCentsValid.store(false);
+        k.detectedCentsValid = false;
     }
-    customCentreMidi.store(note);
-    customBaseShiftHz.store(0.0f);
+    k.customCentreMidi = note;
+    k.customBaseShiftHz = 0.0f;
     setShiftHz(0.0f);
-    keyStateVersion.fetch_add(1);
+    return true;
 }
 
 } // namespace tarvix

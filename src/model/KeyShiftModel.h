@@ -4,11 +4,11 @@
 #include "model/DetectedKey.h"
 #include "model/FreqShiftNormMap.h"
 #include "model/KeyModelParameters.h"
+#include "model/KeyModelState.h"
 #include "model/KeyState.h"
 #include "model/PublishedValue.h"
 
-#include <array>
-#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace tarvix
@@ -26,10 +26,11 @@ enum MidiNoteRangeMode
 // with its freeze, and the knob mapping. All of it ends in the one automatable number, the shift
 // parameter, which the model writes through KeyModelParameters.
 //
-// The message thread changes the state (MusicalStateController is the way to it); the audio
-// thread reads the published AudioShiftState and hands its own changes (MIDI notes, MotionRec
-// playback) over through takeAudioChange. The settings are still atomics because the editor reads
-// them directly; keyStateVersion counts the changes the editor has to redraw for.
+// The state is a plain value the message thread owns and changes through the commands below
+// (MusicalStateController is the way to them). Each command publishes the state it leaves, once,
+// for the other threads: the whole state (a host saving off the message thread, the audio thread's
+// MIDI rule) and the part the signal path reads every block. The audio thread hands its own
+// changes (MIDI notes, MotionRec playback) over through takeAudioChange.
 class KeyShiftModel
 {
 public:
@@ -39,18 +40,25 @@ public:
     KeyShiftModel& operator=(const KeyShiftModel&) = delete;
 
     //==============================================================================
-    // Queries (any thread)
-    // The key state as one value.
-    KeyState keyState() const;
+    // Queries (message thread)
+    const KeyModelState& state() const noexcept { return current; }
+    KeyState keyState() const { return current.key; }
+    KnobMapSettings knobMapSettings() const { return current.knobMap; }
     float getKnobHz() const;
     float getEffectiveShiftHz() const;
-    float shiftHzForTarget(int note) const;
-    float getSystemKeyHz() const;
+    float shiftHzForTarget(int note) const { return shiftHzForTarget(current, note); }
+    float getSystemKeyHz() const { return systemKeyHz(current.key); }
     float getPitchRatio() const;
     float semitoneWidthHz(int note) const;
 
+    // Queries (any thread, the audio thread included; no lock): the state as the last command
+    // left it.
+    KeyModelState readState() const noexcept { return publishedState.read(); }
+    // The part the signal path works from.
+    AudioShiftState readAudioShiftState() const noexcept { return publishedAudioState.read(); }
+
     //==============================================================================
-    // Commands (message thread unless noted)
+    // Commands (message thread)
     void setShiftHz(float hz);
     // A drag on a control that moves the shift: the host sees one gesture from begin to end.
     void beginShiftGesture();
@@ -63,6 +71,7 @@ public:
     void setDetectedCents(float cents);
     void setTargetCents(float cents);
     void setSetToKeyCentsEnabled(bool on);
+    void setMidiNoteRangeMode(int mode);
     void applyCustomKnobTarget(int note, bool recentre);
     void reapplyCustomKnobTarget();
     void setCustomKeyFrozen(bool on);
@@ -74,95 +83,77 @@ public:
     void setOriginalFineNegHz(float hz);
     void setOriginalFinePosHz(float hz);
     void refreshKnobMapping();
-    void pushKnobMapSettings();
-    // The mapping the model's settings describe now (what pushKnobMapSettings hands the knob map).
-    KnobMapSettings knobMapSettings() const;
-    // MotionRec playback: the played range, curves and fine zones as they are, without moving the
-    // shift parameter's position (the knob lane carries the shift).
-    void takePlayedKnobMap(const KnobMapSettings& played);
     void setPitchRatioMode(bool on);
+    // Takes a key change the audio thread made. The audio thread has already set the shift
+    // parameter and the shared knob map; the model takes the target, the base and the mapping.
+    void takeAudioChange(const AudioKeyChange& change);
+    // Takes a finished detection: the key placed in C3..B3, its cents and the candidates. False
+    // (and nothing changes) when nothing was heard.
+    bool applyDetectionResult(const DetectedKey& key);
+    // False (and nothing changes) when there is no such candidate.
+    bool selectConfidenceKey(int index);
+    // Shows new candidates (the preview while Detect is held) without moving any key.
+    void setConfidenceKeys(const DetectedKey& keys);
+    // Takes a restored state as it is, without applying any rule; the shift parameter is
+    // restored by its owner, after this, through the mapping restored here.
+    void restore(const KeyModelState& state);
 
+    //==============================================================================
+    // The rules, worked out on a given state without changing anything (any thread: the audio
+    // thread applies a MIDI note's shift at once on the published state and sends the rest here
+    // through takeAudioChange).
     // Where a MIDI note puts the target under the note range mode, from the target in force.
-    int targetForMidiNote(int note, int currentTarget) const;
-    // What moving the target to `note` does to the knob and, in Custom mode, to the base, worked
-    // out without changing anything (any thread: the audio thread applies a MIDI note's shift at
-    // once and sends the rest here through takeAudioChange).
+    static int targetForMidiNote(const KeyModelState& state, int note, int currentTarget);
+    // What moving the target to `note` does to the knob and, in Custom mode, to the base.
     struct TargetMove
     {
         float knobHz = 0.0f;
         bool custom = false;
         float customBaseShiftHz = 0.0f;
     };
-    TargetMove moveToTarget(int note) const;
-    // Takes a key change the audio thread made (message thread). The audio thread has already
-    // set the shift parameter and the shared knob map; the model takes the target, the base and
-    // the mapping.
-    void takeAudioChange(const AudioKeyChange& change);
-    // Takes a finished detection: the key placed in C3..B3, its cents and the candidates. False
-    // (and nothing changes) when nothing was heard.
-    bool applyDetectionResult(const DetectedKey& key);
-    void selectConfidenceKey(int index);
-    // Shows new candidates (the preview while Detect is held) without moving any key.
-    void setConfidenceKeys(const DetectedKey& keys);
-
-    // The state the signal path works from, as last published (any thread, the audio thread
-    // included; no lock). Every command publishes it once it is done.
-    AudioShiftState readAudioShiftState() const noexcept { return publishedAudioState.read(); }
-    // Publishes the state after it was changed behind the commands' back (a restore).
-    void publishAudioShiftState() noexcept;
+    static TargetMove moveToTarget(const KeyModelState& state, int note);
+    static float shiftHzForTarget(const KeyModelState& state, int note);
+    // The system key's fundamental with its cents when they count.
+    static float systemKeyHz(const KeyState& key);
 
     // The mapping shared with the shift parameter's range; the owner builds the parameter on it.
     std::shared_ptr<FreqShiftNormMap> getKnobMap() const { return knobMap; }
 
-    //==============================================================================
-    // The state, under the names it is saved with.
-    std::atomic<float> detectedHz{0.0f};
-    std::atomic<int> detectedMidi{60};
-    std::atomic<float> detectedCents{0.0f};
-    std::atomic<bool> detectedCentsValid{false};
-    std::atomic<int> targetMidi{60};
-    std::atomic<float> targetCents{0.0f};
-    std::atomic<bool> setToKeyCentsEnabled{true};
-    std::atomic<int> midiNoteRangeMode{SetToKeyOctave};
-    std::atomic<bool> customKnobMode{false};
-    std::atomic<bool> customKeyFrozen{false};
-    std::atomic<float> customBaseShiftHz{0.0f};
-    std::atomic<int> customCentreMidi{60};
-    std::atomic<int> freezeAnchorTargetMidi{60};
-    std::atomic<float> freezeAnchorShiftHz{0.0f};
-    std::atomic<float> freezeSemitoneHz{7.0f};
-    std::atomic<float> customMinHz{-20.0f};
-    std::atomic<float> customMaxHz{20.0f};
-    std::atomic<float> customNegCurveAmount{0.0f};
-    std::atomic<float> customPosCurveAmount{0.0f};
-    std::atomic<float> originalFineNegHz{250.0f};
-    std::atomic<float> originalFinePosHz{250.0f};
-    std::atomic<bool> pitchRatioMode{false};
-
-    // Confidence keys of the last detection, best first (not saved).
-    std::array<std::atomic<int>, DetectedKey::maxCandidates> confidenceKeyPitchClass{{-1, -1, -1}};
-    std::array<std::atomic<float>, DetectedKey::maxCandidates> confidenceKeyConfidence{{0.0f, 0.0f, 0.0f}};
-    std::atomic<int> confidenceKeyCount{0};
-    std::atomic<int> selectedConfidenceKey{0};
-
-    std::atomic<int> keyStateVersion{0};
-
 private:
-    // Publishes the audio state when a command returns, however it returns.
-    struct PublishOnReturn
+    // Publishes the state once the outermost command returns, however it returns: a command that
+    // runs others publishes only what it leaves in the end.
+    class PublishOnReturn
     {
+    public:
+        explicit PublishOnReturn(KeyShiftModel& m) : model(m) { ++model.commandDepth; }
+        ~PublishOnReturn()
+        {
+            if (--model.commandDepth == 0)
+                model.publish();
+        }
+        PublishOnReturn(const PublishOnReturn&) = delete;
+        PublishOnReturn& operator=(const PublishOnReturn&) = delete;
+
+    private:
         KeyShiftModel& model;
-        ~PublishOnReturn() { model.publishAudioShiftState(); }
     };
-    // The audio state the atomics describe now.
     AudioShiftState audioShiftState() const noexcept;
+    void publish() noexcept;
     void applyTarget(int note);
     bool centsLocked() const;
+    void takePlayedKnobMap(const KnobMapSettings& played);
+    void pushKnobMapSettings();
+
+    KeyShiftModel::TargetMove moveToTarget(int note) const { return moveToTarget(current, note); }
 
     KeyModelParameters& parameters;
     std::shared_ptr<FreqShiftNormMap> knobMap = std::make_shared<FreqShiftNormMap>();
+    KeyModelState current;
+    // The last change from the audio thread (AudioKeyChange::sequence) the model has taken.
+    std::uint32_t audioChangesTaken = 0;
+    int commandDepth = 0;
+    PublishedValue<KeyModelState> publishedState;
     PublishedValue<AudioShiftState> publishedAudioState;
-    std::atomic<std::uint32_t> audioChangesTaken{0};
 };
 
 } // namespace tarvix

@@ -28,6 +28,20 @@ struct KeyState
     // Candidates of the last detection (hz and cents unused) and the one chosen.
     DetectedKey confidenceKeys;
     int selectedConfidenceKey = 0;
+
+    bool operator==(const KeyState& o) const noexcept
+    {
+        return detectedHz == o.detectedHz && detectedMidi == o.detectedMidi &&
+               detectedCents == o.detectedCents && detectedCentsValid == o.detectedCentsValid &&
+               targetMidi == o.targetMidi && targetCents == o.targetCents &&
+               setToKeyCentsEnabled == o.setToKeyCentsEnabled && midiNoteRangeMode == o.midiNoteRangeMode &&
+               customKeyFrozen == o.customKeyFrozen && customBaseShiftHz == o.customBaseShiftHz &&
+               customCentreMidi == o.customCentreMidi && freezeAnchorTargetMidi == o.freezeAnchorTargetMidi &&
+               freezeAnchorShiftHz == o.freezeAnchorShiftHz && freezeSemitoneHz == o.freezeSemitoneHz &&
+               pitchRatioMode == o.pitchRatioMode && confidenceKeys == o.confidenceKeys &&
+               selectedConfidenceKey == o.selectedConfidenceKey;
+    }
+    bool operator!=(const KeyState& o) const noexcept { return !(*this == o); }
 };
 
 } // namespace tarvix

@@ -131,8 +131,8 @@ KeyOutcome DetectionRunner::detect(double seconds, DetectMaterial material, Dete
     if (!processor->applyDetectionResult())
         return outcome;
     outcome.valid = true;
-    outcome.root = pitchClass(processor->getKeyModel().detectedMidi.load());
-    outcome.cents = processor->getKeyModel().detectedCents.load();
+    outcome.root = pitchClass(processor->getKeyModel().state().key.detectedMidi);
+    outcome.cents = processor->getKeyModel().state().key.detectedCents;
     // The model marks every taken result as carrying cents; whether the analysis measured them
     // is the job's flag.
     outcome.centsValid = job.detectResultCentsValid.load();

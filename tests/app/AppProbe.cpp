@@ -183,20 +183,20 @@ int readPanel(const char* path)
     const auto& detection = processor.getDetectionJob();
     const auto& model = processor.getKeyModel();
     const auto line = [](const char* name, int value) { std::printf("%s=%d\n", name, value); };
-    line("tooltips", view.tooltipsEnabled.load());
-    line("detectCents", view.showDetectCents.load());
-    line("confidenceKeys", view.showConfidenceKeys.load());
-    line("mainFreqSplitter", view.showMainFreqSplitter.load());
-    line("customCurveWindows", view.showCustomCurveWindows.load());
+    line("tooltips", view.load().tooltipsEnabled);
+    line("detectCents", view.load().showDetectCents);
+    line("confidenceKeys", view.load().showConfidenceKeys);
+    line("mainFreqSplitter", view.load().showMainFreqSplitter);
+    line("customCurveWindows", view.load().showCustomCurveWindows);
     line("keyFromBass", detection.keyFromBass.load());
     line("material", static_cast<int>(detection.detectMaterialMode.load()));
     line("band", static_cast<int>(detection.detectBandMode.load()));
     line("lengthKind", static_cast<int>(detection.detectLengthKind.load()));
     line("bars", detection.detectBars.load());
     line("beats", detection.detectBeats.load());
-    line("midiNotes", model.midiNoteRangeMode.load());
-    line("pitchshifters", model.pitchRatioMode.load());
-    line("setToKeyCents", model.setToKeyCentsEnabled.load());
+    line("midiNotes", model.state().key.midiNoteRangeMode);
+    line("pitchshifters", model.state().key.pitchRatioMode);
+    line("setToKeyCents", model.state().key.setToKeyCentsEnabled);
     return 0;
 }
 
@@ -207,8 +207,9 @@ int readModel(const char* path)
     if (!restoreStoredState(processor, path))
         return 1;
     const auto& model = processor.getKeyModel();
-    std::printf("customKnobMode=%d\nsystemKey=%d\ntarget=%d\n", static_cast<int>(model.customKnobMode.load()),
-                model.detectedMidi.load(), model.targetMidi.load());
+    std::printf("customKnobMode=%d\nsystemKey=%d\ntarget=%d\n",
+                static_cast<int>(model.state().knobMap.customKnobMode), model.state().key.detectedMidi,
+                model.state().key.targetMidi);
     return 0;
 }
 

@@ -186,9 +186,9 @@ TEST_F(DetectionJobTest, AutoStopsOnceTwoChecksAgree)
     const auto key = job.takeResult();
     ASSERT_TRUE(key.has_value());
     ASSERT_TRUE(model.applyDetectionResult(*key));
-    EXPECT_EQ(model.detectedMidi.load(), 57) << "A, placed in the octave C3..B3";
-    EXPECT_EQ(model.confidenceKeyPitchClass[0].load(), 9);
-    EXPECT_NEAR(model.detectedCents.load(), 0.0f, 2.0f);
+    EXPECT_EQ(model.state().key.detectedMidi, 57) << "A, placed in the octave C3..B3";
+    EXPECT_EQ(model.state().key.confidenceKeys.pitchClass[0], 9);
+    EXPECT_NEAR(model.state().key.detectedCents, 0.0f, 2.0f);
     EXPECT_FLOAT_EQ(job.getDetectProgress(), 0.0f) << "idle once the result is taken";
     EXPECT_FALSE(job.takeResult().has_value());
 }
@@ -271,9 +271,9 @@ TEST_F(DetectionJobTest, PublishedResultWithoutCentsStillHasValidKeys)
     EXPECT_EQ(key->pitchClass[2], -1);
     EXPECT_FLOAT_EQ(key->confidence[2], 0.0f);
     ASSERT_TRUE(model.applyDetectionResult(*key));
-    EXPECT_EQ(model.detectedMidi.load(), 52);
-    EXPECT_FLOAT_EQ(model.detectedCents.load(), 0.0f);
-    EXPECT_EQ(model.confidenceKeyCount.load(), 2);
+    EXPECT_EQ(model.state().key.detectedMidi, 52);
+    EXPECT_FLOAT_EQ(model.state().key.detectedCents, 0.0f);
+    EXPECT_EQ(model.state().key.confidenceKeys.count, 2);
 
     // An invalid result publishes no keys at all.
     KeyDetectResult invalid;

@@ -4,6 +4,7 @@
 #include "model/NoteMath.h"
 #include "motionrec/MotionRecTestSupport.h"
 #include "support/ProcessorHarness.h"
+#include "support/StateChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,12 @@ TEST_F(AudioKeyChanges, MidiNoteSoundsAtOnceAndReachesTheModelOnTheMessageThread
     model.setCustomKnobMode(true);
     model.setCustomMinHz(-50.0f);
     model.setCustomMaxHz(50.0f);
-    const int version = model.keyStateVersion.load();
+    tarvix::test::StateChangeCounter told(proc.getController());
     const float e4OverC4 = 329.6276f - 261.6256f;
 
     blockOnAudioThread(64);
-    EXPECT_EQ(model.targetMidi.load(), 60) << "the audio thread leaves the model alone";
-    EXPECT_EQ(model.keyStateVersion.load(), version);
+    EXPECT_EQ(model.state().key.targetMidi, 60) << "the audio thread leaves the model alone";
+    EXPECT_EQ(told.count, 0) << "nothing changed on the message thread yet";
     EXPECT_NEAR(model.getKnobHz(), 50.0f, 1e-3f);
     EXPECT_NEAR(proc.getFrequencyShifter().getTargetShiftHz(), e4OverC4, 0.01f) << "the block sounds the note";
 
@@ -58,9 +59,10 @@ TEST_F(AudioKeyChanges, MidiNoteSoundsAtOnceAndReachesTheModelOnTheMessageThread
     EXPECT_NEAR(proc.getFrequencyShifter().getTargetShiftHz(), e4OverC4, 0.01f) << "and so does the next";
 
     proc.applyAudioThreadChanges();
-    EXPECT_EQ(model.targetMidi.load(), 64);
+    EXPECT_EQ(model.state().key.targetMidi, 64);
     EXPECT_NEAR(model.getEffectiveShiftHz(), e4OverC4, 0.01f);
-    EXPECT_GT(model.keyStateVersion.load(), version);
+    EXPECT_EQ(told.count, 1);
+    EXPECT_NE(told.lastAspects & tarvix::MusicalStateController::KeyAspect, 0u);
     blockOnAudioThread(-1);
     EXPECT_NEAR(proc.getFrequencyShifter().getTargetShiftHz(), e4OverC4, 0.01f);
 }
@@ -68,13 +70,13 @@ TEST_F(AudioKeyChanges, MidiNoteSoundsAtOnceAndReachesTheModelOnTheMessageThread
 TEST_F(AudioKeyChanges, TheNewestNoteArrivesAfterTheQueueWasFull)
 {
     auto& model = proc.getKeyModel();
-    model.midiNoteRangeMode = tarvix::FullRange;
+    model.setMidiNoteRangeMode(tarvix::FullRange);
     for (int i = 0; i < 100; ++i) // more notes than the queue holds, nobody taking them
         blockOnAudioThread(30 + i % 50);
     proc.applyAudioThreadChanges();
     blockOnAudioThread(-1); // the audio thread sends the newest change again
     proc.applyAudioThreadChanges();
-    EXPECT_EQ(model.targetMidi.load(), 79);
+    EXPECT_EQ(model.state().key.targetMidi, 79);
     EXPECT_NEAR(model.getKnobHz(), tarvix::noteToHz(79) - tarvix::noteToHz(60), 0.01f);
 }
 
@@ -105,11 +107,11 @@ TEST_F(AudioKeyChanges, PlayedRangeConvertsAtOnceAndReachesTheModelOnTheMessageT
     blockOnAudioThread(-1);
     EXPECT_NEAR(model.getKnobHz(), 1000.0f, 0.01f) << "the played range is in force for the block's knob";
     EXPECT_EQ(model.getKnobMap()->load().customMaxHz, 3000.0f);
-    EXPECT_EQ(model.customMaxHz.load(), 20.0f) << "the audio thread leaves the model alone";
+    EXPECT_EQ(model.state().knobMap.customMaxHz, 20.0f) << "the audio thread leaves the model alone";
 
     proc.applyAudioThreadChanges();
-    EXPECT_EQ(model.customMinHz.load(), -2000.0f);
-    EXPECT_EQ(model.customMaxHz.load(), 3000.0f);
+    EXPECT_EQ(model.state().knobMap.customMinHz, -2000.0f);
+    EXPECT_EQ(model.state().knobMap.customMaxHz, 3000.0f);
     EXPECT_EQ(model.knobMapSettings(), model.getKnobMap()->load());
     proc.setPlayHead(nullptr);
 }

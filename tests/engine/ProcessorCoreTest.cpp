@@ -1,5 +1,6 @@
 #include "engine/TarvixAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/StateChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +97,12 @@ TEST_F(ProcessorCore, BusLayouts)
 
 TEST_F(ProcessorCore, LastNoteOnWithVelocityWins)
 {
-    proc.getKeyModel().midiNoteRangeMode = tarvix::FullRange;
+    proc.getKeyModel().setMidiNoteRangeMode(tarvix::FullRange);
     processWithMidi({{0x90, 60, 100}, {0x90, 64, 0}, {0x80, 62, 64}, {0x90, 67, 1}});
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 67);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 67);
     // Only note-offs and zero-velocity note-ons: nothing changes.
     processWithMidi({{0x90, 50, 0}, {0x80, 55, 10}});
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 67);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 67);
 }
 
 TEST_F(ProcessorCore, MidiNoteRangeRules)
@@ -120,19 +121,19 @@ TEST_F(ProcessorCore, MidiNoteRangeRules)
     };
     for (const auto& c : cases)
     {
-        proc.getKeyModel().midiNoteRangeMode = c.mode;
-        proc.getKeyModel().targetMidi = c.currentTarget;
-        const int versionBefore = proc.getKeyModel().keyStateVersion.load();
+        proc.getKeyModel().setMidiNoteRangeMode(c.mode);
+        proc.getKeyModel().setTargetMidi(c.currentTarget, false, false);
+        tarvix::test::StateChangeCounter told(proc.getController());
         processWithMidi({{0x90, c.note, 90}});
-        EXPECT_EQ(proc.getKeyModel().targetMidi.load(), c.expected)
+        EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, c.expected)
             << "mode " << c.mode << " target " << c.currentTarget << " note " << c.note;
-        EXPECT_EQ(proc.getKeyModel().keyStateVersion.load(), versionBefore + 1);
+        EXPECT_EQ(told.count, 1) << "the views hear of the new target once";
     }
 }
 
 TEST_F(ProcessorCore, MidiNoteSetsTheShiftFromSystemKeyToTarget)
 {
-    proc.getKeyModel().midiNoteRangeMode = tarvix::FullRange;
+    proc.getKeyModel().setMidiNoteRangeMode(tarvix::FullRange);
     proc.getKeyModel().setSystemKeyMidi(69);
     processWithMidi({{0x90, 81, 100}});
     EXPECT_NEAR(proc.getKeyModel().getKnobHz(), 440.0f, 0.01f) << "an octave above A4 is +440 Hz";
@@ -140,29 +141,29 @@ TEST_F(ProcessorCore, MidiNoteSetsTheShiftFromSystemKeyToTarget)
 
 TEST_F(ProcessorCore, BypassedBlocksNeverChangeSetToKey)
 {
-    proc.getKeyModel().midiNoteRangeMode = tarvix::FullRange;
-    const int before = proc.getKeyModel().targetMidi.load();
+    proc.getKeyModel().setMidiNoteRangeMode(tarvix::FullRange);
+    const int before = proc.getKeyModel().state().key.targetMidi;
     processWithMidi({{0x90, 72, 100}}, true);
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), before);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, before);
 }
 
 TEST_F(ProcessorCore, KeyStepRisesQueuedBeforeTheMessageThreadRunAllApply)
 {
-    proc.getKeyModel().targetMidi = 60;
+    proc.getKeyModel().setTargetMidi(60, false, false);
     for (int i = 0; i < 3; ++i)
         hostPulse(proc.getKeyStepParameter(1));
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 60) << "steps apply on the message thread";
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 60) << "steps apply on the message thread";
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 63);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 63);
 
     // A rise left standing by the host is put back to off without a second step.
     static_cast<juce::AudioProcessorParameter*>(proc.getKeyStepParameter(-1))->setValueNotifyingHost(1.0f);
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 62);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 62);
     EXPECT_FALSE(proc.getKeyStepParameter(1)->get());
     EXPECT_FALSE(proc.getKeyStepParameter(-1)->get());
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 62);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 62);
 }
 
 // Hosts send parameter changes from their audio thread. A key step pressed there must not
@@ -170,7 +171,7 @@ TEST_F(ProcessorCore, KeyStepRisesQueuedBeforeTheMessageThreadRunAllApply)
 // message thread.
 TEST_F(ProcessorCore, KeyStepsPressedOnTheAudioThreadAllocateNothingThereAndStillApply)
 {
-    proc.getKeyModel().targetMidi = 60;
+    proc.getKeyModel().setTargetMidi(60, false, false);
     // Empty the message queue first: a post into an idle queue is the one that allocates.
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 
@@ -190,44 +191,44 @@ TEST_F(ProcessorCore, KeyStepsPressedOnTheAudioThreadAllocateNothingThereAndStil
     EXPECT_EQ(allocations, 0u) << "allocations on the audio thread while the host pressed the key steps";
 
     // The message thread picks the steps up by itself, without anyone on it asking.
-    for (int i = 0; i < 200 && proc.getKeyModel().targetMidi.load() == 60; ++i)
+    for (int i = 0; i < 200 && proc.getKeyModel().state().key.targetMidi == 60; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 62);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 62);
     EXPECT_FALSE(proc.getKeyStepParameter(1)->get());
     EXPECT_FALSE(proc.getKeyStepParameter(-1)->get());
 }
 
 TEST_F(ProcessorCore, KeyStepThresholdIsHalf)
 {
-    proc.getKeyModel().targetMidi = 60;
+    proc.getKeyModel().setTargetMidi(60, false, false);
     proc.parameterChanged("keyStepUp", 0.4f);
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 60);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 60);
     proc.parameterChanged("keyStepUp", 0.5f);
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 61);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 61);
 }
 
-TEST_F(ProcessorCore, StepAtTheTopStaysButStillBumpsTheVersion)
+TEST_F(ProcessorCore, StepAtTheTopStaysButStillTellsTheViews)
 {
-    proc.getKeyModel().targetMidi = 108;
-    const int before = proc.getKeyModel().keyStateVersion.load();
-    proc.getKeyModel().stepTargetKey(1);
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 108);
-    EXPECT_EQ(proc.getKeyModel().keyStateVersion.load(), before + 1);
+    proc.getKeyModel().setTargetMidi(108, false, false);
+    tarvix::test::StateChangeCounter told(proc.getController());
+    proc.getController().stepKey(1);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 108);
+    EXPECT_EQ(told.count, 1);
 }
 
 TEST_F(ProcessorCore, PressKeyStepSendsAPulseWithoutASecondStep)
 {
-    proc.getKeyModel().targetMidi = 60;
+    proc.getKeyModel().setTargetMidi(60, false, false);
     proc.getKeyModel().pressKeyStep(1);
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 61);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 61);
     EXPECT_FALSE(proc.getKeyStepParameter(1)->get());
     proc.getKeyModel().pressKeyStep(-1);
     proc.getKeyModel().pressKeyStep(0); // not up counts as down
     proc.handleUpdateNowIfNeeded();
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 59);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 59);
 }
 
 TEST_F(ProcessorCore, ReportsShifterLatencyForTheSampleRate)

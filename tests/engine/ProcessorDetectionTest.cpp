@@ -85,9 +85,9 @@ TEST_F(ProcessorDetection, FinishedJobMovesTheKeyModel)
     ASSERT_TRUE(p.getDetectionJob().startKeyDetection(1.5, true));
     ASSERT_TRUE(p.getDetectionJob().waitForJobToEnd(5000));
     ASSERT_TRUE(p.applyDetectionResult());
-    EXPECT_EQ(p.getKeyModel().detectedMidi.load(), 50);
-    EXPECT_EQ(p.getKeyModel().targetMidi.load(), 50);
-    EXPECT_NEAR(p.getKeyModel().detectedCents.load(), 20.0f, 2.0f);
+    EXPECT_EQ(p.getKeyModel().state().key.detectedMidi, 50);
+    EXPECT_EQ(p.getKeyModel().state().key.targetMidi, 50);
+    EXPECT_NEAR(p.getKeyModel().state().key.detectedCents, 20.0f, 2.0f);
     EXPECT_FALSE(p.applyDetectionResult()) << "a result is taken once";
 }
 
@@ -100,7 +100,7 @@ TEST_F(ProcessorDetection, PreviewGivesOnlyTheCandidatesOfTheRecentInput)
     EXPECT_FALSE(previewNow(p, 1.5).has_value()) << "nothing heard, nothing to show";
 
     writeDirect(makeHarmonicTone(midiToHz(47), rate, static_cast<int>(2.0 * rate))); // B2
-    const int keyBefore = p.getKeyModel().detectedMidi.load();
+    const int keyBefore = p.getKeyModel().state().key.detectedMidi;
     const auto keys = previewNow(p, 1.5);
     ASSERT_TRUE(keys.has_value());
     ASSERT_GE(keys->count, 1);
@@ -109,8 +109,8 @@ TEST_F(ProcessorDetection, PreviewGivesOnlyTheCandidatesOfTheRecentInput)
         EXPECT_EQ(keys->pitchClass[static_cast<size_t>(k)], -1);
     EXPECT_FALSE(p.takeConfidencePreview().has_value()) << "a preview is taken once";
     EXPECT_FALSE(p.getDetectionJob().detectResultReady.load()) << "a preview publishes nothing";
-    EXPECT_EQ(p.getKeyModel().detectedMidi.load(), keyBefore);
-    EXPECT_EQ(p.getKeyModel().confidenceKeyCount.load(), 0) << "the editor decides whether to show it";
+    EXPECT_EQ(p.getKeyModel().state().key.detectedMidi, keyBefore);
+    EXPECT_EQ(p.getKeyModel().state().key.confidenceKeys.count, 0) << "the editor decides whether to show it";
 }
 
 TEST_F(ProcessorDetection, APreviewIsStaleOnceAJobRuns)
@@ -215,7 +215,7 @@ TEST_F(ProcessorDetection, EditorPollsWhileTheAudioThreadFeedsTheRing)
     feeding.store(false);
     feeder.join();
     ASSERT_TRUE(applied);
-    EXPECT_EQ(pitchClass(p.getKeyModel().detectedMidi.load()), 2) << "D";
+    EXPECT_EQ(pitchClass(p.getKeyModel().state().key.detectedMidi), 2) << "D";
     // With the job done, a preview may run against the live ring.
     const auto keys = previewNow(p, 1.0);
     ASSERT_TRUE(keys.has_value());

@@ -38,7 +38,7 @@ TEST_F(ProcessorKeyModel, DetectionResultIsTakenOnce)
 {
     publishDetection(1.0f, false, 0.0f);
     EXPECT_FALSE(proc.applyDetectionResult());
-    EXPECT_EQ(proc.getKeyModel().detectedMidi.load(), 60);
+    EXPECT_EQ(proc.getKeyModel().state().key.detectedMidi, 60);
 
     publishDetection(110.0f, true, 12.0f, 2);
     proc.getDetectionJob().detectResultKeyPitchClass[0] = 9;
@@ -47,12 +47,12 @@ TEST_F(ProcessorKeyModel, DetectionResultIsTakenOnce)
     proc.getDetectionJob().detectResultKeyConfidence[1] = 0.3f;
     ASSERT_TRUE(proc.applyDetectionResult());
     // A2 is placed in the octave C3..B3.
-    EXPECT_EQ(proc.getKeyModel().detectedMidi.load(), 57);
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 57);
-    EXPECT_EQ(proc.getKeyModel().detectedCents.load(), 12.0f);
-    EXPECT_EQ(proc.getKeyModel().targetCents.load(), 12.0f);
-    EXPECT_EQ(proc.getKeyModel().confidenceKeyCount.load(), 2);
-    EXPECT_EQ(proc.getKeyModel().confidenceKeyPitchClass[1].load(), 4);
+    EXPECT_EQ(proc.getKeyModel().state().key.detectedMidi, 57);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 57);
+    EXPECT_EQ(proc.getKeyModel().state().key.detectedCents, 12.0f);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetCents, 12.0f);
+    EXPECT_EQ(proc.getKeyModel().state().key.confidenceKeys.count, 2);
+    EXPECT_EQ(proc.getKeyModel().state().key.confidenceKeys.pitchClass[1], 4);
     EXPECT_EQ(proc.getKeyModel().getKnobHz(), 0.0f) << "system key and target are the same note and cents";
 
     EXPECT_FALSE(proc.applyDetectionResult()) << "a second call finds nothing pending";

@@ -50,8 +50,9 @@ TEST(StateFixtures, SavedStatesRestoreToTheSameBytes)
 TEST(StateFixtures, DefaultsAreWhatTheTableSays)
 {
     TarvixAudioProcessor proc;
+    const auto values = proc.getSavedSettings().current();
     for (const auto& setting : proc.getSavedSettings().settings())
-        EXPECT_EQ(setting.load(), setting.defaultValue) << setting.key;
+        EXPECT_EQ(setting.get(values), setting.defaultValue) << setting.key;
 
     juce::MemoryBlock saved;
     ASSERT_TRUE(fixtureDir().getChildFile("defaults.state").loadFileAsData(saved));

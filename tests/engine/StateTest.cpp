@@ -1,9 +1,14 @@
 #include "engine/TarvixAudioProcessor.h"
+#include "model/NoteMath.h"
+#include "support/ViewSettingsEdit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -81,19 +86,23 @@ TEST(State, RoundTripRestoresEverySetting)
     source.getKeyModel().setCustomKeyFrozen(true);
     source.getKeyModel().setOriginalFineNegHz(321.5f);
     source.getKeyModel().setOriginalFinePosHz(12.75f);
-    source.getViewSettings().tooltipsEnabled = true;
-    source.getViewSettings().showDetectCents = false;
-    source.getViewSettings().showConfidenceKeys = false;
     source.getDetectionJob().keyFromBass = false;
-    source.getKeyModel().midiNoteRangeMode = 1;
+    source.getKeyModel().setMidiNoteRangeMode(1);
     source.getDetectionJob().detectMaterialMode = tarvix::DetectMaterial::MixLoop;
     source.getDetectionJob().detectBandMode = tarvix::DetectBand::Full;
-    source.getViewSettings().showMainFreqSplitter = true;
-    source.getViewSettings().showCustomCurveWindows = true;
-    source.getViewSettings().lastSettingsOpenW = 640;
-    source.getViewSettings().lastSettingsOpenH = 480;
-    source.getViewSettings().lastSettingsCardH = 90;
-    source.getViewSettings().lastSettingsFontScaleX1000 = 1500;
+    tarvix::test::editViewSettings(source.getViewSettings(),
+                                   [&](auto& s)
+                                   {
+                                       s.tooltipsEnabled = true;
+                                       s.showDetectCents = false;
+                                       s.showConfidenceKeys = false;
+                                       s.showMainFreqSplitter = true;
+                                       s.showCustomCurveWindows = true;
+                                       s.lastSettingsOpenW = 640;
+                                       s.lastSettingsOpenH = 480;
+                                       s.lastSettingsCardH = 90;
+                                       s.lastSettingsFontScaleX1000 = 1500;
+                                   });
     source.getKeyModel().setPitchRatioMode(true);
     source.getDetectionJob().detectLengthKind = tarvix::DetectLengthKind::Custom;
     source.getDetectionJob().detectBars = 8;
@@ -101,14 +110,17 @@ TEST(State, RoundTripRestoresEverySetting)
     source.getDetectionJob().detectCustomHours = 1;
     source.getDetectionJob().detectCustomMinutes = 2;
     source.getDetectionJob().detectCustomSeconds = 3;
-    source.getKeyModel().detectedHz = 146.83f;
+    auto keyState = source.getKeyModel().state();
+    keyState.key.detectedHz = 146.83f; // between notes, as a detection leaves it
+    source.getKeyModel().restore(keyState);
 
     TarvixAudioProcessor restored;
     restore(restored, stateOf(source));
     EXPECT_EQ(settingsOf(restored), settingsOf(source));
     EXPECT_FLOAT_EQ(restored.getKeyModel().getKnobHz(), source.getKeyModel().getKnobHz());
-    EXPECT_EQ(restored.getKeyModel().customCentreMidi.load(), source.getKeyModel().customCentreMidi.load());
-    EXPECT_FLOAT_EQ(restored.getKeyModel().customMinHz.load(), -123.25f);
+    EXPECT_EQ(restored.getKeyModel().state().key.customCentreMidi,
+              source.getKeyModel().state().key.customCentreMidi);
+    EXPECT_FLOAT_EQ(restored.getKeyModel().state().knobMap.customMinHz, -123.25f);
     EXPECT_TRUE(restored.isPitchEngineActive()) << "a restored mode takes over at once";
     EXPECT_EQ(restored.getLatencySamples(), restored.getSpectralPitchShifter().getLatencySamples());
 }
@@ -235,7 +247,7 @@ TEST(State, MarkupTheWriterNeverProducesIsRejected)
 
     // Comments are harmless and may come from a hand-edited block.
     restore(proc, blockWithXml("<?xml version=\"1.0\"?><!-- edited --><PARAMS targetMidi=\"64\"/>"));
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 64);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 64);
 }
 
 TEST(State, LengthLongerThanTheDataIsCutToTheData)
@@ -246,7 +258,7 @@ TEST(State, LengthLongerThanTheDataIsCutToTheData)
     const juce::uint32 longLength = 100000;
     std::memcpy(bytes + 4, &longLength, 4);
     restore(proc, block);
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 64);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 64);
 }
 
 TEST(State, ReadRulesAndFallbacks)
@@ -256,22 +268,23 @@ TEST(State, ReadRulesAndFallbacks)
     restore(proc, blockWithXml("<PARAMS targetMidi=\"64\" originalSplitUiVisible=\"1\" detectBars=\"3\" "
                                "lastSettingsFontScaleX1000=\"500\" freezeSemitoneHz=\"0\" detectBeats=\"9\" "
                                "targetCents=\"250\" lastSettingsOpenW=\"-5\" midiNoteRangeMode=\"7\"/>"));
-    EXPECT_EQ(proc.getKeyModel().customCentreMidi.load(), 64) << "missing centre falls back to the target";
-    EXPECT_TRUE(proc.getViewSettings().showMainFreqSplitter.load()) << "older splitter attribute is read";
+    EXPECT_EQ(proc.getKeyModel().state().key.customCentreMidi, 64)
+        << "missing centre falls back to the target";
+    EXPECT_TRUE(proc.getViewSettings().load().showMainFreqSplitter) << "older splitter attribute is read";
     EXPECT_EQ(proc.getDetectionJob().detectBars.load(), 4) << "3 bars is not a choice";
-    EXPECT_EQ(proc.getViewSettings().lastSettingsFontScaleX1000.load(), 1000);
-    EXPECT_FLOAT_EQ(proc.getKeyModel().freezeSemitoneHz.load(), 0.01f);
+    EXPECT_EQ(proc.getViewSettings().load().lastSettingsFontScaleX1000, 1000);
+    EXPECT_FLOAT_EQ(proc.getKeyModel().state().key.freezeSemitoneHz, 0.01f);
     EXPECT_EQ(proc.getDetectionJob().detectBeats.load(), 4);
-    EXPECT_FLOAT_EQ(proc.getKeyModel().targetCents.load(), 100.0f);
-    EXPECT_EQ(proc.getViewSettings().lastSettingsOpenW.load(), 0);
-    EXPECT_EQ(proc.getKeyModel().midiNoteRangeMode.load(), 1);
+    EXPECT_FLOAT_EQ(proc.getKeyModel().state().key.targetCents, 100.0f);
+    EXPECT_EQ(proc.getViewSettings().load().lastSettingsOpenW, 0);
+    EXPECT_EQ(proc.getKeyModel().state().key.midiNoteRangeMode, 1);
 
     restore(proc, blockWithXml("<PARAMS detectBars=\"16\" lastSettingsFontScaleX1000=\"9000\" "
                                "showMainFreqSplitter=\"0\" originalSplitUiVisible=\"1\"/>"));
     EXPECT_EQ(proc.getDetectionJob().detectBars.load(), 16);
-    EXPECT_EQ(proc.getViewSettings().lastSettingsFontScaleX1000.load(), 4000);
-    EXPECT_FALSE(proc.getViewSettings().showMainFreqSplitter.load()) << "the newer attribute wins";
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 64) << "a missing attribute keeps its value";
+    EXPECT_EQ(proc.getViewSettings().load().lastSettingsFontScaleX1000, 4000);
+    EXPECT_FALSE(proc.getViewSettings().load().showMainFreqSplitter) << "the newer attribute wins";
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 64) << "a missing attribute keeps its value";
 }
 
 TEST(State, DamagedNumbersNeverLeaveTheModelsRanges)
@@ -279,24 +292,27 @@ TEST(State, DamagedNumbersNeverLeaveTheModelsRanges)
     TarvixAudioProcessor proc;
     restore(proc, blockWithXml("<PARAMS targetMidi=\"9999\" detectedMidi=\"-400\" customMinHz=\"300\" "
                                "customMaxHz=\"-7\" detectedHz=\"nan\" customBaseShiftHz=\"inf\"/>"));
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 108);
-    EXPECT_EQ(proc.getKeyModel().detectedMidi.load(), -12);
-    EXPECT_FLOAT_EQ(proc.getKeyModel().customMinHz.load(), -1.0f);
-    EXPECT_FLOAT_EQ(proc.getKeyModel().customMaxHz.load(), 1.0f);
-    EXPECT_TRUE(std::isfinite(proc.getKeyModel().detectedHz.load()));
-    EXPECT_TRUE(std::isfinite(proc.getKeyModel().customBaseShiftHz.load()));
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 108);
+    EXPECT_EQ(proc.getKeyModel().state().key.detectedMidi, -12);
+    EXPECT_FLOAT_EQ(proc.getKeyModel().state().knobMap.customMinHz, -1.0f);
+    EXPECT_FLOAT_EQ(proc.getKeyModel().state().knobMap.customMaxHz, 1.0f);
+    EXPECT_TRUE(std::isfinite(proc.getKeyModel().state().key.detectedHz));
+    EXPECT_TRUE(std::isfinite(proc.getKeyModel().state().key.customBaseShiftHz));
     EXPECT_TRUE(std::isfinite(proc.getKeyModel().getPitchRatio()));
 }
 
-TEST(State, RestoreDoesNotBumpTheKeyVersion)
+TEST(State, RestoreTakesTheKeyStateAsItIsAndStartsNothing)
 {
     TarvixAudioProcessor source;
+    source.getKeyModel().setSystemKeyMidi(57);
     source.getKeyModel().setTargetMidi(70, true, false);
+    source.getKeyModel().setCustomKnobMode(true);
+    source.getKeyModel().setCustomKeyFrozen(true);
     TarvixAudioProcessor proc;
-    const int version = proc.getKeyModel().keyStateVersion.load();
     restore(proc, stateOf(source));
-    EXPECT_EQ(proc.getKeyModel().keyStateVersion.load(), version);
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 70);
+    EXPECT_EQ(proc.getKeyModel().state(), source.getKeyModel().state());
+    EXPECT_EQ(proc.getKeyModel().readState(), source.getKeyModel().state()) << "published for other threads";
+    EXPECT_FALSE(proc.getDetectionJob().status().running);
 }
 
 TEST(State, BrokenUtf8IsRejectedAsCorrupt)
@@ -311,5 +327,53 @@ TEST(State, BrokenUtf8IsRejectedAsCorrupt)
 
     TarvixAudioProcessor proc;
     proc.setStateInformation(block.data(), static_cast<int>(block.size()));
-    EXPECT_EQ(proc.getKeyModel().targetMidi.load(), 60);
+    EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 60);
+}
+
+// A host may save on a thread of its own while the user changes things: every saved block
+// holds each change whole, never half of one and half of the next.
+TEST(State, SavingOnAnotherThreadSeesEachChangeWhole)
+{
+    TarvixAudioProcessor proc;
+    auto& controller = proc.getController();
+    tarvix::ViewState small;
+    tarvix::ViewState large;
+    large.lastSettingsOpenW = 900;
+    large.lastSettingsOpenH = 700;
+    large.lastSettingsCardH = 300;
+    large.lastSettingsFontScaleX1000 = 1200;
+    controller.setSystemKey(62);
+
+    constexpr int savesWanted = 50;
+    std::atomic<int> savedCount{0};
+    std::vector<juce::MemoryBlock> saved;
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < savesWanted; ++i)
+            {
+                saved.push_back(stateOf(proc));
+                savedCount.store(i + 1);
+            }
+        });
+    // Changes go on for as long as the host saves.
+    for (int i = 0; savedCount.load() < savesWanted; ++i)
+    {
+        controller.setSystemKey(i % 2 == 0 ? 57 : 62);
+        controller.setViewState(i % 2 == 0 ? large : small);
+    }
+    host.join();
+
+    for (const auto& block : saved)
+    {
+        const auto xml =
+            juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+        ASSERT_NE(xml, nullptr);
+        const int note = xml->getIntAttribute("detectedMidi");
+        EXPECT_NEAR(xml->getDoubleAttribute("detectedHz"), tarvix::noteToHz(note), 1e-3) << "note " << note;
+        const bool isLarge = xml->getIntAttribute("lastSettingsOpenW") == 900;
+        EXPECT_EQ(xml->getIntAttribute("lastSettingsOpenH"), isLarge ? 700 : 0);
+        EXPECT_EQ(xml->getIntAttribute("lastSettingsCardH"), isLarge ? 300 : 0);
+        EXPECT_EQ(xml->getIntAttribute("lastSettingsFontScaleX1000"), isLarge ? 1200 : 1000);
+    }
 }

@@ -219,7 +219,7 @@ std::map<std::string, std::string> renderAll()
                                [pitch, range](Rig& r)
                                {
                                    r.proc.getKeyModel().setPitchRatioMode(pitch);
-                                   r.proc.getKeyModel().midiNoteRangeMode = range;
+                                   r.proc.getKeyModel().setMidiNoteRangeMode(range);
                                },
                                [](Rig& r, int b)
                                {

@@ -1,9 +1,10 @@
 // Recording and playback through the processor's processBlock, driven by a test host's play
 // head that reports the position in beats and, when set, loop points.
 #include "engine/TarvixAudioProcessor.h"
-#include "support/ProcessorHarness.h"
 #include "motionrec/MotionRecTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorHarness.h"
+#include "support/StateChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -151,14 +152,14 @@ TEST_F(MotionRecHost, NoteLaneSetsTheRoundedTargetWithoutTouchingTheShift)
     loadFile(constantLanes(lanes));
     engine().setLaneArm(TargetNoteLane, true, true, false);
     setKnob(123.0f);
-    const int version = processor->getKeyModel().keyStateVersion.load();
+    tarvix::test::StateChangeCounter told(processor->getController());
 
     blockAt(1.0);
-    EXPECT_EQ(processor->getKeyModel().targetMidi.load(), 62);
+    EXPECT_EQ(processor->getKeyModel().state().key.targetMidi, 62);
     EXPECT_EQ(knob(), 123.0f) << "the knob lane carries the shift, not the note";
-    EXPECT_EQ(processor->getKeyModel().keyStateVersion.load(), version + 1);
+    EXPECT_EQ(told.count, 1);
     blockAt(1.1);
-    EXPECT_EQ(processor->getKeyModel().keyStateVersion.load(), version + 1) << "an unchanged note is no new key state";
+    EXPECT_EQ(told.count, 1) << "an unchanged note is no new key state";
 }
 
 TEST_F(MotionRecHost, KnobLaneWinsOverGlassLaneAndATouchedGlassIsLeftAlone)
@@ -228,7 +229,7 @@ TEST_F(MotionRecHost, AKnobValueOutsideTheOldRangePlaysWithTheRangeOfTheSameBloc
 
     blockAt(1.0);
     EXPECT_NEAR(knob(), 1000.0f, 0.01f) << "the first block that plays the lanes";
-    EXPECT_EQ(processor->getKeyModel().customMaxHz.load(), 3000.0f);
+    EXPECT_EQ(processor->getKeyModel().state().knobMap.customMaxHz, 3000.0f);
 }
 
 TEST_F(MotionRecHost, PlaybackKeepsTheModelsLimitsAndPlaysWhatTheControlsMakeUnchanged)
@@ -262,11 +263,11 @@ TEST_F(MotionRecHost, PlaybackKeepsTheModelsLimitsAndPlaysWhatTheControlsMakeUnc
 
         blockAt(ppq);
         ppq += 1.0;
-        EXPECT_EQ(processor->getKeyModel().customMinHz.load(), r.playedMin) << r.what;
-        EXPECT_EQ(processor->getKeyModel().customMaxHz.load(), r.playedMax) << r.what;
-        EXPECT_EQ(processor->getKeyModel().originalFineNegHz.load(), r.playedFineNeg) << r.what;
-        EXPECT_EQ(processor->getKeyModel().originalFinePosHz.load(), r.playedFinePos) << r.what;
-        EXPECT_EQ(processor->getKeyModel().targetMidi.load(), r.playedNote) << r.what;
+        EXPECT_EQ(processor->getKeyModel().state().knobMap.customMinHz, r.playedMin) << r.what;
+        EXPECT_EQ(processor->getKeyModel().state().knobMap.customMaxHz, r.playedMax) << r.what;
+        EXPECT_EQ(processor->getKeyModel().state().knobMap.originalFineNegHz, r.playedFineNeg) << r.what;
+        EXPECT_EQ(processor->getKeyModel().state().knobMap.originalFinePosHz, r.playedFinePos) << r.what;
+        EXPECT_EQ(processor->getKeyModel().state().key.targetMidi, r.playedNote) << r.what;
         const auto map = processor->getKeyModel().getKnobMap()->load();
         EXPECT_EQ(map.customMinHz, r.playedMin) << r.what;
         EXPECT_EQ(map.customMaxHz, r.playedMax) << r.what;
@@ -289,16 +290,16 @@ TEST_F(MotionRecHost, PowerOffStopsEverythingAndCommitRepeatsTheLastPlayedValues
     engine().setMasterArm(false, false, false);
     const float recordedBefore = step(RangeMinLane, 48);
     setKnob(0.0f);
-    processor->getKeyModel().targetMidi.store(50);
+    processor->getKeyModel().setTargetMidi(50, false, false);
     engine().nudgeMotionRecLane(RangeMinLane);
-    processor->getKeyModel().customMinHz.store(-40.0f);
+    processor->getKeyModel().setCustomMinHz(-40.0f);
     play(2.0, 3.0);
     EXPECT_EQ(knob(), 0.0f) << "nothing plays with Power off";
     EXPECT_EQ(step(RangeMinLane, 48), recordedBefore) << "nothing records with Power off";
 
     processor->commitMotionRecOutputs();
     EXPECT_EQ(knob(), 100.0f);
-    EXPECT_EQ(processor->getKeyModel().targetMidi.load(), 64);
+    EXPECT_EQ(processor->getKeyModel().state().key.targetMidi, 64);
 }
 
 TEST_F(MotionRecHost, ClearingReturnsALaneToItsDefaultAndEndsItsLatch)

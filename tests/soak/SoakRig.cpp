@@ -425,7 +425,7 @@ void SoakRig::messageThreadStep(std::mt19937& rng, const std::vector<juce::Memor
     }
     else if (dice < 40)
     {
-        model.setPitchRatioMode(!model.pitchRatioMode.load());
+        model.setPitchRatioMode(!model.state().key.pitchRatioMode);
     }
     else if (dice < 55)
     {
@@ -434,7 +434,7 @@ void SoakRig::messageThreadStep(std::mt19937& rng, const std::vector<juce::Memor
         switch (rng() % 9)
         {
         case 0:
-            model.setCustomKnobMode(!model.customKnobMode.load());
+            model.setCustomKnobMode(!model.state().knobMap.customKnobMode);
             break;
         case 1:
             model.setCustomMinHz(-1.0f - (rng() % 5000));
@@ -455,7 +455,7 @@ void SoakRig::messageThreadStep(std::mt19937& rng, const std::vector<juce::Memor
             model.setSystemKeyMidi(static_cast<int>(rng() % 121) - 12);
             break;
         case 7:
-            model.setCustomKeyFrozen(!model.customKeyFrozen.load());
+            model.setCustomKeyFrozen(!model.state().key.customKeyFrozen);
             break;
         default:
             model.setShiftHz(hz(rng));

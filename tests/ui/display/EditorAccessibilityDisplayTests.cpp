@@ -1,6 +1,7 @@
 // A screen reader can name every control the user can press, and reads the shift in Hz. JUCE
 // hands accessibility handlers only to components on screen, so the editor is put in a window on
 // the virtual display.
+#include "support/ViewSettingsEdit.h"
 #include "ui/editor/EditorTestSupport.h"
 
 class EditorAccessibilityTest : public EditorTest
@@ -24,7 +25,7 @@ juce::AccessibilityHandler* handlerOf(juce::Component& c)
 
 TEST_F(EditorAccessibilityTest, EveryPressableControlHasATitle)
 {
-    view().showMainFreqSplitter = true;
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.showMainFreqSplitter = true; });
     model().setDetectedCents(5.0f);
     ui().tick();
     // The editor's controls, and those of the views that hold controls without taking clicks.

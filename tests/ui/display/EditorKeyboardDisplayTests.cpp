@@ -196,20 +196,24 @@ TEST_F(EditorKeyboard, SpaceAndReturnActOnTheFocusedControl)
         std::function<bool()> done;
     };
     const std::vector<Case> cases{
-        {"+", [&]() -> juce::Component& { return ui().keyPlusButton(); }, [&] { model().setTargetMidi(60, true, true); },
-         [&] { return model().targetMidi.load() == 61; }},
-        {"-", [&]() -> juce::Component& { return ui().keyMinusButton(); }, [&] { model().setTargetMidi(60, true, true); },
-         [&] { return model().targetMidi.load() == 59; }},
+        {"+", [&]() -> juce::Component& { return ui().keyPlusButton(); },
+         [&] { model().setTargetMidi(60, true, true); },
+         [&] { return model().state().key.targetMidi == 61; }},
+        {"-", [&]() -> juce::Component& { return ui().keyMinusButton(); },
+         [&] { model().setTargetMidi(60, true, true); },
+         [&] { return model().state().key.targetMidi == 59; }},
         {"MotionRec toggle", [&]() -> juce::Component& { return ui().automationToggle(); },
-         [&] {
+         [&]
+         {
              if (ui().motionRecPanel().isOpen())
                  ui().automationToggle().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
          },
          [&] { return ui().motionRecPanel().isOpen(); }},
-        {"FREQ SHIFT", [&]() -> juce::Component& { return ui().knobModeLabel(); }, [&] { model().setCustomKnobMode(false); },
-         [&] { return model().customKnobMode.load(); }},
+        {"FREQ SHIFT", [&]() -> juce::Component& { return ui().knobModeLabel(); },
+         [&] { model().setCustomKnobMode(false); }, [&] { return model().state().knobMap.customKnobMode; }},
         {"DETECT KEY", [&]() -> juce::Component& { return ui().detectButton(); },
-         [&] {
+         [&]
+         {
              job().stopKeyDetectThread();
              ui().tick();
              ui().tick();

@@ -2,6 +2,7 @@
 // (run_with_display.sh): real windows, real keyboard focus, real clicks through xdotool.
 // Screenshots of what the tests set up go to <build>/artefacts/settings.
 #include "ScreenInput.h"
+#include "support/ViewSettingsEdit.h"
 #include "ui/editor/SettingsTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -407,8 +408,10 @@ TEST_F(SettingsOnScreen, ANoteBoxClickedAgainTakesTypedNotes)
     };
     auto& model = processor.getKeyModel();
     const std::vector<Case> cases{
-        {"Set to Key", ui.setToKeyBox(), ui.setToKeyEditor(), "A4", [&] { return model.targetMidi.load(); }},
-        {"system key", ui.systemKeyBox(), ui.systemKeyEditor(), "D3", [&] { return model.detectedMidi.load(); }},
+        {"Set to Key", ui.setToKeyBox(), ui.setToKeyEditor(), "A4",
+         [&] { return model.state().key.targetMidi; }},
+        {"system key", ui.systemKeyBox(), ui.systemKeyEditor(), "D3",
+         [&] { return model.state().key.detectedMidi; }},
     };
     const std::vector<int> expected{69, 50};
     for (size_t i = 0; i < cases.size(); ++i)
@@ -450,7 +453,7 @@ TEST_F(SettingsOnScreen, ANoteBoxClickedAgainTakesTypedNotes)
 
 TEST_F(SettingsOnScreen, TipShowsOverTheEditor)
 {
-    processor.getViewSettings().tooltipsEnabled.store(true);
+    tarvix::test::editViewSettings(processor.getViewSettings(), [&](auto& s) { s.tooltipsEnabled = true; });
     HostWindow host(processor);
     SettingsTestAccess access(*host.editor);
     auto& button = access.detectButton();
@@ -464,7 +467,7 @@ TEST_F(SettingsOnScreen, TipShowsOverTheEditor)
     host.editor->setSize(700, 420);
     access.open();
     access.panel().tooltipsRow.toggle.triggerClick();
-    EXPECT_TRUE(pumpUntil([&] { return !processor.getViewSettings().tooltipsEnabled.load(); }));
+    EXPECT_TRUE(pumpUntil([&] { return !processor.getViewSettings().load().tooltipsEnabled; }));
     EXPECT_TRUE(access.hover().getTipBounds().isEmpty());
 }
 } // namespace

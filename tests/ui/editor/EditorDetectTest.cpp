@@ -158,7 +158,7 @@ TEST_F(EditorDetectTest, PressesWhileAJobAnalysesOrAResultWaitsDoNothing)
     EXPECT_FALSE(job().detectResultReady.load());
     EXPECT_EQ(ui().detectButton().getButtonText(), "NO KEY FOUND");
     EXPECT_FALSE(ui().detectButton().isDetecting());
-    EXPECT_EQ(model().detectedMidi.load(), 60);
+    EXPECT_EQ(model().state().key.detectedMidi, 60);
     clockMs += 2400.0;
     ui().tick();
     EXPECT_EQ(ui().detectButton().getButtonText(), "NO KEY FOUND");
@@ -206,10 +206,10 @@ TEST_F(EditorDetectTest, AHoldShowsThePreviewKeysAndItsReleaseDetectsTheHeldAudi
     hold(0.1); // the first preview is asked for
     ASSERT_TRUE(processor.waitForConfidencePreview(10000));
     ui().tick();
-    ASSERT_GE(model().confidenceKeyCount.load(), 1);
+    ASSERT_GE(model().state().key.confidenceKeys.count, 1);
     EXPECT_TRUE(ui().confidenceStrip().isVisible());
     EXPECT_EQ(ui().confidenceStrip().getKeyName(0), "A3");
-    EXPECT_EQ(model().detectedMidi.load(), 60) << "a preview moves no key";
+    EXPECT_EQ(model().state().key.detectedMidi, 60) << "a preview moves no key";
 
     // The release hands the held audio to a job; its result, not a preview, moves the key.
     mouse().release();
@@ -218,7 +218,7 @@ TEST_F(EditorDetectTest, AHoldShowsThePreviewKeysAndItsReleaseDetectsTheHeldAudi
     ASSERT_TRUE(job().waitForJobToEnd(10000));
     ui().tick();
     EXPECT_FALSE(processor.isConfidencePreviewBusy()) << "no previews once the hold ended";
-    EXPECT_EQ(pitchClassOf(model().detectedMidi.load()), 9) << "A";
+    EXPECT_EQ(pitchClassOf(model().state().key.detectedMidi), 9) << "A";
     EXPECT_EQ(ui().confidenceStrip().getKeyName(0), "A3");
     EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
 }
@@ -234,11 +234,11 @@ TEST_F(EditorDetectTest, ConfidencePreviewOfALongHoldRunsOffTheMessageThread)
     ui().tick();
     // The tick returned while the analysis of 119 s is still running on the worker.
     EXPECT_TRUE(processor.isConfidencePreviewBusy());
-    EXPECT_EQ(model().confidenceKeyCount.load(), 0);
+    EXPECT_EQ(model().state().key.confidenceKeys.count, 0);
 
     ASSERT_TRUE(processor.waitForConfidencePreview(30000));
     ui().tick();
-    ASSERT_GE(model().confidenceKeyCount.load(), 1);
+    ASSERT_GE(model().state().key.confidenceKeys.count, 1);
     EXPECT_TRUE(ui().confidenceStrip().isVisible());
     EXPECT_EQ(ui().confidenceStrip().getKeyName(0), "A3");
     mouse().release();

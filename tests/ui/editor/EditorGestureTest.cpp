@@ -3,6 +3,7 @@
 // mouse-down to mouse-up, whatever the drag passes through on the way.
 #include "EditorTestSupport.h"
 #include "support/ParameterReport.h"
+#include "support/ViewSettingsEdit.h"
 #include "ui/bench/UiEvents.h"
 
 #include <cstdio>
@@ -32,10 +33,10 @@ TEST_F(EditorGestureTest, OneDragOnAnyShiftControlIsOneHostGesture)
     const auto customCurves = [](tarvix::KeyShiftModel& m, tarvix::ViewSettings& v)
     {
         m.setCustomKnobMode(true);
-        v.showCustomCurveWindows.store(true);
+        tarvix::test::editViewSettings(v, [&](auto& s) { s.showCustomCurveWindows = true; });
     };
     const auto splitFields = [](tarvix::KeyShiftModel&, tarvix::ViewSettings& v)
-    { v.showMainFreqSplitter.store(true); };
+    { tarvix::test::editViewSettings(v, [](auto& s) { s.showMainFreqSplitter = true; }); };
     const auto nothing = [](tarvix::KeyShiftModel&, tarvix::ViewSettings&) {};
 
     const std::vector<DragCase> cases{

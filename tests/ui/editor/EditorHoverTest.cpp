@@ -1,3 +1,4 @@
+#include "support/ViewSettingsEdit.h"
 #include "ui/bench/Snapshot.h"
 #include "ui/bench/UiEvents.h"
 #include "ui/editor/SettingsTestAccess.h"
@@ -29,7 +30,7 @@ protected:
     // control of it until its tip shows.
     SettingsOverlay& cardShowingTipOf(juce::Component& (*controlOf)(SettingsPanel&))
     {
-        view().tooltipsEnabled.store(true);
+        tarvix::test::editViewSettings(view(), [&](auto& s) { s.tooltipsEnabled = true; });
         access().open();
         EXPECT_TRUE(access().inOwnWindow());
         auto& overlay = *access().overlay();
@@ -43,7 +44,7 @@ protected:
 
 TEST_F(EditorHover, NothingShowsWhileTheOptionIsOff)
 {
-    ASSERT_FALSE(view().tooltipsEnabled.load());
+    ASSERT_FALSE(view().load().tooltipsEnabled);
     hoverOver(access().detectButton());
     wait(1000);
     EXPECT_TRUE(access().hover().getTipBounds().isEmpty());
@@ -52,7 +53,7 @@ TEST_F(EditorHover, NothingShowsWhileTheOptionIsOff)
 
 TEST_F(EditorHover, DetectButtonTipAppearsAfter700MsCentredBelowIt)
 {
-    view().tooltipsEnabled.store(true);
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.tooltipsEnabled = true; });
     hoverOver(access().detectButton());
     auto& hover = access().hover();
     EXPECT_TRUE(hover.getPendingText().startsWith("Detect key\n"));
@@ -81,7 +82,7 @@ TEST_F(EditorHover, DetectButtonTipAppearsAfter700MsCentredBelowIt)
 
 TEST_F(EditorHover, ShortEditorPutsTheTipAboveTheControl)
 {
-    view().tooltipsEnabled.store(true);
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.tooltipsEnabled = true; });
     editor->setSize(1600, 280); // wide and short: the knob reaches the bottom
     hoverOver(access().knob());
     wait(800);
@@ -93,7 +94,7 @@ TEST_F(EditorHover, ShortEditorPutsTheTipAboveTheControl)
 
 TEST_F(EditorHover, TipScalesWithTheEditor)
 {
-    view().tooltipsEnabled.store(true);
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.tooltipsEnabled = true; });
     editor->setSize(1040, 744); // twice the default: 19.5 px text, 16 and 14 px padding
     hoverOver(access().detectButton());
     wait(800);
@@ -105,7 +106,7 @@ TEST_F(EditorHover, TipScalesWithTheEditor)
 
 TEST_F(EditorHover, PressAndDragSilenceTheTipUntilTheReleaseRestartsTheDelay)
 {
-    view().tooltipsEnabled.store(true);
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.tooltipsEnabled = true; });
     auto& knob = access().knob();
     hoverOver(knob);
     wait(800);
@@ -129,7 +130,7 @@ TEST_F(EditorHover, PressAndDragSilenceTheTipUntilTheReleaseRestartsTheDelay)
 
 TEST_F(EditorHover, PressingAComboBoxDoesNotSilenceTheHelp)
 {
-    view().tooltipsEnabled.store(true);
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.tooltipsEnabled = true; });
     auto& box = access().setToKeyBox();
     access().forwarder().mouseDown(listenerEvent(box, {5.0f, 5.0f}, juce::ModifierKeys::leftButtonModifier));
     EXPECT_FALSE(access().hover().isSuppressed());
@@ -140,7 +141,7 @@ TEST_F(EditorHover, PressingAComboBoxDoesNotSilenceTheHelp)
 
 TEST_F(EditorHover, TurningTheOptionOffInTheSettingsRemovesTheTipAtOnce)
 {
-    view().tooltipsEnabled.store(true);
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.tooltipsEnabled = true; });
     editor->setSize(700, 400);
     access().open();
     auto& toggle = access().panel().tooltipsRow.toggle;
@@ -150,7 +151,7 @@ TEST_F(EditorHover, TurningTheOptionOffInTheSettingsRemovesTheTipAtOnce)
     EXPECT_TRUE(access().hover().getShownText().startsWith("Tooltips\n"));
 
     tarvix::uitest::MouseDriver(toggle).click({4.0f, 4.0f});
-    EXPECT_FALSE(view().tooltipsEnabled.load());
+    EXPECT_FALSE(view().load().tooltipsEnabled);
     EXPECT_TRUE(access().hover().getTipBounds().isEmpty());
     EXPECT_TRUE(access().hover().getShownText().isEmpty());
 }
@@ -168,7 +169,7 @@ TEST_F(EditorHover, TheCardInItsOwnWindowShowsItsOwnTips)
 // itself does not (it was left when the control was entered).
 TEST_F(EditorHover, LeavingTheWindowStraightFromAControlRemovesTheTip)
 {
-    view().tooltipsEnabled.store(true);
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.tooltipsEnabled = true; });
     auto& detect = access().detectButton();
     hoverOver(detect);
     wait(800);
@@ -192,7 +193,7 @@ TEST_F(EditorHover, TheCardsOwnWindowLosesItsTipWhenTheMouseLeavesFromARow)
 // next tick and none comes up while it stays open, in the editor and in the card's own window.
 TEST_F(EditorHover, APopupOpeningRemovesTheTipAndNoneShowsWhileItIsOpen)
 {
-    view().tooltipsEnabled.store(true);
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.tooltipsEnabled = true; });
     auto& knob = access().knob();
     hoverOver(knob);
     wait(800);

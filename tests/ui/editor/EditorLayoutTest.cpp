@@ -3,6 +3,7 @@
 // leaves the window and no two controls a user can press overlap.
 #include "EditorTestSupport.h"
 
+#include "support/ViewSettingsEdit.h"
 #include "ui/bench/Snapshot.h"
 #include "ui/bench/UiEvents.h"
 #include "ui/display/ScreenInput.h"
@@ -65,10 +66,14 @@ class EditorLayoutTest : public EditorTest
 protected:
     void configure(bool centsRow, bool customMode)
     {
-        view().showDetectCents = centsRow;
+        tarvix::test::editViewSettings(view(), [&](auto& s) { s.showDetectCents = centsRow; });
         model().setSetToKeyCentsEnabled(centsRow);
-        view().showMainFreqSplitter = true;
-        view().showCustomCurveWindows = true;
+        tarvix::test::editViewSettings(view(),
+                                       [&](auto& s)
+                                       {
+                                           s.showMainFreqSplitter = true;
+                                           s.showCustomCurveWindows = true;
+                                       });
         model().setCustomKnobMode(customMode);
         ui().tick(); // the settings changed outside the editor: one tick shows them
     }
@@ -285,7 +290,8 @@ TEST_F(EditorLayoutTest, NoLabelIsClippedAtAnyAllowedSize)
 
     for (const bool centsRow : {false, true})
     {
-        standalone->getViewSettings().showDetectCents = centsRow;
+        tarvix::test::editViewSettings(standalone->getViewSettings(),
+                                       [&](auto& s) { s.showDetectCents = centsRow; });
         access.tick();
         for (const auto size : {juce::Point<int>(400, 280), juce::Point<int>(520, 372), juce::Point<int>(460, 320),
                                 juce::Point<int>(1600, 1200), juce::Point<int>(1600, 280), juce::Point<int>(400, 1200),

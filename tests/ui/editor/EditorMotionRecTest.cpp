@@ -3,6 +3,7 @@
 // import and then moves the knob again.
 #include "EditorTestSupport.h"
 
+#include "support/ViewSettingsEdit.h"
 #include "ui/bench/UiEvents.h"
 #include "ui/editor/FakeMotionRecDialogs.h"
 
@@ -22,10 +23,14 @@ class EditorMotionRecTest : public EditorTest
 protected:
     void configure(TarvixAudioProcessor& p, TarvixAudioProcessorEditor& e, bool centsRow, bool customMode)
     {
-        p.getViewSettings().showDetectCents = centsRow;
+        tarvix::test::editViewSettings(p.getViewSettings(), [&](auto& s) { s.showDetectCents = centsRow; });
         p.getKeyModel().setSetToKeyCentsEnabled(centsRow);
-        p.getViewSettings().showMainFreqSplitter = true;
-        p.getViewSettings().showCustomCurveWindows = true;
+        tarvix::test::editViewSettings(p.getViewSettings(),
+                                       [&](auto& s)
+                                       {
+                                           s.showMainFreqSplitter = true;
+                                           s.showCustomCurveWindows = true;
+                                       });
         p.getKeyModel().setCustomKnobMode(customMode);
         TarvixEditorTestAccess(e).tick();
         e.resized();

@@ -1,3 +1,4 @@
+#include "support/ViewSettingsEdit.h"
 #include "ui/bench/UiEvents.h"
 #include "ui/editor/SettingsTestAccess.h"
 
@@ -67,7 +68,7 @@ TEST_F(EditorSettings, WideEditorOpensTheCardInsideAndGrowsToFitThenReturns)
     EXPECT_EQ(settings().overlay(), nullptr);
     EXPECT_EQ(editor->getWidth(), 700);
     EXPECT_EQ(editor->getHeight(), 400);
-    EXPECT_EQ(view().lastSettingsOpenW.load() > 639, true);
+    EXPECT_EQ(view().load().lastSettingsOpenW > 639, true);
 }
 
 TEST_F(EditorSettings, AfterClosingInsideAt900x700TheNextOpeningIsInsideAt900x700)
@@ -77,9 +78,9 @@ TEST_F(EditorSettings, AfterClosingInsideAt900x700TheNextOpeningIsInsideAt900x70
     ASSERT_FALSE(settings().inOwnWindow());
     editor->setSize(900, 700); // as the user left it
     settings().clickTitle();
-    EXPECT_EQ(view().lastSettingsOpenW.load(), 900);
-    EXPECT_EQ(view().lastSettingsOpenH.load(), 700);
-    EXPECT_GE(view().lastSettingsFontScaleX1000.load(), 1000);
+    EXPECT_EQ(view().load().lastSettingsOpenW, 900);
+    EXPECT_EQ(view().load().lastSettingsOpenH, 700);
+    EXPECT_GE(view().load().lastSettingsFontScaleX1000, 1000);
 
     editor->setSize(520, 372);
     settings().open();
@@ -96,9 +97,13 @@ TEST_F(EditorSettings, AfterClosingInsideAt900x700TheNextOpeningIsInsideAt900x70
 
 TEST_F(EditorSettings, UserResizeReturnsTheFontScaleToAutomatic)
 {
-    view().lastSettingsOpenW.store(900);
-    view().lastSettingsOpenH.store(700);
-    view().lastSettingsFontScaleX1000.store(1200);
+    tarvix::test::editViewSettings(view(),
+                                   [&](auto& s)
+                                   {
+                                       s.lastSettingsOpenW = 900;
+                                       s.lastSettingsOpenH = 700;
+                                       s.lastSettingsFontScaleX1000 = 1200;
+                                   });
     settings().open();
     EXPECT_FLOAT_EQ(settings().settingsFontScale(), 1.2f);
     EXPECT_NEAR(settings().panel().getFontScale(), 1.2f, 0.01f);
@@ -174,24 +179,24 @@ TEST_F(EditorSettings, EveryOptionReachesTheProcessorAndItsSavedState)
         auto& v = p.getViewSettings();
         auto& m = p.getKeyModel();
         auto& d = p.getDetectionJob();
-        EXPECT_TRUE(v.tooltipsEnabled.load()) << when;
-        EXPECT_FALSE(v.showDetectCents.load()) << when;
-        EXPECT_FALSE(v.showConfidenceKeys.load()) << when;
-        EXPECT_TRUE(v.showMainFreqSplitter.load()) << when;
-        EXPECT_TRUE(v.showCustomCurveWindows.load()) << when;
+        EXPECT_TRUE(v.load().tooltipsEnabled) << when;
+        EXPECT_FALSE(v.load().showDetectCents) << when;
+        EXPECT_FALSE(v.load().showConfidenceKeys) << when;
+        EXPECT_TRUE(v.load().showMainFreqSplitter) << when;
+        EXPECT_TRUE(v.load().showCustomCurveWindows) << when;
         EXPECT_FALSE(d.keyFromBass.load()) << when;
-        EXPECT_FALSE(m.setToKeyCentsEnabled.load()) << when;
-        EXPECT_TRUE(m.pitchRatioMode.load()) << when;
+        EXPECT_FALSE(m.state().key.setToKeyCentsEnabled) << when;
+        EXPECT_TRUE(m.state().key.pitchRatioMode) << when;
         EXPECT_EQ(d.detectMaterialMode.load(), tarvix::DetectMaterial::MixLoop) << when;
         EXPECT_EQ(d.detectBandMode.load(), tarvix::DetectBand::Full) << when;
-        EXPECT_EQ(m.midiNoteRangeMode.load(), 1) << when;
+        EXPECT_EQ(m.state().key.midiNoteRangeMode, 1) << when;
         EXPECT_EQ(d.detectLengthKind.load(), tarvix::DetectLengthKind::Custom) << when;
         EXPECT_EQ(d.detectCustomHours.load(), 0) << when;
         EXPECT_EQ(d.detectCustomMinutes.load(), 1) << when;
         EXPECT_EQ(d.detectCustomSeconds.load(), 30) << when;
-        EXPECT_GT(v.lastSettingsOpenW.load(), 639) << when;
-        EXPECT_GT(v.lastSettingsOpenH.load(), 0) << when;
-        EXPECT_GT(v.lastSettingsCardH.load(), 0) << when;
+        EXPECT_GT(v.load().lastSettingsOpenW, 639) << when;
+        EXPECT_GT(v.load().lastSettingsOpenH, 0) << when;
+        EXPECT_GT(v.load().lastSettingsCardH, 0) << when;
     };
     check(processor, "in the processor");
 
@@ -200,9 +205,9 @@ TEST_F(EditorSettings, EveryOptionReachesTheProcessorAndItsSavedState)
     TarvixAudioProcessor restored;
     restored.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     check(restored, "after a restore");
-    EXPECT_EQ(restored.getViewSettings().lastSettingsOpenW.load(), view().lastSettingsOpenW.load());
-    EXPECT_EQ(restored.getViewSettings().lastSettingsFontScaleX1000.load(),
-              view().lastSettingsFontScaleX1000.load());
+    EXPECT_EQ(restored.getViewSettings().load().lastSettingsOpenW, view().load().lastSettingsOpenW);
+    EXPECT_EQ(restored.getViewSettings().load().lastSettingsFontScaleX1000,
+              view().load().lastSettingsFontScaleX1000);
 
     // The next opening starts from what was chosen.
     settings().open();
@@ -231,8 +236,8 @@ TEST_F(EditorSettings, TheTimerKeepsTheCardOnTopAndLeavesTheKeyboardAlone)
     settings().open();
     auto* overlay = settings().overlay();
     ASSERT_NE(overlay, nullptr);
-    view().showDetectCents.store(true);
-    model().detectedCentsValid.store(true);
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.showDetectCents = true; });
+    model().setDetectedCents(model().state().key.detectedCents);
     for (int i = 0; i < 5; ++i)
         ui().tick();
     EXPECT_GT(editor->getIndexOfChildComponent(overlay), editor->getIndexOfChildComponent(&ui().systemKeyCents()))

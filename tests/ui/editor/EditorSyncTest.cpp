@@ -3,9 +3,10 @@
 // operations.
 #include "EditorTestSupport.h"
 
+#include "support/ProcessorHarness.h"
+#include "support/ViewSettingsEdit.h"
 #include "ui/bench/RepaintCounter.h"
 #include "ui/bench/UiEvents.h"
-#include "support/ProcessorHarness.h"
 
 namespace
 {
@@ -61,9 +62,9 @@ TEST_F(EditorSyncTest, FinishedDetectionSetsBothKeysAndShowsItsCandidates)
 
     // Picking a system key by hand puts the candidates away.
     ui().systemKeyBox().setSelectedNote(57, juce::sendNotificationSync);
-    EXPECT_EQ(model().detectedMidi.load(), 57);
+    EXPECT_EQ(model().state().key.detectedMidi, 57);
     EXPECT_FALSE(ui().confidenceStrip().isVisible());
-    EXPECT_EQ(model().confidenceKeyCount.load(), 0);
+    EXPECT_EQ(model().state().key.confidenceKeys.count, 0);
 }
 
 TEST_F(EditorSyncTest, StateRestoreShowsEveryRestoredSettingWithinOneTick)
@@ -76,7 +77,8 @@ TEST_F(EditorSyncTest, StateRestoreShowsEveryRestoredSettingWithinOneTick)
     m.setCustomMinHz(-300.0f);
     m.setCustomMaxHz(700.0f);
     m.setCustomNegCurveAmount(0.5f);
-    other.getViewSettings().showCustomCurveWindows = true;
+    tarvix::test::editViewSettings(other.getViewSettings(),
+                                   [&](auto& s) { s.showCustomCurveWindows = true; });
     juce::MemoryBlock state;
     other.getStateInformation(state);
 
@@ -176,7 +178,7 @@ TEST_F(EditorSyncTest, KnobAndGlassGesturesWriteTheShift)
     model().setCustomKnobMode(true);
     ui().tick();
     ui().hzReadout().onHzChange(900.0f);
-    EXPECT_NEAR(model().getKnobHz(), model().customMaxHz.load(), 0.001f);
+    EXPECT_NEAR(model().getKnobHz(), model().state().knobMap.customMaxHz, 0.001f);
 }
 
 TEST_F(EditorSyncTest, TextTypedIntoTheGlass)
@@ -210,7 +212,7 @@ TEST_F(EditorSyncTest, TextTypedIntoTheGlass)
         const float expected = std::isnan(c.expectedShift) ? 12.5f : c.expectedShift;
         EXPECT_NEAR(model().getKnobHz(), expected, 0.01f);
         EXPECT_NEAR(ui().knob().getValue(), expected, 0.01);
-        EXPECT_EQ(model().targetMidi.load(), c.expectedTarget);
+        EXPECT_EQ(model().state().key.targetMidi, c.expectedTarget);
         EXPECT_EQ(noteOf(ui().setToKeyBox()), c.expectedTarget);
     }
 }
@@ -228,7 +230,7 @@ TEST_F(EditorSyncTest, TypedEntryOverTheNoteBoxes)
         tarvix::uitest::pressReturn(ui().systemKeyEditor());
         EXPECT_FALSE(ui().systemKeyEditor().isVisible());
         EXPECT_TRUE(ui().systemKeyBox().isVisible());
-        EXPECT_EQ(model().detectedMidi.load(), expected);
+        EXPECT_EQ(model().state().key.detectedMidi, expected);
         EXPECT_EQ(noteOf(ui().systemKeyBox()), expected);
     }
 
@@ -237,22 +239,22 @@ TEST_F(EditorSyncTest, TypedEntryOverTheNoteBoxes)
     EXPECT_EQ(ui().setToKeyEditor().getText(), "C4");
     ui().setToKeyEditor().setText("G4");
     tarvix::uitest::pressEscape(ui().setToKeyEditor());
-    EXPECT_EQ(model().targetMidi.load(), 60);
+    EXPECT_EQ(model().state().key.targetMidi, 60);
     ui().setToKeyBox().onTypeRequest();
     ui().setToKeyEditor().setText("G4");
     tarvix::uitest::pressReturn(ui().setToKeyEditor());
-    EXPECT_EQ(model().targetMidi.load(), 67);
+    EXPECT_EQ(model().state().key.targetMidi, 67);
     EXPECT_EQ(noteOf(ui().setToKeyBox()), 67);
 }
 
 TEST_F(EditorSyncTest, KnobModeChoicesShowTheirControls)
 {
-    view().showMainFreqSplitter = true;
+    tarvix::test::editViewSettings(view(), [&](auto& s) { s.showMainFreqSplitter = true; });
     ui().applyKnobModeChoice(0); // menu dismissed: nothing at all
-    EXPECT_FALSE(model().customKnobMode.load());
+    EXPECT_FALSE(model().state().knobMap.customKnobMode);
 
     ui().applyKnobModeChoice(2);
-    EXPECT_TRUE(model().customKnobMode.load());
+    EXPECT_TRUE(model().state().knobMap.customKnobMode);
     EXPECT_TRUE(ui().freezeButton().isVisible());
     EXPECT_TRUE(ui().customMinField().isVisible());
     EXPECT_TRUE(ui().customMaxField().isVisible());
@@ -262,7 +264,7 @@ TEST_F(EditorSyncTest, KnobModeChoicesShowTheirControls)
 
     // Clicking the "FREQ SHIFT" label switches back.
     ui().knobModeLabel().onClick();
-    EXPECT_FALSE(model().customKnobMode.load());
+    EXPECT_FALSE(model().state().knobMap.customKnobMode);
     EXPECT_FALSE(ui().freezeButton().isVisible());
     EXPECT_TRUE(ui().splitNegField().isVisible());
     EXPECT_EQ(ui().knobModeLabel().findColour(juce::Label::textColourId), juce::Colour(0xffa8c4cc));
@@ -272,7 +274,7 @@ TEST_F(EditorSyncTest, KeyButtonsFreezeAndRangeFields)
 {
     tarvix::uitest::MouseDriver plus(ui().keyPlusButton());
     plus.click({5.0f, 5.0f});
-    EXPECT_EQ(model().targetMidi.load(), 61);
+    EXPECT_EQ(model().state().key.targetMidi, 61);
     EXPECT_EQ(noteOf(ui().setToKeyBox()), 61);
     EXPECT_GT(processor.getMotionRec().laneHoldOff[tarvix::TargetNoteLane].load(), 0);
 
@@ -280,13 +282,13 @@ TEST_F(EditorSyncTest, KeyButtonsFreezeAndRangeFields)
     model().setShiftHz(15.0f);
     ui().tick();
     ui().customMaxField().onValueEdited(10.0f); // the knob is pulled into the smaller range
-    EXPECT_FLOAT_EQ(model().customMaxHz.load(), 10.0f);
+    EXPECT_FLOAT_EQ(model().state().knobMap.customMaxHz, 10.0f);
     EXPECT_NEAR(model().getKnobHz(), 10.0f, 0.001f);
     EXPECT_DOUBLE_EQ(ui().knob().getMaximum(), 10.0);
 
     tarvix::uitest::MouseDriver freeze(ui().freezeButton());
     freeze.click({5.0f, 5.0f});
-    EXPECT_TRUE(model().customKeyFrozen.load());
+    EXPECT_TRUE(model().state().key.customKeyFrozen);
     EXPECT_FALSE(ui().setToKeyCents().isEnabled()) << "cents are locked while frozen";
 }
 
