@@ -1,6 +1,7 @@
 #include "ui/editor/DetectBinding.h"
 
 #include "model/NoteMath.h"
+#include "ui/editor/ViewSupport.h"
 
 namespace tarvix
 {
@@ -23,6 +24,12 @@ void call(const std::function<void()>& f)
 DetectBinding::DetectBinding(TarvixAudioProcessor& p, DetectKeyButton& b, DetectConfidenceStrip& s)
     : processor(p), controller(p.getController()), job(p.getDetectionJob()), button(b), strip(s)
 {
+    setHelp(button, button,
+            "Detect key\nListens to the audio and finds its root note.\nClick to start or stop.\nHold to keep "
+            "listening and set new rec time.\nRight-click while holding down left-mouse latches detection "
+            "until clicked again.");
+    strip.setTitle("Confidence keys");
+
     button.onPress = [this] { pressed(); };
     button.onRelease = [this]
     {

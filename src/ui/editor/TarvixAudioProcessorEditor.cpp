@@ -29,8 +29,8 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
     configureChildren();
     showTitleRow();
 
-    syncKnobMode();
-    pushKnob();
+    knobs.syncKnobMode();
+    knobs.pushKnob();
 
     buildMotionRecPanel();
     configureSettingsCard();
@@ -42,7 +42,7 @@ TarvixAudioProcessorEditor::TarvixAudioProcessorEditor(TarvixAudioProcessor& p)
     // Nothing else may show a second tip.
     hoverHelp.onClear = [this] { tooltipWindow.hideTip(); };
     addMouseListener(&hoverForwarder, true);
-    shownKeys = readShownKeys();
+    keys.recordShown();
     startTimer(timerIntervalMs);
     resized();
 }
@@ -51,8 +51,7 @@ TarvixAudioProcessorEditor::~TarvixAudioProcessorEditor()
 {
     stopTimer();
     controller.removeListener(this);
-    while (openShiftDrags > 0)
-        endShiftDrag();
+    knobs.endOpenShiftDrags();
     settingsCard.release();
     removeMouseListener(&hoverForwarder);
     setLookAndFeel(nullptr);
@@ -87,13 +86,7 @@ void TarvixAudioProcessorEditor::configureChildren()
     // wake the idle window up more often.
     hzReadout.stopTimer();
 
-    setHelp(detectButton, detectButton,
-            "Detect key\nListens to the audio and finds its root note.\nClick to start or stop.\nHold to keep "
-            "listening and set new rec time.\nRight-click while holding down left-mouse latches detection "
-            "until clicked again.");
     addAndMakeVisible(detectButton);
-
-    confidenceStrip.setTitle("Confidence keys");
     addAndMakeVisible(confidenceStrip);
     configureDetect();
 
@@ -101,7 +94,7 @@ void TarvixAudioProcessorEditor::configureChildren()
     keyRow.clock = [this] { return nowMs(); };
 
     wireControls();
-    showKeyRow();
+    keys.showKeyRow();
 
     addAndMakeVisible(knobArea);
 }
@@ -140,14 +133,14 @@ void TarvixAudioProcessorEditor::buildMotionRecPanel()
 void TarvixAudioProcessorEditor::configureDetect()
 {
     detect.nowMs = [this] { return nowMs(); };
-    detect.onKeyChanged = [this] { keyRefresh(); };
+    detect.onKeyChanged = [this] { keys.keyRefresh(); };
     detect.onResultApplied = [this]
     {
-        showKeyRow();
+        keys.showKeyRow();
         detect.refreshStrip();
-        pushKnob();
+        knobs.pushKnob();
     };
-    detect.onNoKey = [this] { showKeyRow(); };
+    detect.onNoKey = [this] { keys.showKeyRow(); };
     detect.onJobStarted = [this] { keyRow.showSystemKeyPending(); };
     detect.onProgress = [this] { repaint(); };
     detect.raiseStrip = [this]
@@ -191,24 +184,29 @@ void TarvixAudioProcessorEditor::paint(juce::Graphics& g)
 //==============================================================================
 void TarvixAudioProcessorEditor::timerCallback()
 {
-    if (!hzReadout.isMouseButtonDown(true) && std::abs(knobArea.getShownShift() - controller.shiftHz()) > 0.0005)
-        pushKnob();
+    knobs.followShift();
 
-    followMotionRecPlayback();
+    // Playback moves the range and the curves whether or not the MotionRec panel is open, so the
+    // knob area follows it either way.
+    if (motionRecPanel.isPlaying())
+        knobs.showKnobArea();
 
     // What the controller announced since the last tick (a MIDI note or a host's key step taken
     // in, a detection result, a command of this editor's own).
     const unsigned changed = std::exchange(pendingAspects, 0u);
     if ((changed & tarvix::MusicalStateController::KeyAspect) != 0)
     {
-        showKeyRow();
-        pushKnob();
+        keys.showKeyRow();
+        knobs.pushKnob();
     }
 
-    followRestoredSettings();
+    // A state restore or playback changes the state without the controller's word; what differs
+    // from what the views show is shown again.
+    knobs.followRestoredSettings();
+    keys.followRestoredSettings();
 
     if (!detect.tick())
-        showKeyRow();
+        keys.showKeyRow();
     detect.takePreview();
 
     // The glass repaints only when the value it shows changes; a repaint every tick would only

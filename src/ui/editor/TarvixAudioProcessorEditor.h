@@ -9,8 +9,10 @@
 #include "ui/controls/ZezodazoAutomationToggle.h"
 #include "ui/editor/EditorTooltipWindow.h"
 #include "ui/editor/HoverHelp.h"
+#include "ui/editor/KeyRowBinding.h"
 #include "ui/editor/KeyRowView.h"
 #include "ui/editor/KeyboardNavigation.h"
+#include "ui/editor/KnobAreaBinding.h"
 #include "ui/editor/KnobAreaView.h"
 #include "ui/editor/MotionRecPanel.h"
 #include "ui/editor/SettingsCard.h"
@@ -31,11 +33,11 @@
 // the editor (a MIDI note, a host's key step, a detection result) the controller announces; the
 // next tick shows it.
 //
-// The code is spread over several files named after what they do: construction, painting and the
-// timer here; the layout in TarvixAudioProcessorEditorLayout.cpp; the binding (each view's state
-// read from the controller, each view's gestures turned into its commands) in
-// TarvixAudioProcessorEditorSync.cpp. The Detect button and the confidence strip are bound in
-// DetectBinding, the settings card placed by SettingsCard.
+// Construction, painting and the timer are in TarvixAudioProcessorEditor.cpp, the layout in
+// TarvixAudioProcessorEditorLayout.cpp. Each view is bound to the controller by a class of its own
+// (KeyRowBinding, KnobAreaBinding, DetectBinding, SettingsPanelBinding); what the frame hands them
+// (the layout, the MotionRec touches, the settings card, the calls from one to another) is wired in
+// TarvixAudioProcessorEditorSync.cpp.
 class TarvixAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::Timer,
                                    private tarvix::MusicalStateController::Listener
@@ -74,10 +76,6 @@ public:
     juce::Rectangle<int> getMotionRecStripBounds() const noexcept { return motionRecStripBounds; }
     juce::Rectangle<int> getProgressBarBounds() const noexcept { return progressBarBounds; }
 
-    // Typed entry, also reached from the Hz glass: a note name sets Set to Key, a number the shift.
-    void enterTypedTarget(const juce::String& text);
-    void enterTypedSystemKey(const juce::String& text);
-
     // The settings card: the title opens it, and closes it when it is open.
     SettingsCard& getSettingsCard() noexcept { return settingsCard; }
 
@@ -96,43 +94,12 @@ private:
     // Layout (TarvixAudioProcessorEditorLayout.cpp)
     void layoutKeyRow(juce::Rectangle<int> keyRow);
     void layoutMotionRecPanel(float scale, juce::Rectangle<int> strip);
-    void layoutSettingsOverlays();
     bool centsRowShown() const;
     bool isStandalone() const;
 
     //==============================================================================
-    // The binding: views' state from the controller, views' gestures to its commands
-    // (TarvixAudioProcessorEditorSync.cpp)
-    void showKeyRow();
-    tarvix::KeyRowState readKeyRowState() const;
-    void syncKnobMode();
-    void showKnobArea();
-    tarvix::KnobAreaState readKnobAreaState() const;
-    void clampKnobToCustomRange();
-    void pushKnob();
-    void keyRefresh();
-    void followMotionRecPlayback();
-    void followRestoredSettings();
-    void setKnobMode(bool custom);
-    void afterKnobModeChange();
+    // What the frame does between the views' bindings (TarvixAudioProcessorEditorSync.cpp)
     void wireControls();
-    // An edit of one field of the knob mapping in the knob area, recorded on its MotionRec lane.
-    enum class MapEdit
-    {
-        Range,
-        Fine,
-        Curve
-    };
-    std::function<void(float)> editsKnobMap(int lane, float tarvix::KnobMapSettings::*field, MapEdit kind);
-    // A drag on a control that moves the shift is one host gesture, from press to release.
-    void beginShiftDrag();
-    void endShiftDrag();
-    template <typename View>
-    void bracketDrags(View& v)
-    {
-        v.onGestureStart = [this] { beginShiftDrag(); };
-        v.onGestureEnd = [this] { endShiftDrag(); };
-    }
     void showTitleRow();
     void followSettingsChange(tarvix::SettingsChange, bool on);
 
@@ -163,6 +130,9 @@ private:
     // The arm strips, the file buttons and label, and the loop length box (MotionRecPanel.h).
     tarvix::MotionRecPanel motionRecPanel{*this, tarvixProcessor.getMotionRec(), automationToggle};
 
+    tarvix::KeyRowBinding keys{controller, keyRow};
+    tarvix::KnobAreaBinding knobs{controller, knobArea, hzReadout};
+
     juce::Rectangle<int> progressBarBounds;
 
     // Hover help state: the control under the mouse, its pending text and the box drawn for it.
@@ -177,31 +147,7 @@ private:
     void musicalStateChanged(unsigned aspects) override;
     float layoutScale = 1.0f;
     juce::Rectangle<int> motionRecStripBounds;
-    // Drags begun and not yet ended, ended by the destructor if the editor goes mid-drag.
-    int openShiftDrags = 0;
     MillisecondClock clock;
-
-    // The processor's settings as the controls last showed them. A change made elsewhere (a state
-    // restore, MotionRec playback) changes no version counter, so the timer compares these. Each
-    // sync step records the part it has just shown.
-    struct ShownKnob
-    {
-        tarvix::KnobAreaState area;
-        bool customKeyFrozen = false;
-        bool operator!=(const ShownKnob&) const;
-    };
-    struct ShownKeys
-    {
-        int detectedMidi = 0, targetMidi = 0;
-        float detectedCents = 0, targetCents = 0;
-        bool detectedCentsValid = false, showDetectCents = false, setToKeyCentsEnabled = false;
-        bool showConfidenceKeys = false;
-        bool operator!=(const ShownKeys&) const;
-    };
-    ShownKnob readShownKnob() const;
-    ShownKeys readShownKeys() const;
-    ShownKnob shownKnob;
-    ShownKeys shownKeys;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(TarvixAudioProcessorEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TarvixAudioProcessorEditor)
