@@ -466,7 +466,7 @@ void SoakRig::messageThreadStep(std::mt19937& rng, const std::vector<juce::Memor
     {
         // MotionRec: arm, record, play.
         auto& rec = p.getMotionRec();
-        const bool wasOn = rec.masterPower.load();
+        const bool wasOn = rec.isMasterPowered();
         const bool power = (rng() % 4) != 0;
         rec.setMasterArm(power, (rng() % 2) == 0, (rng() % 2) == 0);
         for (int lane = 0; lane < tarvix::motionRecLaneCount; ++lane)
