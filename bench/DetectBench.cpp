@@ -76,9 +76,11 @@ static void BM_StopDuringFinalAnalysis(benchmark::State& state)
     tarvix::DetectionJob job{detector, {}};
     detector.prepareCapture(121.0);
     fillWithMelody(detector, 120.5, rate);
-    job.detectMaterialMode.store(tarvix::DetectMaterial::MixLoop);
-    job.detectBandMode.store(tarvix::DetectBand::Octaves3And4);
-    job.keyFromBass.store(true);
+    auto settings = job.settings();
+    settings.material = tarvix::DetectMaterial::MixLoop;
+    settings.band = tarvix::DetectBand::Octaves3And4;
+    settings.keyFromBass = true;
+    job.applySettings(settings);
 
     auto& stop = detector.getAnalysisStop();
     std::atomic<int> checks{0};

@@ -76,9 +76,9 @@ BENCHMARK(BM_EditorTimerStepWhileHoldingDetect)->Unit(benchmark::kMillisecond)->
 static void BM_ConfidencePreviewInPlace(benchmark::State& state)
 {
     HeldDetect held;
-    const auto& job = held.processor.getDetectionJob();
+    const auto settings = held.processor.getDetectionJob().settings();
     for (auto _ : state)
         benchmark::DoNotOptimize(held.processor.getKeyDetector().analyseRecentAudio(
-            119.0, job.keyFromBass.load(), job.detectMaterialMode.load(), job.detectBandMode.load()));
+            119.0, settings.keyFromBass, settings.material, settings.band));
 }
 BENCHMARK(BM_ConfidencePreviewInPlace)->Unit(benchmark::kMillisecond)->Iterations(5);

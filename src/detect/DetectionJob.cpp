@@ -67,18 +67,18 @@ double DetectionJob::tempoBpm() const
 double DetectionJob::getDetectionLengthSeconds() const
 {
     const double bpm = tempoBpm();
+    const auto s = settingsValue.read();
     double seconds = defaultDetectSeconds;
-    switch (detectLengthKind.load())
+    switch (s.lengthKind)
     {
     case DetectLengthKind::Bars:
-        seconds = detectBars.load() * 4.0 * 60.0 / bpm;
+        seconds = s.bars * 4.0 * 60.0 / bpm;
         break;
     case DetectLengthKind::Beats:
-        seconds = detectBeats.load() * 60.0 / bpm;
+        seconds = s.beats * 60.0 / bpm;
         break;
     case DetectLengthKind::Custom:
-        seconds = detectCustomHours.load() * 3600.0 + detectCustomMinutes.load() * 60.0 +
-                  detectCustomSeconds.load();
+        seconds = s.customHours * 3600.0 + s.customMinutes * 60.0 + s.customSeconds;
         break;
     case DetectLengthKind::Auto:
         seconds = getAutoMaxLengthSeconds();
@@ -98,7 +98,7 @@ double DetectionJob::getAutoMinLengthSeconds() const
 {
     const double bar = 60.0 / tempoBpm() * 4.0;
     double seconds = 0.0;
-    switch (detectMaterialMode.load())
+    switch (settingsValue.read().material)
     {
     case DetectMaterial::SingleNote:
         seconds = 0.5;
@@ -115,54 +115,50 @@ double DetectionJob::getAutoMinLengthSeconds() const
 
 void DetectionJob::setDetectLengthBars(int bars)
 {
-    detectBars.store(isBarCount(bars) ? bars : 2);
-    detectLengthKind.store(DetectLengthKind::Bars);
+    changeSettings([bars](DetectionSettings& s) {
+        s.bars = isBarCount(bars) ? bars : 2;
+        s.lengthKind = DetectLengthKind::Bars;
+    });
 }
 
 void DetectionJob::setDetectLengthBeats(int beats)
 {
-    detectBeats.store(std::clamp(beats, 1, 4));
-    detectLengthKind.store(DetectLengthKind::Beats);
+    changeSettings([beats](DetectionSettings& s) {
+        s.beats = std::clamp(beats, 1, 4);
+        s.lengthKind = DetectLengthKind::Beats;
+    });
 }
 
 void DetectionJob::setDetectLengthCustom(int hours, int minutes, int seconds)
 {
-    detectCustomHours.store(std::clamp(hours, 0, 10));
-    detectCustomMinutes.store(std::clamp(minutes, 0, 59));
-    detectCustomSeconds.store(std::clamp(seconds, 0, 59));
-    detectLengthKind.store(DetectLengthKind::Custom);
+    changeSettings([=](DetectionSettings& s) {
+        s.customHours = std::clamp(hours, 0, 10);
+        s.customMinutes = std::clamp(minutes, 0, 59);
+        s.customSeconds = std::clamp(seconds, 0, 59);
+        s.lengthKind = DetectLengthKind::Custom;
+    });
 }
 
 void DetectionJob::setDetectLengthAuto()
 {
-    detectLengthKind.store(DetectLengthKind::Auto);
+    changeSettings([](DetectionSettings& s) { s.lengthKind = DetectLengthKind::Auto; });
 }
 
 DetectionSettings DetectionJob::settings() const
 {
-    DetectionSettings s;
-    s.keyFromBass = keyFromBass.load();
-    s.material = detectMaterialMode.load();
-    s.band = detectBandMode.load();
-    s.lengthKind = detectLengthKind.load();
-    s.bars = detectBars.load();
-    s.beats = detectBeats.load();
-    s.customHours = detectCustomHours.load();
-    s.customMinutes = detectCustomMinutes.load();
-    s.customSeconds = detectCustomSeconds.load();
-    return s;
+    return settingsValue.read();
 }
 
-void DetectionJob::applySettings(const DetectionSettings& s)
+void DetectionJob::applySettings(const DetectionSettings& wanted)
 {
-    keyFromBass.store(s.keyFromBass);
-    detectMaterialMode.store(s.material);
-    detectBandMode.store(s.band);
-    // Every length keeps its last value; the kind in force is set last.
-    setDetectLengthBars(s.bars);
-    setDetectLengthBeats(s.beats);
-    setDetectLengthCustom(s.customHours, s.customMinutes, s.customSeconds);
-    detectLengthKind.store(s.lengthKind);
+    // Every length keeps its last value; the kind in force is taken as given.
+    DetectionSettings s = wanted;
+    s.bars = isBarCount(wanted.bars) ? wanted.bars : 2;
+    s.beats = std::clamp(wanted.beats, 1, 4);
+    s.customHours = std::clamp(wanted.customHours, 0, 10);
+    s.customMinutes = std::clamp(wanted.customMinutes, 0, 59);
+    s.customSeconds = std::clamp(wanted.customSeconds, 0, 59);
+    settingsValue.write(s);
 }
 
 //==============================================================================
@@ -200,10 +196,12 @@ bool DetectionJob::startKeyDetectionFromHold(double heldSeconds)
     const double length = clampFinite(heldSeconds, shortestJobSeconds, longestJobSeconds);
     const int whole = std::max(static_cast<int>(roundHalfEven(length)), 1);
     const int hours = std::clamp(whole / 3600, 0, 10);
-    detectCustomHours.store(hours);
-    detectCustomMinutes.store(std::clamp((whole - hours * 3600) / 60, 0, 59));
-    detectCustomSeconds.store(std::clamp(whole % 60, 0, 59));
-    detectLengthKind.store(DetectLengthKind::Custom);
+    changeSettings([&](DetectionSettings& s) {
+        s.customHours = hours;
+        s.customMinutes = std::clamp((whole - hours * 3600) / 60, 0, 59);
+        s.customSeconds = std::clamp(whole % 60, 0, 59);
+        s.lengthKind = DetectLengthKind::Custom;
+    });
     return startKeyDetection(length, true);
 }
 
@@ -277,7 +275,6 @@ bool DetectionJob::beginJob(double seconds, bool fromHold)
     detectResultHz.store(0.0f);
     detectResultCents.store(0.0f);
     detectResultCentsValid.store(false);
-    detectResultPitchClassOnly.store(false);
     detectResultCount.store(0);
     // Listening starts with the job, not when its thread gets going, so that a Stop pressed at
     // once is not lost.
@@ -294,11 +291,12 @@ void DetectionJob::runJob(Runner& runner)
 {
     const double length = std::clamp(detectLengthSeconds.load(), shortestJobSeconds, longestJobSeconds);
     const double startMs = detectStartMs.load();
-    const bool fromBass = keyFromBass.load();
-    const auto material = detectMaterialMode.load();
-    const auto band = detectBandMode.load();
+    const auto settingsNow = settingsValue.read();
+    const bool fromBass = settingsNow.keyFromBass;
+    const auto material = settingsNow.material;
+    const auto band = settingsNow.band;
     const bool fromHold = detectFromHold.load();
-    const bool autoMode = !fromHold && detectLengthKind.load() == DetectLengthKind::Auto;
+    const bool autoMode = !fromHold && settingsNow.lengthKind == DetectLengthKind::Auto;
     const auto elapsedSeconds = [this, startMs] { return (nowMs() - startMs) / 1000.0; };
 
     // A held button already filled the ring, so such a job goes straight to the analysis.
@@ -386,7 +384,6 @@ void DetectionJob::publish(const KeyDetectResult& result)
     detectResultHz.store(key.hz);
     detectResultCents.store(key.cents);
     detectResultCentsValid.store(key.centsValid);
-    detectResultPitchClassOnly.store(true);
     detectResultCount.store(key.count);
     for (size_t k = 0; k < DetectedKey::maxCandidates; ++k)
     {

@@ -5,6 +5,7 @@
 #include "detect/DetectionSettings.h"
 #include "detect/KeyDetectResult.h"
 #include "model/DetectedKey.h"
+#include "model/PublishedValue.h"
 
 #include <array>
 #include <atomic>
@@ -66,6 +67,15 @@ public:
     // The settings below as one value, and taking one (the length through the setters above).
     DetectionSettings settings() const;
     void applySettings(const DetectionSettings& settings);
+    // Edits a copy of the settings and applies it in one step: the job's thread and a save on
+    // another thread see all of a change or none of it.
+    template <typename Change>
+    void changeSettings(Change&& change)
+    {
+        auto s = settings();
+        change(s);
+        applySettings(s);
+    }
 
     //==============================================================================
     // Jobs (message thread)
@@ -95,42 +105,18 @@ public:
     static DetectedKey toDetectedKey(const KeyDetectResult& result);
 
     //==============================================================================
-    // Settings, under the names they are saved with.
-    std::atomic<bool> keyFromBass{true};
-    std::atomic<DetectMaterial> detectMaterialMode{DetectMaterial::SingleNote};
-    std::atomic<DetectBand> detectBandMode{DetectBand::Octaves3And4};
-    std::atomic<DetectLengthKind> detectLengthKind{DetectLengthKind::Bars};
-    std::atomic<int> detectBars{2};
-    std::atomic<int> detectBeats{4};
-    std::atomic<int> detectCustomHours{0};
-    std::atomic<int> detectCustomMinutes{0};
-    std::atomic<int> detectCustomSeconds{2};
-
-    // The running job's flags read together, as the editor shows them.
+    // The running job, read once, as the editor shows it.
     DetectJobStatus status() const noexcept
     {
         return {detectListening.load(), detectRunning.load(), detectResultReady.load(), detectProgress.load()};
     }
-
-    // The running job, as the editor shows it.
-    std::atomic<bool> detectRunning{false};
-    std::atomic<bool> detectFromHold{false};
-    std::atomic<bool> detectListening{false};
-    std::atomic<bool> detectStopRequested{false};
-    std::atomic<float> detectProgress{0.0f};
-    std::atomic<double> detectStartMs{0.0};
-    std::atomic<double> detectLengthSeconds{2.5};
-    std::atomic<double> detectAnalysedSeconds{0.0}; // length of the last job's final analysis
-
-    // The result hand-over.
-    std::atomic<bool> detectResultReady{false};
-    std::atomic<float> detectResultHz{0.0f};
-    std::atomic<float> detectResultCents{0.0f};
-    std::atomic<bool> detectResultCentsValid{false};
-    std::atomic<bool> detectResultPitchClassOnly{true};
-    std::atomic<int> detectResultCount{0};
-    std::array<std::atomic<int>, DetectedKey::maxCandidates> detectResultKeyPitchClass{{-1, -1, -1}};
-    std::array<std::atomic<float>, DetectedKey::maxCandidates> detectResultKeyConfidence{{0.0f, 0.0f, 0.0f}};
+    bool isRunning() const noexcept { return detectRunning.load(); }
+    bool isFromHold() const noexcept { return detectFromHold.load(); }
+    bool isStopRequested() const noexcept { return detectStopRequested.load(); }
+    // The length the running (or last) job listens for, after clamping.
+    double jobLengthSeconds() const noexcept { return detectLengthSeconds.load(); }
+    // How much audio the last job's final analysis covered; 0 when it ended without one.
+    double analysedSeconds() const noexcept { return detectAnalysedSeconds.load(); }
 
     // Limits of a job's length in seconds.
     static constexpr double shortestJobSeconds = 0.2;
@@ -143,6 +129,29 @@ private:
     KeyDetector& detector;
     Clock clock;
     std::function<double()> tempoSource;
+
+    // Written on the message thread, read whole by the job's thread and by saves on any thread.
+    PublishedValue<DetectionSettings> settingsValue;
+
+    // The running job: set by the message thread when it starts, by the job's thread as it runs.
+    std::atomic<bool> detectRunning{false};
+    std::atomic<bool> detectFromHold{false};
+    std::atomic<bool> detectListening{false};
+    std::atomic<bool> detectStopRequested{false};
+    std::atomic<float> detectProgress{0.0f};
+    std::atomic<double> detectStartMs{0.0};
+    std::atomic<double> detectLengthSeconds{2.5};
+    std::atomic<double> detectAnalysedSeconds{0.0};
+
+    // The result hand-over: the fields first, then the ready flag (see publish).
+    std::atomic<bool> detectResultReady{false};
+    std::atomic<float> detectResultHz{0.0f};
+    std::atomic<float> detectResultCents{0.0f};
+    std::atomic<bool> detectResultCentsValid{false};
+    std::atomic<int> detectResultCount{0};
+    std::array<std::atomic<int>, DetectedKey::maxCandidates> detectResultKeyPitchClass{{-1, -1, -1}};
+    std::array<std::atomic<float>, DetectedKey::maxCandidates> detectResultKeyConfidence{{0.0f, 0.0f, 0.0f}};
+
     std::unique_ptr<KeyDetectThread> thread;
 };
 

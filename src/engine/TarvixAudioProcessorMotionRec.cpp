@@ -58,7 +58,7 @@ void TarvixAudioProcessor::advanceMotionRec(int numSamples)
     double bpm = 120.0;
 
     // With Power off the engine only forgets the host position; skip asking the host.
-    if (motionRec.masterPower.load())
+    if (motionRec.isMasterPowered())
     {
         if (auto* head = getPlayHead())
         {
@@ -89,7 +89,7 @@ void TarvixAudioProcessor::advanceMotionRec(int numSamples)
 void TarvixAudioProcessor::applyMotionRecOutput(const MotionRecOutput& output)
 {
     using namespace tarvix;
-    const auto touched = [this](MotionRecLane lane) { return motionRec.laneTouched[laneIndex(lane)].load(); };
+    const auto touched = [this](MotionRecLane lane) { return motionRec.isLaneTouched(lane); };
 
     // The range, curve and fine-zone lanes first: the knob value converts through the mapping in
     // force when it is set, so a value recorded outside the old range would otherwise be cut for a

@@ -87,16 +87,16 @@ void TarvixAudioProcessor::beginConfidencePreview()
 
 void TarvixAudioProcessor::requestConfidencePreview(double seconds)
 {
-    if (detectionJob.detectRunning.load())
+    if (detectionJob.isRunning())
         return;
-    confidencePreview.request(seconds, detectionJob.keyFromBass.load(), detectionJob.detectMaterialMode.load(),
-                              detectionJob.detectBandMode.load());
+    const auto settings = detectionJob.settings();
+    confidencePreview.request(seconds, settings.keyFromBass, settings.material, settings.band);
 }
 
 std::optional<tarvix::DetectedKey> TarvixAudioProcessor::takeConfidencePreview()
 {
     const auto result = confidencePreview.takeResult();
-    if (!result || detectionJob.detectRunning.load() || !result->valid || result->count <= 0)
+    if (!result || detectionJob.isRunning() || !result->valid || result->count <= 0)
         return std::nullopt;
     return tarvix::DetectionJob::toDetectedKey(*result);
 }

@@ -89,8 +89,43 @@ public:
     bool replaceTimelines(Timelines& fresh, int steps, double beats);
     void resetClock() { clockBeats.store(0.0); }
 
+    // Moves the standalone clock (tools and tests that start a loop part-way).
+    void setClockBeats(double beats) { clockBeats.store(beats); }
+
     //==============================================================================
-    // Per-lane arm state, flags and last values (atomic single words).
+    // Single flags and values (any thread, the audio thread included: one atomic load each).
+    double getClockBeats() const noexcept { return clockBeats.load(); }
+    bool isMasterPowered() const noexcept { return masterPower.load(); }
+    bool isLaneTouched(int lane) const noexcept
+    {
+        return isMotionRecLane(lane) && laneTouched[static_cast<size_t>(lane)].load();
+    }
+    // Blocks left before a nudged lane writes again.
+    int laneHoldOffBlocks(int lane) const noexcept
+    {
+        return isMotionRecLane(lane) ? laneHoldOff[static_cast<size_t>(lane)].load() : 0;
+    }
+    // A lane whose write was latched on and waits for the next touch to end it.
+    bool isLaneLatched(int lane) const noexcept
+    {
+        return isMotionRecLane(lane) && laneLatched[static_cast<size_t>(lane)].load();
+    }
+    float laneLastWrittenValue(int lane) const noexcept
+    {
+        return isMotionRecLane(lane) ? laneLastWritten[static_cast<size_t>(lane)].load() : 0.0f;
+    }
+    float laneLastOutputValue(int lane) const noexcept
+    {
+        return isMotionRecLane(lane) ? laneLastOutput[static_cast<size_t>(lane)].load() : 0.0f;
+    }
+
+private:
+    int stepOf(double position) const noexcept;
+    void writeLaneSpan(int lane, float value) noexcept;
+    void fillLaneWithDefault(int lane);
+
+    // Per-lane arm state, flags and last values: single words the message thread writes and the
+    // audio thread reads without the lock.
     std::array<std::atomic<bool>, motionRecLaneCount> lanePower{};
     std::array<std::atomic<bool>, motionRecLaneCount> laneRead{};
     std::array<std::atomic<bool>, motionRecLaneCount> laneWrite{};
@@ -110,11 +145,6 @@ public:
     std::atomic<bool> customLoop{false};
     std::atomic<double> customLoopMinutes{30.0};
     std::atomic<double> maxCustomLoopMinutes{480.0};
-
-private:
-    int stepOf(double position) const noexcept;
-    void writeLaneSpan(int lane, float value) noexcept;
-    void fillLaneWithDefault(int lane);
 
     mutable SpinLock laneLock;
 

@@ -86,11 +86,12 @@ bool takeExportData(MotionRecEngine& engine, ExportData& data)
         return false;
 
     // Describe the loop by a bar choice or minutes, so the standalone build can rebuild it.
-    if (!engine.customLoop.load())
+    if (!engine.status().customLoop)
         engine.setLoopLengthBeats(data.beats);
-    data.customLoop = engine.customLoop.load();
-    data.loopSelector = std::clamp(engine.loopSelector.load(), 0, 8);
-    data.customLoopMinutes = engine.customLoopMinutes.load();
+    const auto loop = engine.status();
+    data.customLoop = loop.customLoop;
+    data.loopSelector = std::clamp(loop.loopSelector, 0, 8);
+    data.customLoopMinutes = loop.customLoopMinutes;
     return true;
 }
 

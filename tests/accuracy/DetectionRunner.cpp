@@ -55,7 +55,7 @@ void DetectionRunner::feedRange(const juce::AudioBuffer<float>& clip, int first,
 
 namespace
 {
-KeyOutcome outcomeOf(const std::optional<DetectedKey>& key, bool centsValid)
+KeyOutcome outcomeOf(const std::optional<DetectedKey>& key)
 {
     KeyOutcome outcome;
     if (!key || key->hz <= 0.0f)
@@ -63,7 +63,7 @@ KeyOutcome outcomeOf(const std::optional<DetectedKey>& key, bool centsValid)
     outcome.valid = true;
     outcome.root = pitchClass(hzToMidi(key->hz));
     outcome.cents = key->cents;
-    outcome.centsValid = centsValid;
+    outcome.centsValid = key->centsValid;
     return outcome;
 }
 
@@ -96,10 +96,14 @@ KeyOutcome DetectionRunner::detectAuto(const juce::AudioBuffer<float>& stream, i
     double clockMs = 0.0;
     DetectionJob job(processor->getKeyDetector(), [&clockMs] { return clockMs; });
     job.setTempoSource([bpm] { return bpm; });
-    job.detectMaterialMode.store(DetectMaterial::MixLoop);
-    job.detectBandMode.store(DetectBand::Full);
-    job.keyFromBass.store(true);
-    job.setDetectLengthAuto();
+    job.changeSettings(
+        [](DetectionSettings& s)
+        {
+            s.material = DetectMaterial::MixLoop;
+            s.band = DetectBand::Full;
+            s.keyFromBass = true;
+            s.lengthKind = DetectLengthKind::Auto;
+        });
     if (!job.beginJob(job.getDetectionLengthSeconds(), false))
         return {};
     int fed = startSample;
@@ -112,15 +116,19 @@ KeyOutcome DetectionRunner::detectAuto(const juce::AudioBuffer<float>& stream, i
         },
         clockMs);
     job.runJob(runner);
-    return outcomeOf(job.takeResult(), job.detectResultCentsValid.load());
+    return outcomeOf(job.takeResult());
 }
 
 KeyOutcome DetectionRunner::detect(double seconds, DetectMaterial material, DetectBand band, bool keyFromBass)
 {
     auto& job = processor->getDetectionJob();
-    job.detectMaterialMode.store(material);
-    job.detectBandMode.store(band);
-    job.keyFromBass.store(keyFromBass);
+    job.changeSettings(
+        [=](DetectionSettings& s)
+        {
+            s.material = material;
+            s.band = band;
+            s.keyFromBass = keyFromBass;
+        });
 
     if (!job.beginJob(seconds, true))
         return {};
@@ -128,14 +136,15 @@ KeyOutcome DetectionRunner::detect(double seconds, DetectMaterial material, Dete
     job.runJob(runner);
 
     KeyOutcome outcome;
-    if (!processor->applyDetectionResult())
+    const auto key = job.takeResult();
+    if (!key || !processor->getController().applyDetectionResult(*key))
         return outcome;
     outcome.valid = true;
     outcome.root = pitchClass(processor->getKeyModel().state().key.detectedMidi);
     outcome.cents = processor->getKeyModel().state().key.detectedCents;
     // The model marks every taken result as carrying cents; whether the analysis measured them
-    // is the job's flag.
-    outcome.centsValid = job.detectResultCentsValid.load();
+    // is the hand-over's flag.
+    outcome.centsValid = key->centsValid;
     return outcome;
 }
 

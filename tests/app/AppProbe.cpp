@@ -188,12 +188,12 @@ int readPanel(const char* path)
     line("confidenceKeys", view.load().showConfidenceKeys);
     line("mainFreqSplitter", view.load().showMainFreqSplitter);
     line("customCurveWindows", view.load().showCustomCurveWindows);
-    line("keyFromBass", detection.keyFromBass.load());
-    line("material", static_cast<int>(detection.detectMaterialMode.load()));
-    line("band", static_cast<int>(detection.detectBandMode.load()));
-    line("lengthKind", static_cast<int>(detection.detectLengthKind.load()));
-    line("bars", detection.detectBars.load());
-    line("beats", detection.detectBeats.load());
+    line("keyFromBass", detection.settings().keyFromBass);
+    line("material", static_cast<int>(detection.settings().material));
+    line("band", static_cast<int>(detection.settings().band));
+    line("lengthKind", static_cast<int>(detection.settings().lengthKind));
+    line("bars", detection.settings().bars);
+    line("beats", detection.settings().beats);
     line("midiNotes", model.state().key.midiNoteRangeMode);
     line("pitchshifters", model.state().key.pitchRatioMode);
     line("setToKeyCents", model.state().key.setToKeyCentsEnabled);

@@ -106,7 +106,7 @@ TEST_F(DetectionJobTest, LengthsFollowTheTempo)
     EXPECT_DOUBLE_EQ(job.getDetectionLengthSeconds(), 0.2);
     job.setDetectLengthAuto();
     EXPECT_DOUBLE_EQ(job.getDetectionLengthSeconds(), 30.0) << "16 bars would be 32 s";
-    job.detectLengthKind.store(static_cast<DetectLengthKind>(7));
+    job.changeSettings([](DetectionSettings& s) { s.lengthKind = static_cast<DetectLengthKind>(7); });
     EXPECT_DOUBLE_EQ(job.getDetectionLengthSeconds(), 2.5);
 
     struct MinCase
@@ -117,7 +117,7 @@ TEST_F(DetectionJobTest, LengthsFollowTheTempo)
     for (const auto& c : {MinCase{DetectMaterial::SingleNote, 0.5}, MinCase{DetectMaterial::Auto, 2.0},
                           MinCase{DetectMaterial::MixLoop, 4.0}})
     {
-        job.detectMaterialMode.store(c.material);
+        job.changeSettings([&c](DetectionSettings& s) { s.material = c.material; });
         EXPECT_DOUBLE_EQ(job.getAutoMinLengthSeconds(), c.seconds) << "material " << static_cast<int>(c.material);
     }
 
@@ -132,7 +132,7 @@ TEST_F(DetectionJobTest, LengthsFollowTheTempo)
         EXPECT_NEAR(job.getAutoMaxLengthSeconds(), c.autoMax, 1e-9) << c.bpm << " BPM";
         job.setDetectLengthBars(2);
         EXPECT_NEAR(job.getDetectionLengthSeconds(), c.twoBars, 1e-9) << c.bpm << " BPM";
-        job.detectMaterialMode.store(DetectMaterial::MixLoop);
+        job.changeSettings([](DetectionSettings& s) { s.material = DetectMaterial::MixLoop; });
         EXPECT_LE(job.getAutoMinLengthSeconds(), job.getAutoMaxLengthSeconds());
     }
 }
@@ -140,44 +140,45 @@ TEST_F(DetectionJobTest, LengthsFollowTheTempo)
 TEST_F(DetectionJobTest, LengthSettersClampAndSelectTheirKind)
 {
     job.setDetectLengthBars(3);
-    EXPECT_EQ(job.detectBars.load(), 2);
-    EXPECT_EQ(job.detectLengthKind.load(), DetectLengthKind::Bars);
+    EXPECT_EQ(job.settings().bars, 2);
+    EXPECT_EQ(job.settings().lengthKind, DetectLengthKind::Bars);
     job.setDetectLengthBars(16);
-    EXPECT_EQ(job.detectBars.load(), 16);
+    EXPECT_EQ(job.settings().bars, 16);
     job.setDetectLengthBeats(0);
-    EXPECT_EQ(job.detectBeats.load(), 1);
-    EXPECT_EQ(job.detectLengthKind.load(), DetectLengthKind::Beats);
+    EXPECT_EQ(job.settings().beats, 1);
+    EXPECT_EQ(job.settings().lengthKind, DetectLengthKind::Beats);
     job.setDetectLengthBeats(9);
-    EXPECT_EQ(job.detectBeats.load(), 4);
+    EXPECT_EQ(job.settings().beats, 4);
     job.setDetectLengthCustom(12, 75, -3);
-    EXPECT_EQ(job.detectCustomHours.load(), 10);
-    EXPECT_EQ(job.detectCustomMinutes.load(), 59);
-    EXPECT_EQ(job.detectCustomSeconds.load(), 0);
-    EXPECT_EQ(job.detectLengthKind.load(), DetectLengthKind::Custom);
+    EXPECT_EQ(job.settings().customHours, 10);
+    EXPECT_EQ(job.settings().customMinutes, 59);
+    EXPECT_EQ(job.settings().customSeconds, 0);
+    EXPECT_EQ(job.settings().lengthKind, DetectLengthKind::Custom);
     job.setDetectLengthAuto();
-    EXPECT_EQ(job.detectLengthKind.load(), DetectLengthKind::Auto);
+    EXPECT_EQ(job.settings().lengthKind, DetectLengthKind::Auto);
 }
 
 TEST_F(DetectionJobTest, AutoStopsOnceTwoChecksAgree)
 {
-    job.detectMaterialMode.store(DetectMaterial::SingleNote); // first check at 0.5 s, the next a second later
+    // First check at 0.5 s, the next a second later.
+    job.changeSettings([](DetectionSettings& s) { s.material = DetectMaterial::SingleNote; });
     job.setDetectLengthAuto();
     play(110.0);
     const double start = nowMs;
     ASSERT_TRUE(job.beginJob(job.getDetectionLengthSeconds(), false));
-    EXPECT_TRUE(job.detectListening.load());
+    EXPECT_TRUE(job.status().listening);
     std::vector<float> progress;
     SteppedRunner runner(*this);
     runner.onWait = [&](double) { progress.push_back(job.getDetectProgress()); };
     job.runJob(runner);
 
-    ASSERT_TRUE(job.detectResultReady.load());
+    ASSERT_TRUE(job.status().resultReady);
     const double took = (nowMs - start) / 1000.0;
     EXPECT_GT(took, 1.4);
     EXPECT_LT(took, 1.7) << "Auto should not listen its full 30 s on a steady note";
-    EXPECT_NEAR(job.detectAnalysedSeconds.load(), 1.5, 0.06);
-    EXPECT_FALSE(job.detectRunning.load());
-    EXPECT_FALSE(job.detectListening.load());
+    EXPECT_NEAR(job.analysedSeconds(), 1.5, 0.06);
+    EXPECT_FALSE(job.isRunning());
+    EXPECT_FALSE(job.status().listening);
     EXPECT_FLOAT_EQ(job.getDetectProgress(), 1.0f);
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -211,11 +212,11 @@ TEST_F(DetectionJobTest, StopRequestEndsListeningAtOnce)
         }
     };
     job.runJob(runner);
-    ASSERT_TRUE(job.detectResultReady.load());
+    ASSERT_TRUE(job.status().resultReady);
     EXPECT_GT(progressAtStop, 0.0f);
     EXPECT_LT(progressAtStop, 0.2f);
     EXPECT_LE(nowMs - start, 100.0) << "listening ends with the wait the stop woke";
-    EXPECT_NEAR(job.detectAnalysedSeconds.load(), 0.15, 1e-9) << "a stop after 0.1 s analyses the last 0.15 s";
+    EXPECT_NEAR(job.analysedSeconds(), 0.15, 1e-9) << "a stop after 0.1 s analyses the last 0.15 s";
     EXPECT_FALSE(job.requestDetectStop()) << "nothing is listening any more";
 }
 
@@ -224,15 +225,17 @@ TEST_F(DetectionJobTest, HoldAnalysesTheHeldAudioWithoutListening)
     detector.prepareCapture(4.0); // room for the held audio, as the Detect button's press makes
     writeDirect(makeHarmonicTone(midiToHz(53.3), rate, static_cast<int>(2.8 * rate))); // F3 +30 cents
     ASSERT_TRUE(job.beginJob(2.6, true));
-    EXPECT_FALSE(job.detectListening.load());
+    EXPECT_FALSE(job.status().listening);
     SteppedRunner runner(*this);
     runner.onWait = [](double) { ADD_FAILURE() << "a held job does not listen"; };
     job.runJob(runner);
-    ASSERT_TRUE(job.detectResultReady.load());
-    EXPECT_DOUBLE_EQ(job.detectAnalysedSeconds.load(), 2.6);
-    EXPECT_NEAR(job.detectResultHz.load(), noteToHz(53), 0.01f);
-    EXPECT_TRUE(job.detectResultCentsValid.load());
-    EXPECT_NEAR(job.detectResultCents.load(), 30.0f, 2.0f);
+    ASSERT_TRUE(job.status().resultReady);
+    EXPECT_DOUBLE_EQ(job.analysedSeconds(), 2.6);
+    const auto key = job.takeResult();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_NEAR(key->hz, noteToHz(53), 0.01f);
+    EXPECT_TRUE(key->centsValid);
+    EXPECT_NEAR(key->cents, 30.0f, 2.0f);
 }
 
 TEST_F(DetectionJobTest, ToldToExitEndsWithoutAnAnswer)
@@ -242,10 +245,13 @@ TEST_F(DetectionJobTest, ToldToExitEndsWithoutAnAnswer)
     SteppedRunner runner(*this);
     runner.onWait = [&](double) { runner.exitRequested = true; };
     job.runJob(runner);
-    EXPECT_TRUE(job.detectResultReady.load());
-    EXPECT_FALSE(job.detectRunning.load());
-    EXPECT_EQ(job.detectResultHz.load(), 0.0f);
-    EXPECT_DOUBLE_EQ(job.detectAnalysedSeconds.load(), 0.0) << "no analysis ran";
+    EXPECT_TRUE(job.status().resultReady);
+    EXPECT_FALSE(job.isRunning());
+    const auto key = job.takeResult();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->hz, 0.0f);
+    EXPECT_EQ(key->count, 0);
+    EXPECT_DOUBLE_EQ(job.analysedSeconds(), 0.0) << "no analysis ran";
 }
 
 TEST_F(DetectionJobTest, PublishedResultWithoutCentsStillHasValidKeys)
@@ -259,10 +265,10 @@ TEST_F(DetectionJobTest, PublishedResultWithoutCentsStillHasValidKeys)
     r.candidates[0] = {4, 0.7f};
     r.candidates[1] = {11, 0.3f};
     r.count = 2;
-    job.detectRunning.store(true);
+    ASSERT_TRUE(job.beginJob(1.0, false));
     job.publish(r);
-    EXPECT_FALSE(job.detectRunning.load());
-    EXPECT_TRUE(job.detectResultReady.load());
+    EXPECT_FALSE(job.isRunning());
+    EXPECT_TRUE(job.status().resultReady);
     auto key = job.takeResult();
     ASSERT_TRUE(key.has_value());
     EXPECT_FALSE(key->centsValid);
@@ -300,21 +306,21 @@ TEST_F(DetectionJobTest, OnlyOneJobAtATimeOnItsThread)
     EXPECT_FALSE(job.startKeyDetection(1.0, true));
     ASSERT_TRUE(job.requestDetectStop()) << "a job listens from the moment it starts";
     ASSERT_TRUE(job.waitForJobToEnd(threadTimeoutMs));
-    ASSERT_TRUE(job.detectResultReady.load());
-    EXPECT_FALSE(job.detectRunning.load());
+    ASSERT_TRUE(job.status().resultReady);
+    EXPECT_FALSE(job.isRunning());
 
     // The next job may start while the result still waits; a hold job stores its length.
     ASSERT_TRUE(job.startKeyDetectionFromHold(7.6));
-    EXPECT_EQ(job.detectLengthKind.load(), DetectLengthKind::Custom);
-    EXPECT_EQ(job.detectCustomMinutes.load(), 0);
-    EXPECT_EQ(job.detectCustomSeconds.load(), 8);
+    EXPECT_EQ(job.settings().lengthKind, DetectLengthKind::Custom);
+    EXPECT_EQ(job.settings().customMinutes, 0);
+    EXPECT_EQ(job.settings().customSeconds, 8);
     ASSERT_TRUE(job.waitForJobToEnd(threadTimeoutMs));
-    EXPECT_TRUE(job.detectResultReady.load());
+    EXPECT_TRUE(job.status().resultReady);
 
     ASSERT_TRUE(job.startKeyDetectionFromHold(3725.4)); // longer than two minutes: capped
-    EXPECT_EQ(job.detectCustomHours.load(), 0);
-    EXPECT_EQ(job.detectCustomMinutes.load(), 2);
-    EXPECT_EQ(job.detectCustomSeconds.load(), 0);
+    EXPECT_EQ(job.settings().customHours, 0);
+    EXPECT_EQ(job.settings().customMinutes, 2);
+    EXPECT_EQ(job.settings().customSeconds, 0);
     ASSERT_TRUE(job.waitForJobToEnd(threadTimeoutMs));
 }
 
@@ -323,12 +329,13 @@ TEST_F(DetectionJobTest, StoppingTheThreadWhileListeningFreesTheJob)
     job.setDetectLengthBars(16);
     ASSERT_TRUE(job.startKeyDetectionWithSettings());
     job.stopKeyDetectThread();
-    EXPECT_FALSE(job.detectRunning.load()) << "a stopped job must not block the next one";
-    EXPECT_FALSE(job.detectListening.load());
-    EXPECT_FALSE(job.detectResultHz.load() > 0.0f);
+    EXPECT_FALSE(job.isRunning()) << "a stopped job must not block the next one";
+    EXPECT_FALSE(job.status().listening);
+    const auto stale = job.takeResult();
+    EXPECT_FALSE(stale.has_value() && stale->hz > 0.0f);
     ASSERT_TRUE(job.startKeyDetection(0.2, true));
     ASSERT_TRUE(job.waitForJobToEnd(threadTimeoutMs));
-    EXPECT_TRUE(job.detectResultReady.load());
+    EXPECT_TRUE(job.status().resultReady);
 }
 
 namespace
@@ -375,9 +382,13 @@ TEST(DetectionJobStop, AStopDuringALongFinalAnalysisEndsItWithinAFewFrames)
         for (size_t i = 0; i < second.size(); i += 480)
             detector.writeCapture(second.data() + i, static_cast<int>(std::min<size_t>(480, second.size() - i)));
     // The longest analysis there is: a mix in the narrow band, with the bass.
-    job.detectMaterialMode.store(DetectMaterial::MixLoop);
-    job.detectBandMode.store(DetectBand::Octaves3And4);
-    job.keyFromBass.store(true);
+    job.changeSettings(
+        [](DetectionSettings& s)
+        {
+            s.material = DetectMaterial::MixLoop;
+            s.band = DetectBand::Octaves3And4;
+            s.keyFromBass = true;
+        });
 
     // Every check is a frame about to be analysed (or the way out after the last one).
     auto& stop = detector.getAnalysisStop();
@@ -415,7 +426,7 @@ TEST(DetectionJobStop, AStopDuringALongFinalAnalysisEndsItWithinAFewFrames)
         EXPECT_LE(checks.load() - stopAt, maxChecksAfterAStop) << "frames analysed after the stop";
         EXPECT_TRUE(job.waitForJobToEnd(0));
         EXPECT_FALSE(log.all().contains("killing")) << log.all();
-        EXPECT_FALSE(job.detectRunning.load());
+        EXPECT_FALSE(job.isRunning());
         const auto interrupted = job.takeResult();
         EXPECT_TRUE(!interrupted.has_value() || interrupted->count == 0) << "an interrupted analysis gives no answer";
     }

@@ -108,12 +108,12 @@ TEST_F(Controller, ChangesTakenAroundTheCommandsAreAnnounced)
     EXPECT_EQ(controller().keyState().targetMidi, 67);
 
     // A finished detection.
-    auto& job = proc.getDetectionJob();
-    job.detectResultHz = 110.0f;
-    job.detectResultCount = 1;
-    job.detectResultKeyPitchClass[0] = 9;
-    job.detectResultKeyConfidence[0] = 0.8f;
-    job.detectResultReady = true;
+    tarvix::KeyDetectResult result;
+    result.valid = true;
+    result.hz = 110.0f;
+    result.count = 1;
+    result.candidates[0] = {9, 0.8f};
+    proc.getDetectionJob().publish(result);
     ASSERT_TRUE(proc.applyDetectionResult());
     ASSERT_EQ(recorder.heard.size(), 2u);
     EXPECT_EQ(controller().keyState().detectedMidi, 57);

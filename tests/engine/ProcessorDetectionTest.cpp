@@ -108,7 +108,7 @@ TEST_F(ProcessorDetection, PreviewGivesOnlyTheCandidatesOfTheRecentInput)
     for (int k = keys->count; k < DetectedKey::maxCandidates; ++k)
         EXPECT_EQ(keys->pitchClass[static_cast<size_t>(k)], -1);
     EXPECT_FALSE(p.takeConfidencePreview().has_value()) << "a preview is taken once";
-    EXPECT_FALSE(p.getDetectionJob().detectResultReady.load()) << "a preview publishes nothing";
+    EXPECT_FALSE(p.getDetectionJob().status().resultReady) << "a preview publishes nothing";
     EXPECT_EQ(p.getKeyModel().state().key.detectedMidi, keyBefore);
     EXPECT_EQ(p.getKeyModel().state().key.confidenceKeys.count, 0) << "the editor decides whether to show it";
 }
@@ -154,16 +154,16 @@ TEST_F(ProcessorDetection, ReleasingResourcesEndsTheJobWithoutAnAnswer)
     p.getDetectionJob().setClock([] { return 0.0; });
     p.getDetectionJob().setDetectLengthBars(16);
     ASSERT_TRUE(p.getDetectionJob().startKeyDetectionWithSettings());
-    ASSERT_TRUE(p.getDetectionJob().detectListening.load());
+    ASSERT_TRUE(p.getDetectionJob().status().listening);
     p.releaseResources();
-    EXPECT_FALSE(p.getDetectionJob().detectRunning.load()) << "a stopped job must not block the next one";
-    EXPECT_FALSE(p.getDetectionJob().detectListening.load());
+    EXPECT_FALSE(p.getDetectionJob().isRunning()) << "a stopped job must not block the next one";
+    EXPECT_FALSE(p.getDetectionJob().status().listening);
     EXPECT_FALSE(p.applyDetectionResult());
     p.getDetectionJob().setClock({});
     p.prepareToPlay(rate, block);
     EXPECT_TRUE(p.getDetectionJob().startKeyDetection(0.2, false));
     ASSERT_TRUE(p.getDetectionJob().waitForJobToEnd(5000));
-    EXPECT_TRUE(p.getDetectionJob().detectResultReady.load());
+    EXPECT_TRUE(p.getDetectionJob().status().resultReady);
 }
 
 TEST_F(ProcessorDetection, EditorPollsWhileTheAudioThreadFeedsTheRing)
@@ -171,7 +171,7 @@ TEST_F(ProcessorDetection, EditorPollsWhileTheAudioThreadFeedsTheRing)
     // Every thread at once, as in use: the audio thread feeding the ring in real time, the job
     // listening and checking, the message thread polling the flags and previews being refused.
     auto& p = *processor;
-    p.getDetectionJob().detectMaterialMode.store(DetectMaterial::SingleNote);
+    p.getDetectionJob().changeSettings([](DetectionSettings& s) { s.material = DetectMaterial::SingleNote; });
     p.getDetectionJob().setDetectLengthAuto();
     const auto tone = makeHarmonicTone(146.8, rate, static_cast<int>(rate), 0.4f);
     std::atomic<bool> feeding{true};

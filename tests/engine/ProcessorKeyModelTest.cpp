@@ -10,13 +10,16 @@ namespace
 class ProcessorKeyModel : public ::testing::Test
 {
 protected:
-    void publishDetection(float hz, bool withCents, float cents, int count = 0)
+    void publishDetection(float hz, bool withCents, float cents, std::initializer_list<tarvix::KeyCandidate> keys = {})
     {
-        proc.getDetectionJob().detectResultHz = hz;
-        proc.getDetectionJob().detectResultCentsValid = withCents;
-        proc.getDetectionJob().detectResultCents = cents;
-        proc.getDetectionJob().detectResultCount = count;
-        proc.getDetectionJob().detectResultReady = true;
+        tarvix::KeyDetectResult result;
+        result.valid = true;
+        result.hz = hz;
+        result.centsValid = withCents;
+        result.cents = cents;
+        for (const auto& key : keys)
+            result.candidates[static_cast<size_t>(result.count++)] = key;
+        proc.getDetectionJob().publish(result);
     }
 
     TarvixAudioProcessor proc;
@@ -40,11 +43,7 @@ TEST_F(ProcessorKeyModel, DetectionResultIsTakenOnce)
     EXPECT_FALSE(proc.applyDetectionResult());
     EXPECT_EQ(proc.getKeyModel().state().key.detectedMidi, 60);
 
-    publishDetection(110.0f, true, 12.0f, 2);
-    proc.getDetectionJob().detectResultKeyPitchClass[0] = 9;
-    proc.getDetectionJob().detectResultKeyConfidence[0] = 0.8f;
-    proc.getDetectionJob().detectResultKeyPitchClass[1] = 4;
-    proc.getDetectionJob().detectResultKeyConfidence[1] = 0.3f;
+    publishDetection(110.0f, true, 12.0f, {{9, 0.8f}, {4, 0.3f}});
     ASSERT_TRUE(proc.applyDetectionResult());
     // A2 is placed in the octave C3..B3.
     EXPECT_EQ(proc.getKeyModel().state().key.detectedMidi, 57);

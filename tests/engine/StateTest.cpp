@@ -86,10 +86,7 @@ TEST(State, RoundTripRestoresEverySetting)
     source.getKeyModel().setCustomKeyFrozen(true);
     source.getKeyModel().setOriginalFineNegHz(321.5f);
     source.getKeyModel().setOriginalFinePosHz(12.75f);
-    source.getDetectionJob().keyFromBass = false;
     source.getKeyModel().setMidiNoteRangeMode(1);
-    source.getDetectionJob().detectMaterialMode = tarvix::DetectMaterial::MixLoop;
-    source.getDetectionJob().detectBandMode = tarvix::DetectBand::Full;
     tarvix::test::editViewSettings(source.getViewSettings(),
                                    [&](auto& s)
                                    {
@@ -104,12 +101,17 @@ TEST(State, RoundTripRestoresEverySetting)
                                        s.lastSettingsFontScaleX1000 = 1500;
                                    });
     source.getKeyModel().setPitchRatioMode(true);
-    source.getDetectionJob().detectLengthKind = tarvix::DetectLengthKind::Custom;
-    source.getDetectionJob().detectBars = 8;
-    source.getDetectionJob().detectBeats = 3;
-    source.getDetectionJob().detectCustomHours = 1;
-    source.getDetectionJob().detectCustomMinutes = 2;
-    source.getDetectionJob().detectCustomSeconds = 3;
+    tarvix::DetectionSettings detection;
+    detection.keyFromBass = false;
+    detection.material = tarvix::DetectMaterial::MixLoop;
+    detection.band = tarvix::DetectBand::Full;
+    detection.lengthKind = tarvix::DetectLengthKind::Custom;
+    detection.bars = 8;
+    detection.beats = 3;
+    detection.customHours = 1;
+    detection.customMinutes = 2;
+    detection.customSeconds = 3;
+    source.getDetectionJob().applySettings(detection);
     auto keyState = source.getKeyModel().state();
     keyState.key.detectedHz = 146.83f; // between notes, as a detection leaves it
     source.getKeyModel().restore(keyState);
@@ -264,24 +266,24 @@ TEST(State, LengthLongerThanTheDataIsCutToTheData)
 TEST(State, ReadRulesAndFallbacks)
 {
     TarvixAudioProcessor proc;
-    proc.getDetectionJob().detectBars = 4;
+    proc.getDetectionJob().setDetectLengthBars(4);
     restore(proc, blockWithXml("<PARAMS targetMidi=\"64\" originalSplitUiVisible=\"1\" detectBars=\"3\" "
                                "lastSettingsFontScaleX1000=\"500\" freezeSemitoneHz=\"0\" detectBeats=\"9\" "
                                "targetCents=\"250\" lastSettingsOpenW=\"-5\" midiNoteRangeMode=\"7\"/>"));
     EXPECT_EQ(proc.getKeyModel().state().key.customCentreMidi, 64)
         << "missing centre falls back to the target";
     EXPECT_TRUE(proc.getViewSettings().load().showMainFreqSplitter) << "older splitter attribute is read";
-    EXPECT_EQ(proc.getDetectionJob().detectBars.load(), 4) << "3 bars is not a choice";
+    EXPECT_EQ(proc.getDetectionJob().settings().bars, 4) << "3 bars is not a choice";
     EXPECT_EQ(proc.getViewSettings().load().lastSettingsFontScaleX1000, 1000);
     EXPECT_FLOAT_EQ(proc.getKeyModel().state().key.freezeSemitoneHz, 0.01f);
-    EXPECT_EQ(proc.getDetectionJob().detectBeats.load(), 4);
+    EXPECT_EQ(proc.getDetectionJob().settings().beats, 4);
     EXPECT_FLOAT_EQ(proc.getKeyModel().state().key.targetCents, 100.0f);
     EXPECT_EQ(proc.getViewSettings().load().lastSettingsOpenW, 0);
     EXPECT_EQ(proc.getKeyModel().state().key.midiNoteRangeMode, 1);
 
     restore(proc, blockWithXml("<PARAMS detectBars=\"16\" lastSettingsFontScaleX1000=\"9000\" "
                                "showMainFreqSplitter=\"0\" originalSplitUiVisible=\"1\"/>"));
-    EXPECT_EQ(proc.getDetectionJob().detectBars.load(), 16);
+    EXPECT_EQ(proc.getDetectionJob().settings().bars, 16);
     EXPECT_EQ(proc.getViewSettings().load().lastSettingsFontScaleX1000, 4000);
     EXPECT_FALSE(proc.getViewSettings().load().showMainFreqSplitter) << "the newer attribute wins";
     EXPECT_EQ(proc.getKeyModel().state().key.targetMidi, 64) << "a missing attribute keeps its value";

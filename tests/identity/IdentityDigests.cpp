@@ -92,19 +92,14 @@ void noSteps(Rig&, int) {}
 
 void publishDetection(TarvixAudioProcessor& proc, float hz, float cents, std::initializer_list<std::pair<int, float>> keys)
 {
-    auto& job = proc.getDetectionJob();
-    job.detectResultHz = hz;
-    job.detectResultCentsValid = true;
-    job.detectResultCents = cents;
-    int i = 0;
+    tarvix::KeyDetectResult result;
+    result.valid = true;
+    result.hz = hz;
+    result.centsValid = true;
+    result.cents = cents;
     for (const auto& [pitchClass, confidence] : keys)
-    {
-        job.detectResultKeyPitchClass[static_cast<size_t>(i)] = pitchClass;
-        job.detectResultKeyConfidence[static_cast<size_t>(i)] = confidence;
-        ++i;
-    }
-    job.detectResultCount = i;
-    job.detectResultReady = true;
+        result.candidates[static_cast<size_t>(result.count++)] = {pitchClass, confidence};
+    proc.getDetectionJob().publish(result);
 }
 
 // A host pressing Key + or Key - from its message thread: down, up, and the update it posts.

@@ -98,21 +98,21 @@ TEST_F(MotionRecFileTest, AVersion1FileWithFourLanesOf96StepsLoads)
     for (int lane = 0; lane < 4; ++lane)
         for (int s = 0; s < 96; ++s)
             file.f32(static_cast<float>(lane * 1000 + s));
-    engine->clockBeats.store(5.0);
+    engine->setClockBeats(5.0);
     ASSERT_TRUE(importFile(*engine, file));
 
     EXPECT_EQ(engine->getStepsPerLoop(), 96);
     EXPECT_EQ(engine->getLoopBeats(), 32.0);
-    EXPECT_FALSE(engine->customLoop.load());
-    EXPECT_EQ(engine->loopSelector.load(), 3) << "32 beats is the 8-bar choice";
-    EXPECT_EQ(engine->clockBeats.load(), 0.0);
+    EXPECT_FALSE(engine->status().customLoop);
+    EXPECT_EQ(engine->status().loopSelector, 3) << "32 beats is the 8-bar choice";
+    EXPECT_EQ(engine->getClockBeats(), 0.0);
     for (int lane = 0; lane < 4; ++lane)
     {
         EXPECT_EQ(engine->timelineValue(lane, 0), lane * 1000.0f);
         EXPECT_EQ(engine->timelineValue(lane, 95), lane * 1000.0f + 95.0f);
         EXPECT_EQ(engine->timelineValue(lane, 24575), lane * 1000.0f + 95.0f)
             << "the last value fills the rest";
-        EXPECT_EQ(engine->laneLastOutput[static_cast<size_t>(lane)].load(), lane * 1000.0f);
+        EXPECT_EQ(engine->laneLastOutputValue(lane), lane * 1000.0f);
     }
     for (int lane = 4; lane < 9; ++lane)
         for (int s : {0, 95, 96, 24575})
@@ -239,8 +239,8 @@ TEST_F(MotionRecFileTest, ExportThenImportRoundTripsEveryLaneBitForBit)
     }
     EXPECT_EQ(other->getStepsPerLoop(), n);
     EXPECT_EQ(other->getLoopBeats(), 20.75);
-    EXPECT_TRUE(other->customLoop.load());
-    EXPECT_EQ(other->customLoopMinutes.load(), 12.5);
+    EXPECT_TRUE(other->status().customLoop);
+    EXPECT_EQ(other->status().customLoopMinutes, 12.5);
 }
 
 TEST_F(MotionRecFileTest, ExportDescribesANonCustomLoopByItsBarsOrMinutes)
@@ -252,7 +252,7 @@ TEST_F(MotionRecFileTest, ExportDescribesANonCustomLoopByItsBarsOrMinutes)
     EXPECT_EQ(float64At(bytes, 24), 20.0);
     EXPECT_EQ(static_cast<const uint8_t*>(bytes.getData())[32], 1);
     EXPECT_NEAR(float64At(bytes, 37), 20.0 / 120.0, 1e-12);
-    EXPECT_TRUE(engine->customLoop.load());
+    EXPECT_TRUE(engine->status().customLoop);
 
     // A custom loop is written as it is.
     engine->setCustomLoopMinutes(3.0);

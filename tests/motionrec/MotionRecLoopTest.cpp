@@ -33,11 +33,11 @@ TEST(MotionRecLoop, StandaloneFourBarsAt120BpmIs16BeatsOf384Steps)
     EXPECT_DOUBLE_EQ(clock.engine->getLoopBeats(), 16.0);
     EXPECT_EQ(clock.engine->getStepsPerLoop(), 384);
     // 512 samples at 48 kHz and 120 BPM: 512 / 48000 s * 2 beats/s.
-    EXPECT_NEAR(clock.engine->clockBeats.load(), 512.0 * 120.0 / (48000.0 * 60.0), 1e-12);
+    EXPECT_NEAR(clock.engine->getClockBeats(), 512.0 * 120.0 / (48000.0 * 60.0), 1e-12);
 
     // 8 seconds is one whole loop: the clock is back near its start.
     clock.run(749, 120.0); // 750 blocks = 8 s
-    const double c = clock.engine->clockBeats.load();
+    const double c = clock.engine->getClockBeats();
     EXPECT_LT(std::min(c, 16.0 - c), 1e-9) << "clock after 8 s: " << c;
 }
 
@@ -50,9 +50,9 @@ TEST(MotionRecLoop, ThirtyMinuteCustomLoopIsLimitedTo1024Beats)
     EXPECT_EQ(clock.engine->getStepsPerLoop(), 24576);
 
     // The clock wraps where the timeline does, not at the 3600 beats that 30 minutes would be.
-    clock.engine->clockBeats.store(1023.99);
+    clock.engine->setClockBeats(1023.99);
     clock.run(1, 120.0);
-    const double after = clock.engine->clockBeats.load();
+    const double after = clock.engine->getClockBeats();
     EXPECT_LT(after, 1.0) << "clock after passing beat 1024: " << after;
 }
 
@@ -60,11 +60,11 @@ TEST(MotionRecLoop, PowerOnRestartsTheStandaloneClock)
 {
     StandaloneClock clock;
     clock.run(100, 120.0);
-    EXPECT_GT(clock.engine->clockBeats.load(), 1.0);
+    EXPECT_GT(clock.engine->getClockBeats(), 1.0);
     clock.engine->setMasterArm(false, false, false);
     clock.run(10, 120.0);
     clock.engine->setMasterArm(true, false, false);
-    EXPECT_EQ(clock.engine->clockBeats.load(), 0.0);
+    EXPECT_EQ(clock.engine->getClockBeats(), 0.0);
 }
 
 TEST(MotionRecLoop, HostLoopGrowsTheLoopButNeverShrinksIt)
@@ -107,11 +107,11 @@ TEST(MotionRecLoop, LoopLengthInBeatsPicksABarChoiceOrCustomMinutes)
     {
         MotionRecEngine engine;
         engine.setLoopLengthBeats(c.beats);
-        EXPECT_EQ(engine.customLoop.load(), c.custom) << "beats " << c.beats;
+        EXPECT_EQ(engine.status().customLoop, c.custom) << "beats " << c.beats;
         if (c.custom)
-            EXPECT_NEAR(engine.customLoopMinutes.load(), c.minutes, 1e-12) << "beats " << c.beats;
+            EXPECT_NEAR(engine.status().customLoopMinutes, c.minutes, 1e-12) << "beats " << c.beats;
         else
-            EXPECT_EQ(engine.loopSelector.load(), c.selector) << "beats " << c.beats;
+            EXPECT_EQ(engine.status().loopSelector, c.selector) << "beats " << c.beats;
     }
 }
 
@@ -120,23 +120,23 @@ TEST(MotionRecLoop, LoopSettersClampAndLabelsReadAsTheUserExpects)
     MotionRecEngine engine;
     EXPECT_EQ(engine.loopLengthLabel(), "4b");
     engine.setLoopSelector(12);
-    EXPECT_EQ(engine.loopSelector.load(), 8);
+    EXPECT_EQ(engine.status().loopSelector, 8);
     EXPECT_EQ(engine.loopLengthLabel(), "256b");
     engine.setLoopSelector(-3);
     EXPECT_EQ(engine.loopLengthLabel(), "1b");
 
     engine.setCustomLoopMinutes(30.0);
-    EXPECT_TRUE(engine.customLoop.load());
+    EXPECT_TRUE(engine.status().customLoop);
     EXPECT_EQ(engine.loopLengthLabel(), "30m");
     engine.setCustomLoopMinutes(2.5);
     EXPECT_EQ(engine.loopLengthLabel(), "2.5m");
     engine.setCustomLoopMinutes(0.0001);
-    EXPECT_DOUBLE_EQ(engine.customLoopMinutes.load(), 0.01);
+    EXPECT_DOUBLE_EQ(engine.status().customLoopMinutes, 0.01);
     engine.setCustomLoopMinutes(100000.0);
-    EXPECT_DOUBLE_EQ(engine.customLoopMinutes.load(), 480.0);
+    EXPECT_DOUBLE_EQ(engine.status().customLoopMinutes, 480.0);
     EXPECT_EQ(engine.loopLengthLabel(), "480m");
 
     engine.setLoopSelector(3);
-    EXPECT_FALSE(engine.customLoop.load()) << "a bar choice ends the custom loop";
+    EXPECT_FALSE(engine.status().customLoop) << "a bar choice ends the custom loop";
     EXPECT_EQ(engine.loopLengthLabel(), "8b");
 }

@@ -325,12 +325,12 @@ TEST_F(MotionRecHost, ClearingReturnsALaneToItsDefaultAndEndsItsLatch)
         engine().nudgeMotionRecLane(c.lane);
         play(ppq, ppq + 1.5); // longer than the hold-off, so the latch carries the end
         ASSERT_EQ(step(c.lane, static_cast<int>(ppq * 24) + 12), c.recorded);
-        ASSERT_TRUE(engine().laneLatched[lane].load());
+        ASSERT_TRUE(engine().isLaneLatched(lane));
 
         engine().clearMotionRecLane(c.lane);
-        EXPECT_FALSE(engine().laneLatched[lane].load());
-        EXPECT_EQ(engine().laneLastWritten[lane].load(), def);
-        EXPECT_EQ(engine().laneLastOutput[lane].load(), def);
+        EXPECT_FALSE(engine().isLaneLatched(lane));
+        EXPECT_EQ(engine().laneLastWrittenValue(lane), def);
+        EXPECT_EQ(engine().laneLastOutputValue(lane), def);
         const auto timeline = engine().copyTimeline(c.lane);
         for (size_t s = 0; s < timeline.size(); ++s)
             ASSERT_EQ(timeline[s], def) << "lane " << c.lane << " step " << s;

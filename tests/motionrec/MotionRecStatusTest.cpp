@@ -21,13 +21,13 @@ TEST(MotionRecStatus, EachLaneAndTheMasterReadBackAsArmed)
     {
         const auto i = static_cast<size_t>(lane);
         SCOPED_TRACE(lane);
-        EXPECT_EQ(status.lanes[i].power, engine->lanePower[i].load());
-        EXPECT_EQ(status.lanes[i].read, engine->laneRead[i].load());
-        EXPECT_EQ(status.lanes[i].write, engine->laneWrite[i].load());
+        EXPECT_EQ(status.lanes[i].power, true);
+        EXPECT_EQ(status.lanes[i].read, (lane % 2) == 0);
+        EXPECT_EQ(status.lanes[i].write, (lane % 3) == 0);
     }
     EXPECT_TRUE(status.master.power);
-    EXPECT_EQ(status.master.read, engine->masterRead.load());
-    EXPECT_EQ(status.master.write, engine->masterWrite.load());
+    EXPECT_TRUE(status.master.read);
+    EXPECT_FALSE(status.master.write);
 }
 
 TEST(MotionRecStatus, LoopSettingsReadBackAsChosen)
@@ -41,6 +41,6 @@ TEST(MotionRecStatus, LoopSettingsReadBackAsChosen)
     engine->setCustomLoopMinutes(12.5);
     status = engine->status();
     EXPECT_TRUE(status.customLoop);
-    EXPECT_DOUBLE_EQ(status.customLoopMinutes, engine->customLoopMinutes.load());
+    EXPECT_DOUBLE_EQ(status.customLoopMinutes, 12.5);
     EXPECT_EQ(status.loopSelector, 5) << "the bar choice stays for when the custom loop is left";
 }

@@ -107,14 +107,14 @@ struct MotionRecEngineState
         for (int lane = 0; lane < motionRecLaneCount; ++lane)
         {
             engine.copyTimelineInto(lane, timelines[static_cast<size_t>(lane)]);
-            lastOutput[static_cast<size_t>(lane)] = engine.laneLastOutput[static_cast<size_t>(lane)].load();
+            lastOutput[static_cast<size_t>(lane)] = engine.laneLastOutputValue(lane);
         }
         steps = engine.getStepsPerLoop();
         beats = engine.getLoopBeats();
-        customLoop = engine.customLoop.load();
-        selector = engine.loopSelector.load();
-        minutes = engine.customLoopMinutes.load();
-        clock = engine.clockBeats.load();
+        customLoop = engine.status().customLoop;
+        selector = engine.status().loopSelector;
+        minutes = engine.status().customLoopMinutes;
+        clock = engine.getClockBeats();
     }
 
     bool sameAs(const MotionRecEngineState& o) const
@@ -145,7 +145,7 @@ inline void seedDistinctiveState(MotionRecEngine& engine)
     }
     engine.replaceTimelines(lanes, 200, 200.0 / 24.0);
     engine.setCustomLoopMinutes(7.25);
-    engine.clockBeats.store(3.5);
+    engine.setClockBeats(3.5);
 }
 
 struct NoAllocationCounter

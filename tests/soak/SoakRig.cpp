@@ -466,7 +466,7 @@ void SoakRig::messageThreadStep(std::mt19937& rng, const std::vector<juce::Memor
     {
         // MotionRec: arm, record, play.
         auto& rec = p.getMotionRec();
-        const bool wasOn = rec.masterPower.load();
+        const bool wasOn = rec.isMasterPowered();
         const bool power = (rng() % 4) != 0;
         rec.setMasterArm(power, (rng() % 2) == 0, (rng() % 2) == 0);
         for (int lane = 0; lane < tarvix::motionRecLaneCount; ++lane)
@@ -497,11 +497,19 @@ void SoakRig::messageThreadStep(std::mt19937& rng, const std::vector<juce::Memor
         {
         case 0:
         case 1:
-            job.detectMaterialMode.store(static_cast<DetectMaterial>(rng() % 3));
-            job.detectBandMode.store(static_cast<DetectBand>(rng() % 3));
+        {
+            const auto material = static_cast<DetectMaterial>(rng() % 3);
+            const auto band = static_cast<DetectBand>(rng() % 3);
+            job.changeSettings(
+                [=](DetectionSettings& s)
+                {
+                    s.material = material;
+                    s.band = band;
+                });
             if (job.startKeyDetection(0.2 + (rng() % 3000) / 1000.0, (rng() % 2) == 0))
                 ++detectionJobCount;
             break;
+        }
         case 2:
             job.requestDetectStop();
             break;

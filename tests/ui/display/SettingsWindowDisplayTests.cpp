@@ -307,7 +307,7 @@ TEST_F(SettingsOnScreen, EveryItemOfTheOwnWindowsListsCanBeClicked)
     pumpFor(300);
     ASSERT_NE(settings.overlay(), nullptr) << "a click on the card's list closed the card";
     EXPECT_EQ(box.getSelectedId(), SettingsPanel::lengthCustomId);
-    EXPECT_EQ(processor.getDetectionJob().detectLengthKind.load(), tarvix::DetectLengthKind::Custom) << "custom time stored";
+    EXPECT_EQ(processor.getDetectionJob().settings().lengthKind, tarvix::DetectLengthKind::Custom) << "custom time stored";
     EXPECT_TRUE(panel.minutesDigit.isVisible());
     screenshot("settings-custom-time-chosen");
 
@@ -348,14 +348,14 @@ TEST_F(SettingsOnScreen, InsideTheEditorATimeDigitTakesThreeTypedDigitsWhileTheT
     // Slow typing: the 41 ms timer runs several times between the keys.
     typeSlowly(digit.digitEditor, "130");
     // 130 minutes is past the field's 59.
-    EXPECT_TRUE(pumpUntil([&] { return processor.getDetectionJob().detectCustomMinutes.load() == 59; }))
-        << processor.getDetectionJob().detectCustomMinutes.load();
+    EXPECT_TRUE(pumpUntil([&] { return processor.getDetectionJob().settings().customMinutes == 59; }))
+        << processor.getDetectionJob().settings().customMinutes;
     EXPECT_EQ(digit.getValue(), 59);
 
     auto& seconds = panel.secondsDigit;
     ASSERT_TRUE(focusForTyping(seconds.digitEditor)) << focusReport(seconds.digitEditor);
     typeSlowly(seconds.digitEditor, "30");
-    EXPECT_TRUE(pumpUntil([&] { return processor.getDetectionJob().detectCustomSeconds.load() == 30; }));
+    EXPECT_TRUE(pumpUntil([&] { return processor.getDetectionJob().settings().customSeconds == 30; }));
     EXPECT_EQ(panel.lengthBox.getText(), juce::String(59 * 60 + 30) + " s");
     // Taken after the typing: the screenshot tool's own use of the X server can move the focus.
     screenshot("settings-in-editor");

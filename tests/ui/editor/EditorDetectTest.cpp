@@ -69,9 +69,9 @@ TEST_F(EditorDetectTest, AClickStartsAJobOfTheConfiguredLength)
     EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY") << "a short press never shows the hold";
     mouse().release();
 
-    ASSERT_TRUE(job().detectRunning.load());
-    EXPECT_FALSE(job().detectFromHold.load());
-    EXPECT_DOUBLE_EQ(job().detectLengthSeconds.load(), job().getDetectionLengthSeconds());
+    ASSERT_TRUE(job().isRunning());
+    EXPECT_FALSE(job().isFromHold());
+    EXPECT_DOUBLE_EQ(job().jobLengthSeconds(), job().getDetectionLengthSeconds());
     EXPECT_TRUE(ui().awaitingDetection());
     EXPECT_TRUE(ui().detectButton().isDetecting());
     EXPECT_EQ(ui().systemKeyBox().getText(), "...");
@@ -85,11 +85,11 @@ TEST_F(EditorDetectTest, AHoldBecomesTheNewLengthAndListensFromTheHold)
     EXPECT_EQ(ui().detectButton().getButtonText(), "Detecting 3s");
     mouse().release();
 
-    EXPECT_DOUBLE_EQ(job().detectLengthSeconds.load(), 3.4);
-    EXPECT_EQ(job().detectLengthKind.load(), tarvix::DetectLengthKind::Custom);
-    EXPECT_EQ(job().detectCustomHours.load(), 0);
-    EXPECT_EQ(job().detectCustomMinutes.load(), 0);
-    EXPECT_EQ(job().detectCustomSeconds.load(), 3);
+    EXPECT_DOUBLE_EQ(job().jobLengthSeconds(), 3.4);
+    EXPECT_EQ(job().settings().lengthKind, tarvix::DetectLengthKind::Custom);
+    EXPECT_EQ(job().settings().customHours, 0);
+    EXPECT_EQ(job().settings().customMinutes, 0);
+    EXPECT_EQ(job().settings().customSeconds, 3);
     EXPECT_TRUE(ui().awaitingDetection());
 }
 
@@ -107,13 +107,13 @@ TEST_F(EditorDetectTest, ALatchedHoldOutlivesTheLeftButtonUntilTheNextPress)
 
     mouse().release();
     EXPECT_TRUE(ui().detectPressed()) << "the release of the left button does not end a latched hold";
-    EXPECT_FALSE(job().detectRunning.load());
+    EXPECT_FALSE(job().isRunning());
     hold(2.0);
     EXPECT_EQ(ui().detectButton().getButtonText(), juce::String::fromUTF8("Detecting 2s \xc2\xb7"));
 
     mouse().press(onButton); // the next press ends the hold with the whole time held
     EXPECT_FALSE(ui().detectPressed());
-    EXPECT_DOUBLE_EQ(job().detectLengthSeconds.load(), 2.5);
+    EXPECT_DOUBLE_EQ(job().jobLengthSeconds(), 2.5);
     EXPECT_TRUE(ui().awaitingDetection());
     mouse().release();
     EXPECT_TRUE(ui().awaitingDetection());
@@ -134,7 +134,7 @@ TEST_F(EditorDetectTest, PressesWhileAJobAnalysesOrAResultWaitsDoNothing)
     ASSERT_TRUE(job().beginJob(2.0, true)); // a from-hold job goes straight to its analysis
     mouse().click(onButton);
     EXPECT_FALSE(ui().detectPressed());
-    EXPECT_FALSE(job().detectStopRequested.load());
+    EXPECT_FALSE(job().isStopRequested());
 
     tarvix::KeyDetectResult nothingHeard;
     job().publish(nothingHeard);
@@ -145,9 +145,9 @@ TEST_F(EditorDetectTest, PressesWhileAJobAnalysesOrAResultWaitsDoNothing)
     // A press while a job listens ends its listening at once (the job's steps run without a thread
     // here, so nothing else touches the flags).
     ASSERT_TRUE(job().beginJob(10.0, false));
-    ASSERT_TRUE(job().detectListening.load());
+    ASSERT_TRUE(job().status().listening);
     mouse().click(onButton);
-    EXPECT_TRUE(job().detectStopRequested.load());
+    EXPECT_TRUE(job().isStopRequested());
     EXPECT_FALSE(ui().detectPressed());
     job().publish(nothingHeard);
 
@@ -155,7 +155,7 @@ TEST_F(EditorDetectTest, PressesWhileAJobAnalysesOrAResultWaitsDoNothing)
     // returns to idle a moment later.
     ui().tick();
     ui().tick();
-    EXPECT_FALSE(job().detectResultReady.load());
+    EXPECT_FALSE(job().status().resultReady);
     EXPECT_EQ(ui().detectButton().getButtonText(), "NO KEY FOUND");
     EXPECT_FALSE(ui().detectButton().isDetecting());
     EXPECT_EQ(model().state().key.detectedMidi, 60);
@@ -213,8 +213,8 @@ TEST_F(EditorDetectTest, AHoldShowsThePreviewKeysAndItsReleaseDetectsTheHeldAudi
 
     // The release hands the held audio to a job; its result, not a preview, moves the key.
     mouse().release();
-    EXPECT_TRUE(job().detectFromHold.load());
-    EXPECT_DOUBLE_EQ(job().detectLengthSeconds.load(), 0.4);
+    EXPECT_TRUE(job().isFromHold());
+    EXPECT_DOUBLE_EQ(job().jobLengthSeconds(), 0.4);
     ASSERT_TRUE(job().waitForJobToEnd(10000));
     ui().tick();
     EXPECT_FALSE(processor.isConfidencePreviewBusy()) << "no previews once the hold ended";

@@ -45,7 +45,7 @@ TEST_F(EditorLifetimeTest, ClosingDuringAHeldDetectWaitsForNothingAndLeavesNoJob
     clockMs += 5000.0;
     ui().tick();
     editor.reset(); // the window closes with the button held: no job starts, nothing dangles
-    EXPECT_FALSE(job().detectRunning.load());
+    EXPECT_FALSE(job().isRunning());
     open();
     ui().tick();
     EXPECT_EQ(ui().detectButton().getButtonText(), "DETECT KEY");
@@ -56,7 +56,7 @@ TEST_F(EditorLifetimeTest, ANewEditorShowsAJobStartedByAnEarlierOne)
     ui().detectButton().onPress();
     clockMs += 100.0;
     ui().detectButton().onRelease();
-    ASSERT_TRUE(job().detectRunning.load());
+    ASSERT_TRUE(job().isRunning());
     editor.reset();
     open();
     ui().tick();

@@ -3,6 +3,8 @@
 
 #include "ui/bench/Snapshot.h"
 
+#include <functional>
+
 using namespace tarvix::uitest;
 using EditorPaintTest = EditorTest;
 
@@ -24,12 +26,31 @@ TEST_F(EditorPaintTest, BackgroundFrameAccentAndProgressBar)
     // job's progress.
     const auto bar = editor->getProgressBarBounds();
     EXPECT_FALSE(isNear(pixel(image, bar.getX() + 2, bar.getCentreY()), juce::Colour(0xff40e8d0), 30));
+    // The job runs on this thread with a clock that jumps 5 s a wait: at its second wait it is
+    // half-way through its 10 s, and the picture is taken there; then it is told to exit.
+    struct HalfWayRunner : tarvix::DetectionJob::Runner
+    {
+        bool shouldExit() const override { return done; }
+        void waitMs(int) override
+        {
+            if (jobMs > 0.0)
+            {
+                atHalf();
+                done = true;
+            }
+            jobMs += 5000.0;
+        }
+        double jobMs = 0.0;
+        bool done = false;
+        std::function<void()> atHalf;
+    } runner;
+    runner.atHalf = [&] { image = snapshot(*editor); };
+    job().setClock([&runner] { return runner.jobMs; });
     ASSERT_TRUE(job().beginJob(10.0, false));
-    job().detectProgress = 0.5f;
-    image = snapshot(*editor);
+    job().runJob(runner);
+    ASSERT_TRUE(runner.done);
     EXPECT_TRUE(isNear(pixel(image, bar.getX() + 10, bar.getY() + 1), juce::Colour(0xff40e8d0), 12));
     EXPECT_TRUE(isNear(pixel(image, bar.getRight() - 10, bar.getY() + 1), juce::Colour(0xff1a3030), 12));
-    job().publish({});
 }
 
 TEST_F(EditorPaintTest, AccentLineStopsShortOfTheTempoReadout)

@@ -184,16 +184,16 @@ TEST_F(EditorSettings, EveryOptionReachesTheProcessorAndItsSavedState)
         EXPECT_FALSE(v.load().showConfidenceKeys) << when;
         EXPECT_TRUE(v.load().showMainFreqSplitter) << when;
         EXPECT_TRUE(v.load().showCustomCurveWindows) << when;
-        EXPECT_FALSE(d.keyFromBass.load()) << when;
+        EXPECT_FALSE(d.settings().keyFromBass) << when;
         EXPECT_FALSE(m.state().key.setToKeyCentsEnabled) << when;
         EXPECT_TRUE(m.state().key.pitchRatioMode) << when;
-        EXPECT_EQ(d.detectMaterialMode.load(), tarvix::DetectMaterial::MixLoop) << when;
-        EXPECT_EQ(d.detectBandMode.load(), tarvix::DetectBand::Full) << when;
+        EXPECT_EQ(d.settings().material, tarvix::DetectMaterial::MixLoop) << when;
+        EXPECT_EQ(d.settings().band, tarvix::DetectBand::Full) << when;
         EXPECT_EQ(m.state().key.midiNoteRangeMode, 1) << when;
-        EXPECT_EQ(d.detectLengthKind.load(), tarvix::DetectLengthKind::Custom) << when;
-        EXPECT_EQ(d.detectCustomHours.load(), 0) << when;
-        EXPECT_EQ(d.detectCustomMinutes.load(), 1) << when;
-        EXPECT_EQ(d.detectCustomSeconds.load(), 30) << when;
+        EXPECT_EQ(d.settings().lengthKind, tarvix::DetectLengthKind::Custom) << when;
+        EXPECT_EQ(d.settings().customHours, 0) << when;
+        EXPECT_EQ(d.settings().customMinutes, 1) << when;
+        EXPECT_EQ(d.settings().customSeconds, 30) << when;
         EXPECT_GT(v.load().lastSettingsOpenW, 639) << when;
         EXPECT_GT(v.load().lastSettingsOpenH, 0) << when;
         EXPECT_GT(v.load().lastSettingsCardH, 0) << when;
@@ -221,13 +221,13 @@ TEST_F(EditorSettings, LengthItemsStoreBarsAndBeats)
     settings().open();
     auto& panel = settings().panel();
     panel.lengthBox.setSelectedId(16, juce::sendNotificationSync);
-    EXPECT_EQ(job().detectLengthKind.load(), tarvix::DetectLengthKind::Bars);
-    EXPECT_EQ(job().detectBars.load(), 16);
+    EXPECT_EQ(job().settings().lengthKind, tarvix::DetectLengthKind::Bars);
+    EXPECT_EQ(job().settings().bars, 16);
     panel.lengthBox.setSelectedId(103, juce::sendNotificationSync);
-    EXPECT_EQ(job().detectLengthKind.load(), tarvix::DetectLengthKind::Beats);
-    EXPECT_EQ(job().detectBeats.load(), 3);
+    EXPECT_EQ(job().settings().lengthKind, tarvix::DetectLengthKind::Beats);
+    EXPECT_EQ(job().settings().beats, 3);
     panel.lengthBox.setSelectedId(SettingsPanel::lengthAutoId, juce::sendNotificationSync);
-    EXPECT_EQ(job().detectLengthKind.load(), tarvix::DetectLengthKind::Auto);
+    EXPECT_EQ(job().settings().lengthKind, tarvix::DetectLengthKind::Auto);
 }
 
 TEST_F(EditorSettings, TheTimerKeepsTheCardOnTopAndLeavesTheKeyboardAlone)

@@ -171,8 +171,8 @@ TEST_F(EditorSyncTest, KnobAndGlassGesturesWriteTheShift)
     ui().hzReadout().onHzChange(-75.5f);
     EXPECT_NEAR(model().getKnobHz(), -75.5f, 0.001f);
     EXPECT_NEAR(ui().knob().getValue(), -75.5, 0.001);
-    EXPECT_FALSE(processor.getMotionRec().laneTouched[tarvix::HzGlassLane].load());
-    EXPECT_GT(processor.getMotionRec().laneHoldOff[tarvix::HzGlassLane].load(), 0);
+    EXPECT_FALSE(processor.getMotionRec().isLaneTouched(tarvix::HzGlassLane));
+    EXPECT_GT(processor.getMotionRec().laneHoldOffBlocks(tarvix::HzGlassLane), 0);
 
     // In custom mode the glass is held inside the custom range.
     model().setCustomKnobMode(true);
@@ -276,7 +276,7 @@ TEST_F(EditorSyncTest, KeyButtonsFreezeAndRangeFields)
     plus.click({5.0f, 5.0f});
     EXPECT_EQ(model().state().key.targetMidi, 61);
     EXPECT_EQ(noteOf(ui().setToKeyBox()), 61);
-    EXPECT_GT(processor.getMotionRec().laneHoldOff[tarvix::TargetNoteLane].load(), 0);
+    EXPECT_GT(processor.getMotionRec().laneHoldOffBlocks(tarvix::TargetNoteLane), 0);
 
     ui().applyKnobModeChoice(2);
     model().setShiftHz(15.0f);

@@ -194,7 +194,7 @@ TEST_F(MotionRecFileCommandsTest, AForeignFileGivesTheImportAlertAndChangesNothi
     EXPECT_EQ(panel->getFilePath(), shownPath);
     EXPECT_EQ(panel->fileLabel.getText(), "kept");
     EXPECT_EQ(engine.copyTimeline(tarvix::RangeMinLane), timelineBefore);
-    EXPECT_EQ(engine.loopSelector.load(), 6);
+    EXPECT_EQ(engine.status().loopSelector, 6);
 }
 
 TEST_F(MotionRecFileCommandsTest, CancelledMissingOrFolderChoicesEndSilently)

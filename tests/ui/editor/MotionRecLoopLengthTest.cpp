@@ -28,8 +28,8 @@ TEST_F(MotionRecPanelTest, ChoosingABarCountSetsTheEnginesSelector)
     {
         engine.setCustomLoopMinutes(2.0); // a bar choice also ends a custom length
         panel->loopLengthBox.setSelectedId(c.itemId, juce::sendNotificationSync);
-        EXPECT_EQ(engine.loopSelector.load(), c.selector) << c.itemId;
-        EXPECT_FALSE(engine.customLoop.load());
+        EXPECT_EQ(engine.status().loopSelector, c.selector) << c.itemId;
+        EXPECT_FALSE(engine.status().customLoop);
         EXPECT_EQ(panel->loopLengthBox.getSelectedId(), c.itemId);
     }
 }
@@ -42,8 +42,8 @@ TEST_F(MotionRecPanelTest, ACustomTimeOfOneAndAHalfMinutesShowsTheEnginesLabel)
     EXPECT_EQ(*dialogs->loopDialogInitialText, "30.00");
 
     dialogs->answerLoop(true, "1.5");
-    EXPECT_TRUE(engine.customLoop.load());
-    EXPECT_DOUBLE_EQ(engine.customLoopMinutes.load(), 1.5);
+    EXPECT_TRUE(engine.status().customLoop);
+    EXPECT_DOUBLE_EQ(engine.status().customLoopMinutes, 1.5);
     EXPECT_EQ(box.getSelectedId(), 0);
     EXPECT_EQ(box.getText(), "1.5m");
     EXPECT_EQ(box.getText(), engine.loopLengthLabel());
@@ -59,8 +59,8 @@ TEST_F(MotionRecPanelTest, CancellingTheCustomLoopDialogRestoresWhatTheBoxShowed
     box.setSelectedId(6, juce::sendNotificationSync); // 32 bars
     box.setSelectedId(tarvix::MotionRecPanel::customTimeItemId, juce::sendNotificationSync);
     dialogs->answerLoop(false, {});
-    EXPECT_FALSE(engine.customLoop.load());
-    EXPECT_EQ(engine.loopSelector.load(), 5);
+    EXPECT_FALSE(engine.status().customLoop);
+    EXPECT_EQ(engine.status().loopSelector, 5);
     EXPECT_EQ(box.getSelectedId(), 6);
     EXPECT_EQ(box.getText(), "32 bars");
 
@@ -76,8 +76,8 @@ TEST_F(MotionRecPanelTest, CustomLoopTextWithoutANumberGivesTheShortestLoop)
 {
     panel->loopLengthBox.setSelectedId(tarvix::MotionRecPanel::customTimeItemId, juce::sendNotificationSync);
     dialogs->answerLoop(true, "soon");
-    EXPECT_TRUE(engine.customLoop.load());
-    EXPECT_DOUBLE_EQ(engine.customLoopMinutes.load(), 0.01);
+    EXPECT_TRUE(engine.status().customLoop);
+    EXPECT_DOUBLE_EQ(engine.status().customLoopMinutes, 0.01);
     EXPECT_EQ(panel->loopLengthBox.getText(), engine.loopLengthLabel());
 }
 
@@ -86,6 +86,6 @@ TEST_F(MotionRecPanelTest, ALoopDialogAnsweredAfterThePanelIsGoneDoesNothing)
     panel->loopLengthBox.setSelectedId(tarvix::MotionRecPanel::customTimeItemId, juce::sendNotificationSync);
     panel.reset();
     dialogs->answerLoop(true, "3");
-    EXPECT_FALSE(engine.customLoop.load());
-    EXPECT_DOUBLE_EQ(engine.customLoopMinutes.load(), 30.0);
+    EXPECT_FALSE(engine.status().customLoop);
+    EXPECT_DOUBLE_EQ(engine.status().customLoopMinutes, 30.0);
 }

@@ -23,11 +23,11 @@ const LaneStripCase laneStripCases[]{
     {"setToKeyArm", &tarvix::MotionRecPanel::setToKeyArm, tarvix::TargetNoteLane},
 };
 
-int armedLanes(const std::array<std::atomic<bool>, tarvix::motionRecLaneCount>& flags)
+int armedLanes(const tarvix::MotionRecEngine& engine, bool tarvix::MotionRecStatus::Arm::*flag)
 {
     int count = 0;
-    for (const auto& flag : flags)
-        count += flag.load() ? 1 : 0;
+    for (const auto& lane : engine.status().lanes)
+        count += lane.*flag ? 1 : 0;
     return count;
 }
 } // namespace
@@ -39,19 +39,18 @@ TEST_F(MotionRecPanelTest, ALaneClickChangesOnlyItsOwnLane)
     {
         SCOPED_TRACE(c.name);
         auto& strip = (*panel).*(c.strip);
-        for (const auto& flags : {&engine.lanePower, &engine.laneRead, &engine.laneWrite})
-            for (auto& flag : *flags)
-                flag = false;
+        for (int lane = 0; lane < tarvix::motionRecLaneCount; ++lane)
+            engine.setLaneArm(lane, false, false, false);
 
         click(strip.powerButton);
         click(strip.writeButton);
         const auto lane = static_cast<size_t>(c.lane);
-        EXPECT_TRUE(engine.lanePower[lane].load());
-        EXPECT_TRUE(engine.laneWrite[lane].load());
-        EXPECT_FALSE(engine.laneRead[lane].load());
-        EXPECT_EQ(armedLanes(engine.lanePower), 1);
-        EXPECT_EQ(armedLanes(engine.laneWrite), 1);
-        EXPECT_FALSE(engine.masterPower.load());
+        EXPECT_TRUE(engine.status().lanes[lane].power);
+        EXPECT_TRUE(engine.status().lanes[lane].write);
+        EXPECT_FALSE(engine.status().lanes[lane].read);
+        EXPECT_EQ(armedLanes(engine, &tarvix::MotionRecStatus::Arm::power), 1);
+        EXPECT_EQ(armedLanes(engine, &tarvix::MotionRecStatus::Arm::write), 1);
+        EXPECT_FALSE(engine.isMasterPowered());
     }
 }
 
@@ -59,8 +58,8 @@ TEST_F(MotionRecPanelTest, ReadAndWriteAreStoredAsClickedWithoutPower)
 {
     openPanel();
     click(panel->knobArm.readButton);
-    EXPECT_TRUE(engine.laneRead[tarvix::KnobLane].load());
-    EXPECT_FALSE(engine.lanePower[tarvix::KnobLane].load());
+    EXPECT_TRUE(engine.status().lanes[tarvix::KnobLane].read);
+    EXPECT_FALSE(engine.status().lanes[tarvix::KnobLane].power);
     EXPECT_TRUE(panel->knobArm.readButton.getToggleState());
     EXPECT_FALSE(panel->knobArm.powerButton.getToggleState());
 }
@@ -70,28 +69,28 @@ TEST_F(MotionRecPanelTest, MasterWriteTurnsOnEveryLaneAndALaneCanLeaveAfterwards
     openPanel();
     click(panel->masterArm.writeButton);
 
-    EXPECT_TRUE(engine.masterWrite.load());
-    EXPECT_EQ(armedLanes(engine.laneWrite), tarvix::motionRecLaneCount);
+    EXPECT_TRUE(engine.status().master.write);
+    EXPECT_EQ(armedLanes(engine, &tarvix::MotionRecStatus::Arm::write), tarvix::motionRecLaneCount);
     for (const auto& c : laneStripCases)
         EXPECT_TRUE(((*panel).*(c.strip)).writeButton.getToggleState()) << c.name;
 
     click(panel->customMaxArm.writeButton);
-    EXPECT_FALSE(engine.laneWrite[tarvix::RangeMaxLane].load());
-    EXPECT_EQ(armedLanes(engine.laneWrite), tarvix::motionRecLaneCount - 1);
-    EXPECT_TRUE(engine.masterWrite.load());
+    EXPECT_FALSE(engine.status().lanes[tarvix::RangeMaxLane].write);
+    EXPECT_EQ(armedLanes(engine, &tarvix::MotionRecStatus::Arm::write), tarvix::motionRecLaneCount - 1);
+    EXPECT_TRUE(engine.status().master.write);
 }
 
 TEST_F(MotionRecPanelTest, MasterPowerOffCommitsTheLastOutputOnlyWhenItWasOn)
 {
     openPanel();
     click(panel->masterArm.powerButton);
-    EXPECT_TRUE(engine.masterPower.load());
-    EXPECT_EQ(armedLanes(engine.lanePower), tarvix::motionRecLaneCount);
+    EXPECT_TRUE(engine.isMasterPowered());
+    EXPECT_EQ(armedLanes(engine, &tarvix::MotionRecStatus::Arm::power), tarvix::motionRecLaneCount);
     EXPECT_EQ(commits, 0);
 
     click(panel->masterArm.powerButton);
-    EXPECT_FALSE(engine.masterPower.load());
-    EXPECT_EQ(armedLanes(engine.lanePower), 0);
+    EXPECT_FALSE(engine.isMasterPowered());
+    EXPECT_EQ(armedLanes(engine, &tarvix::MotionRecStatus::Arm::power), 0);
     EXPECT_EQ(commits, 1);
 
     // Read on and off with Power staying off commits nothing.
@@ -115,7 +114,7 @@ TEST_F(MotionRecPanelTest, OpeningThePanelShowsTheEnginesFlagsWithoutWritingThem
     EXPECT_TRUE(panel->masterArm.writeButton.getToggleState());
     EXPECT_FALSE(panel->knobArm.powerButton.getToggleState());
     EXPECT_FALSE(engineWritten);
-    EXPECT_TRUE(engine.lanePower[tarvix::FineNegLane].load());
+    EXPECT_TRUE(engine.status().lanes[tarvix::FineNegLane].power);
 }
 
 TEST_F(MotionRecPanelTest, ClearingALaneRestoresItsDefaultAndEndsItsLatchOnly)
@@ -131,18 +130,18 @@ TEST_F(MotionRecPanelTest, ClearingALaneRestoresItsDefaultAndEndsItsLatchOnly)
     engine.nudgeMotionRecLane(tarvix::RangeMinLane);
     engine.nudgeMotionRecLane(tarvix::FineNegLane);
     runBlocks(8, moved);
-    ASSERT_TRUE(engine.laneLatched[tarvix::RangeMinLane].load());
+    ASSERT_TRUE(engine.isLaneLatched(tarvix::RangeMinLane));
     ASSERT_FLOAT_EQ(engine.timelineValue(tarvix::RangeMinLane, 0), -1200.0f);
 
     click(panel->customMinArm.clearButton);
 
-    EXPECT_FALSE(engine.laneLatched[tarvix::RangeMinLane].load());
+    EXPECT_FALSE(engine.isLaneLatched(tarvix::RangeMinLane));
     for (const float v : engine.copyTimeline(tarvix::RangeMinLane))
         ASSERT_FLOAT_EQ(v, -5000.0f);
-    EXPECT_TRUE(engine.laneLatched[tarvix::FineNegLane].load());
+    EXPECT_TRUE(engine.isLaneLatched(tarvix::FineNegLane));
     EXPECT_FLOAT_EQ(engine.timelineValue(tarvix::FineNegLane, 0), 700.0f);
     // The arm flags stay, and the strip still shows them.
-    EXPECT_TRUE(engine.laneWrite[tarvix::RangeMinLane].load());
+    EXPECT_TRUE(engine.status().lanes[tarvix::RangeMinLane].write);
     EXPECT_TRUE(panel->customMinArm.writeButton.getToggleState());
 }
 
@@ -169,7 +168,7 @@ TEST_F(MotionRecPanelTest, MasterClearWipesEveryLaneAndForgetsTheFile)
 
     for (int lane = 0; lane < tarvix::motionRecLaneCount; ++lane)
     {
-        EXPECT_FALSE(engine.laneLatched[static_cast<size_t>(lane)].load()) << lane;
+        EXPECT_FALSE(engine.isLaneLatched(lane)) << lane;
         EXPECT_FLOAT_EQ(engine.timelineValue(lane, 0), tarvix::motionRecLaneDefaults[static_cast<size_t>(lane)])
             << lane;
     }
