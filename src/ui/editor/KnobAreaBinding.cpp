@@ -71,13 +71,6 @@ void KnobAreaBinding::showKnobArea()
     shown.customKnobMode = custom;
 }
 
-void KnobAreaBinding::clampKnobToCustomRange()
-{
-    if (controller.knobMap().customKnobMode)
-        keepShiftInCustomRange(controller);
-    keyRefresh();
-}
-
 void KnobAreaBinding::keyRefresh()
 {
     showKeyRow();
@@ -153,8 +146,8 @@ std::function<void(float)> KnobAreaBinding::editsKnobMap(int lane, float KnobMap
         controller.setKnobMap(map);
         if (kind == MapEdit::Range)
         {
-            syncKnobMode();
-            clampKnobToCustomRange(); // a range that no longer holds the shift moves it
+            syncKnobMode(); // which also moves a shift the new range no longer holds
+            keyRefresh();
         }
         showKnobArea();
         if (kind == MapEdit::Curve)

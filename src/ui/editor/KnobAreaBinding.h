@@ -72,7 +72,6 @@ private:
 
     KnobAreaState readKnobAreaState() const;
     ShownKnob readShownKnob() const;
-    void clampKnobToCustomRange();
     // The key row, then the knob, as after a key change.
     void keyRefresh();
     void setKnobMode(bool custom);
